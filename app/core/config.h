@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <vector>
+
+namespace qv {
+
+using std::chrono::milliseconds;
+using namespace std::chrono_literals;
+
+// Every fixed address, time-out, interval and back-off of the app, in one place. The values are the
+// product's; tests shorten them (never sleep for a production time-out) through `mutableConfig()`.
+struct AppConfig {
+    // The service's base address: the one setting of the system (a build setting).
+    QUrl baseUrl;
+    // A PEM file of a certificate that is trusted for the service only (local demo builds); empty in production.
+    QString trustedServiceCertificate;
+
+    struct Network {
+        milliseconds connectTimeout = 15s;
+        milliseconds receiveTimeout = 30s;
+    } network;
+
+    struct PageData {
+        int maxRetries = 10;
+        milliseconds firstRetryDelay = 200ms;
+        milliseconds maxRetryDelay = 6400ms;
+    } pageData;
+
+    struct Reachability {
+        milliseconds tick = 1s;
+        milliseconds probeSpacing = 5s;
+        milliseconds probeTimeout = 4s;
+        milliseconds stripAfter = 10s;
+        milliseconds buttonAfter = 30s;
+    } reachability;
+
+    struct SaveQueue {
+        std::vector<milliseconds> backoff{1s, 2s, 4s, 8s, 16s, 32s, 60s};
+        milliseconds flushWait = 30s;
+    } saveQueue;
+
+    struct KeyboardSettings {
+        milliseconds audioRegionWait = 2s;
+    } keyboardSettings;
+
+    struct AudioCompatibility {
+        int maxLocalCopies = 128;
+        qint64 maxLocalBytes = 32LL * 1024 * 1024;
+        milliseconds downloadTimeout = 25s;
+    } audioCompatibility;
+
+    struct OfflineIdentity {
+        std::chrono::seconds lifetime = std::chrono::hours(24 * 7);
+    } offlineIdentity;
+};
+
+const AppConfig& config();
+// Tests adjust the configuration before they start the code under test.
+AppConfig& mutableConfig();
+// Restores the build's configuration (tests call it between cases).
+void resetConfig();
+
+} // namespace qv

@@ -1,0 +1,114 @@
+#include "core/platform/platform.h"
+
+#include "core/errors.h"
+
+namespace qv {
+
+namespace {
+
+template <class T> struct Slot {
+    Platform::Factory<T> factory;
+    std::unique_ptr<T> instance;
+
+    T& get(const char* name)
+    {
+        if (!instance) {
+            if (!factory)
+                throw StateError(QStringLiteral("%1 is not available").arg(QLatin1String(name)));
+            instance = factory();
+            if (!instance)
+                throw StateError(QStringLiteral("%1 could not be created").arg(QLatin1String(name)));
+        }
+        return *instance;
+    }
+    void set(Platform::Factory<T> f)
+    {
+        factory = std::move(f);
+        instance.reset();
+    }
+};
+
+struct Registry {
+    Slot<SecureStore> secureStore;
+    Slot<PreferencesStore> preferences;
+    Slot<UrlLauncher> urlLauncher;
+    Slot<FileSelector> fileSelector;
+    std::function<AudioPlayer*(QObject*)> audioPlayer;
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+} // namespace
+
+void Platform::registerSecureStore(Factory<SecureStore> factory)
+{
+    registry().secureStore.set(std::move(factory));
+}
+
+void Platform::registerPreferences(Factory<PreferencesStore> factory)
+{
+    registry().preferences.set(std::move(factory));
+}
+
+void Platform::registerUrlLauncher(Factory<UrlLauncher> factory)
+{
+    registry().urlLauncher.set(std::move(factory));
+}
+
+void Platform::registerFileSelector(Factory<FileSelector> factory)
+{
+    registry().fileSelector.set(std::move(factory));
+}
+
+void Platform::registerAudioPlayer(std::function<AudioPlayer*(QObject*)> factory)
+{
+    registry().audioPlayer = std::move(factory);
+}
+
+SecureStore& Platform::secureStore()
+{
+    return registry().secureStore.get("secure store");
+}
+
+PreferencesStore& Platform::preferences()
+{
+    return registry().preferences.get("preferences store");
+}
+
+UrlLauncher& Platform::urlLauncher()
+{
+    return registry().urlLauncher.get("URL launcher");
+}
+
+FileSelector& Platform::fileSelector()
+{
+    return registry().fileSelector.get("file selector");
+}
+
+AudioPlayer* Platform::createAudioPlayer(QObject* parent)
+{
+    if (!registry().audioPlayer)
+        throw StateError(QStringLiteral("audio player is not available"));
+    return registry().audioPlayer(parent);
+}
+
+bool Platform::hasSecureStore()
+{
+    return bool(registry().secureStore.factory) || bool(registry().secureStore.instance);
+}
+
+bool Platform::hasAudioPlayer()
+{
+    return bool(registry().audioPlayer);
+}
+
+void Platform::reset()
+{
+    registry() = Registry{};
+}
+
+} // namespace qv

@@ -1,0 +1,1 @@
+// The App library's one exported entry; filled in by the start-up code.
