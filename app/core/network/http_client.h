@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/json.h"
+#include "core/network/http_types.h"
+#include "core/network/request_error.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+
+namespace qv {
+
+struct MultipartField {
+    QByteArray name;
+    QByteArray data;
+    QString fileName;     // empty for a plain field
+    QByteArray mimeType;  // empty for a plain field
+};
+
+// An HTTP client of the service: a base address, time-outs, default headers and two hooks.
+// One type, many instances: the shared client (`ApiClient::dio()`), the save queue's, the probe's,
+// audio transfers'. Every operation either returns a reply with a status in 200..299 or throws a
+// RequestError (after the error hook has run).
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    struct Settings {
+        QUrl baseUrl;
+        std::chrono::milliseconds connectTimeout{15000};
+        std::chrono::milliseconds receiveTimeout{30000};
+        std::optional<std::chrono::milliseconds> sendTimeout;
+        QList<std::pair<QByteArray, QByteArray>> defaultHeaders{{"Content-Type", "application/json"},
+                                                               {"Accept", "application/json"}};
+        // Follow no redirects at all, whatever a request asks (the save queue's client).
+        bool neverFollowRedirects = false;
+    };
+
+    // Runs before each request is sent, with the full URL; may add headers and note options.
+    // Throwing refuses the request: the caller then gets a RequestError whose cause is that exception.
+    using RequestHook = std::function<void(const QUrl& url, QList<std::pair<QByteArray, QByteArray>>& headers,
+                                           RequestOptions& options)>;
+    // Runs for every failed request before the caller sees the failure; it cannot swallow it.
+    using ErrorHook = std::function<QCoro::Task<void>(RequestError error)>;
+
+    explicit HttpClient(Settings settings, QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    const Settings& settings() const { return m_settings; }
+    void setRequestHook(RequestHook hook) { m_requestHook = std::move(hook); }
+    void setErrorHook(ErrorHook hook) { m_errorHook = std::move(hook); }
+
+    // `path` is relative to the base address ("/api/v1/auth/login") or an absolute URL.
+    QUrl resolve(const QString& path) const;
+    bool isSameOrigin(const QUrl& url) const;
+
+    QCoro::Task<HttpResponse> get(QString path, RequestOptions options = {});
+    // A JSON body (none when empty).
+    QCoro::Task<HttpResponse> post(QString path, std::optional<Json> body = std::nullopt, RequestOptions options = {});
+    // An application/x-www-form-urlencoded body.
+    QCoro::Task<HttpResponse> postForm(QString path, QList<std::pair<QString, QString>> fields,
+                                       RequestOptions options = {});
+    QCoro::Task<HttpResponse> postMultipart(QString path, QList<MultipartField> fields, RequestOptions options = {});
+    // Any method with a raw body.
+    QCoro::Task<HttpResponse> send(QByteArray method, QString path, QByteArray body, RequestOptions options = {});
+    // Streams the body into `filePath` (created or truncated), reporting (received, total; -1 when
+    // unknown). The returned reply's body is empty. On failure the file is left as far as it got.
+    QCoro::Task<HttpResponse> download(QString path, QString filePath,
+                                       std::function<void(qint64, qint64)> progress = {}, RequestOptions options = {});
+
+private:
+    struct Pending;
+    QCoro::Task<HttpResponse> perform(QByteArray method, QString path, QByteArray body, QByteArray contentType,
+                                      RequestOptions options, QString downloadPath,
+                                      std::function<void(qint64, qint64)> progress);
+
+    Settings m_settings;
+    RequestHook m_requestHook;
+    ErrorHook m_errorHook;
+    QNetworkAccessManager* m_manager;
+};
+
+// The one shared client of the service, with the session hooks. Created on first use.
+class ApiClient {
+public:
+    static HttpClient& dio();
+    // A client with the service's base address and time-outs and no hooks (the save queue's,
+    // the probe's); the caller owns it.
+    static std::unique_ptr<HttpClient> createUnhooked(QObject* parent = nullptr);
+    // Drops the shared client so that the next use builds it from the current configuration (tests).
+    static void resetForTests();
+};
+
+} // namespace qv
