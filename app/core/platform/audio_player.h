@@ -1,24 +1,32 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 
 namespace qv {
 
 // One audio player: URL sources (HLS included) and local files; position, duration and completion;
-// volume, rate, seek. Implemented over Qt Multimedia by the host, and by a scriptable double in tests.
-class AudioPlayer : public QObject {
-    Q_OBJECT
+// volume, rate, seek. Implemented over Qt Multimedia by the host and by a scriptable double in tests.
+// A plain interface (no QObject) so that the host can implement it without linking the App library.
+// Callbacks run on the UI thread; the player never calls them after `release()` or its destruction.
+class AudioPlayer {
 public:
     enum class State { stopped, loading, playing, paused, completed, failed };
-    Q_ENUM(State)
 
-    using QObject::QObject;
-    ~AudioPlayer() override = default;
+    struct Callbacks {
+        std::function<void(State)> stateChanged;
+        std::function<void(std::chrono::milliseconds)> positionChanged;
+        std::function<void(std::chrono::milliseconds)> durationChanged;
+        std::function<void()> completed;
+        std::function<void(const QString&)> failed; // the text is for the debug console
+    };
 
+    virtual ~AudioPlayer() = default;
+
+    virtual void setCallbacks(Callbacks callbacks) = 0;
     // Sets the source; a local file is given as a file: URL.
     virtual void setSource(const QUrl& source) = 0;
     virtual QUrl source() const = 0;
@@ -31,15 +39,8 @@ public:
     virtual std::chrono::milliseconds position() const = 0;
     virtual std::chrono::milliseconds duration() const = 0; // 0 while unknown
     virtual State state() const = 0;
-    // Releases the decoder and the output; the player is unusable afterwards.
+    // Releases the decoder and the output; the player does nothing afterwards.
     virtual void release() = 0;
-
-Q_SIGNALS:
-    void stateChanged(qv::AudioPlayer::State state);
-    void positionChanged(std::chrono::milliseconds position);
-    void durationChanged(std::chrono::milliseconds duration);
-    void completed();
-    void failed(const QString& message);
 };
 
 } // namespace qv

@@ -33,7 +33,7 @@ struct Registry {
     Slot<PreferencesStore> preferences;
     Slot<UrlLauncher> urlLauncher;
     Slot<FileSelector> fileSelector;
-    std::function<AudioPlayer*(QObject*)> audioPlayer;
+    Platform::Factory<AudioPlayer> audioPlayer;
 };
 
 Registry& registry()
@@ -64,7 +64,7 @@ void Platform::registerFileSelector(Factory<FileSelector> factory)
     registry().fileSelector.set(std::move(factory));
 }
 
-void Platform::registerAudioPlayer(std::function<AudioPlayer*(QObject*)> factory)
+void Platform::registerAudioPlayer(Factory<AudioPlayer> factory)
 {
     registry().audioPlayer = std::move(factory);
 }
@@ -89,11 +89,14 @@ FileSelector& Platform::fileSelector()
     return registry().fileSelector.get("file selector");
 }
 
-AudioPlayer* Platform::createAudioPlayer(QObject* parent)
+std::unique_ptr<AudioPlayer> Platform::createAudioPlayer()
 {
     if (!registry().audioPlayer)
         throw StateError(QStringLiteral("audio player is not available"));
-    return registry().audioPlayer(parent);
+    auto player = registry().audioPlayer();
+    if (!player)
+        throw StateError(QStringLiteral("audio player could not be created"));
+    return player;
 }
 
 bool Platform::hasSecureStore()

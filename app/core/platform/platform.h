@@ -6,8 +6,6 @@
 #include "core/platform/secure_store.h"
 #include "core/platform/url_launcher.h"
 
-#include <QObject>
-
 #include <functional>
 #include <memory>
 
@@ -23,15 +21,15 @@ public:
     static void registerPreferences(Factory<PreferencesStore> factory);
     static void registerUrlLauncher(Factory<UrlLauncher> factory);
     static void registerFileSelector(Factory<FileSelector> factory);
-    // Audio players are made one per use; the parent owns the player.
-    static void registerAudioPlayer(std::function<AudioPlayer*(QObject* parent)> factory);
+    // Audio players are made one per use.
+    static void registerAudioPlayer(Factory<AudioPlayer> factory);
 
     // Each throws a StateError when nothing is registered.
     static SecureStore& secureStore();
     static PreferencesStore& preferences();
     static UrlLauncher& urlLauncher();
     static FileSelector& fileSelector();
-    static AudioPlayer* createAudioPlayer(QObject* parent);
+    static std::unique_ptr<AudioPlayer> createAudioPlayer();
 
     static bool hasSecureStore();
     static bool hasAudioPlayer();
