@@ -36,10 +36,13 @@ class Completion : public QObject {
     Q_OBJECT
 public:
     bool finished = false;
+    // Waiters resume on the next turn of the event loop, never inside the finishing code.
     void finish()
     {
+        if (finished)
+            return;
         finished = true;
-        Q_EMIT done();
+        QMetaObject::invokeMethod(this, [this] { Q_EMIT done(); }, Qt::QueuedConnection);
     }
 Q_SIGNALS:
     void done();
@@ -95,8 +98,11 @@ private:
             co_await detail::awaitCompletion(state->completion);
         if (state->error)
             std::rethrow_exception(state->error);
-        if constexpr (!std::is_void_v<T>)
-            co_return *state->value;
+        if constexpr (!std::is_void_v<T>) {
+            // A copy: QCoro moves from the operand of co_return, and every waiter needs the value.
+            T value = *state->value;
+            co_return value;
+        }
     }
 
     std::shared_ptr<State> m_state;

@@ -43,6 +43,11 @@ struct AppConfig {
         milliseconds flushWait = 30s;
     } saveQueue;
 
+    struct DictationSave {
+        // Retries wait this long, doubling: 1, 2, then 4 s.
+        milliseconds firstRetryDelay = 1s;
+    } dictationSave;
+
     struct KeyboardSettings {
         milliseconds audioRegionWait = 2s;
     } keyboardSettings;
@@ -51,7 +56,24 @@ struct AppConfig {
         int maxLocalCopies = 128;
         qint64 maxLocalBytes = 32LL * 1024 * 1024;
         milliseconds downloadTimeout = 25s;
+        milliseconds connectTimeout = 8s;
+        milliseconds receiveTimeout = 12s;
     } audioCompatibility;
+
+    // Object storage whose plain-http audio links are upgraded to https.
+    struct AudioHosts {
+        // The provider's domain that ends a bucket host: "<bucket>.oss-<region>.<domain>".
+        QString objectStorageDomain = QStringLiteral("aliyuncs.com");
+    } audioHosts;
+
+    // Downloads for offline listening.
+    struct OfflineListening {
+        milliseconds audioConnectTimeout = 20s;
+        milliseconds audioReceiveTimeout = 180s;
+        milliseconds coverConnectTimeout = 20s;
+        milliseconds coverReceiveTimeout = 45s;
+        qint64 maxCoverBytes = 15LL * 1024 * 1024;
+    } offlineListening;
 
     struct OfflineIdentity {
         std::chrono::seconds lifetime = std::chrono::hours(24 * 7);

@@ -26,6 +26,12 @@ public:
     using AppError::AppError;
 };
 
+// A caller passed a value that the operation does not accept.
+class ArgumentError : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // Data that does not have the expected form (a date that does not parse, bytes that are not JSON).
 class FormatError : public AppError {
 public:

@@ -139,18 +139,20 @@ private Q_SLOTS:
     void sharedTaskGivesEveryWaiterTheSameResult()
     {
         int runs = 0;
-        auto make = [](int& runs) -> QCoro::Task<int> {
+        auto make = [](int& runs) -> QCoro::Task<QString> {
             ++runs;
             co_await sleepFor(5ms);
-            co_return 5;
+            co_return QStringLiteral("five");
         };
-        SharedTask<int> shared(make(runs));
-        int a = 0, b = 0;
-        auto wait = [](SharedTask<int> s, int& out) -> QCoro::Task<void> { out = co_await s.get(); };
+        SharedTask<QString> shared(make(runs));
+        QString a, b, late;
+        auto wait = [](SharedTask<QString> s, QString& out) -> QCoro::Task<void> { out = co_await s.get(); };
         auto ta = wait(shared, a);
         auto tb = wait(shared, b);
-        QTRY_COMPARE(a, 5);
-        QTRY_COMPARE(b, 5);
+        QTRY_COMPARE(a, QStringLiteral("five"));
+        QTRY_COMPARE(b, QStringLiteral("five"));
+        auto tc = wait(shared, late); // after the run ended
+        QTRY_COMPARE(late, QStringLiteral("five"));
         QCOMPARE(runs, 1);
     }
 

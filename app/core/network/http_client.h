@@ -8,6 +8,7 @@
 #include <QList>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
@@ -90,6 +91,9 @@ private:
     RequestHook m_requestHook;
     ErrorHook m_errorHook;
     QNetworkAccessManager* m_manager;
+    // The service's origin and, in demo builds, the TLS configuration that trusts its certificate.
+    QUrl m_serviceUrl;
+    std::optional<QSslConfiguration> m_serviceTls;
 };
 
 // The one shared client of the service, with the session hooks. Created on first use.

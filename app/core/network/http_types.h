@@ -40,7 +40,10 @@ Q_SIGNALS:
 
 enum class BodyKind { json, form, raw };
 
+// Not an aggregate on purpose: g++ 12 destroys an aggregate temporary twice when it is created
+// inside a co_await expression (as the `= {}` default argument of the client's calls is).
 struct RequestOptions {
+    RequestOptions() {}
     // No session token is added by the request hook.
     bool publicRequest = false;
     // The session token the caller's page was opened under; the request goes out only while it is current.

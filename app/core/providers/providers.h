@@ -211,15 +211,18 @@ public:
 private:
     friend class Ref;
 
+    // Each entry runs its clean-up before its value goes, so a disposer may still use the value.
     template <class T> class PlainEntry : public detail::EntryBase {
     public:
         using detail::EntryBase::EntryBase;
+        ~PlainEntry() override { runDisposers(); }
         T value{};
     };
 
     template <class N> class NotifierEntry : public detail::EntryBase {
     public:
         using detail::EntryBase::EntryBase;
+        ~NotifierEntry() override { runDisposers(); }
         std::shared_ptr<N> value;
     };
 
@@ -233,6 +236,7 @@ private:
             , options(options)
         {
         }
+        ~FutureEntry() override { runDisposers(); }
 
         void addListener(QObject* owner)
         {

@@ -1,0 +1,558 @@
+#include "core/network/http_client.h"
+
+#include "core/config.h"
+#include "core/errors.h"
+#include "core/session.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSslCertificate>
+#include <QTimer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace qv {
+
+using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
+namespace {
+
+void setHeader(Headers& headers, const QByteArray& name, const QByteArray& value)
+{
+    headers.removeIf([&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+    headers.append({name, value});
+}
+
+bool hasHeader(const Headers& headers, const QByteArray& name)
+{
+    return std::any_of(headers.cbegin(), headers.cend(),
+                       [&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+int defaultPort(const QString& scheme)
+{
+    if (scheme == QLatin1String("https"))
+        return 443;
+    if (scheme == QLatin1String("http"))
+        return 80;
+    return -1;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    const QString scheme = a.scheme().toLower();
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(defaultPort(scheme)) == b.port(defaultPort(scheme));
+}
+
+// application/json and application/<anything>+json, with or without parameters.
+bool isJsonContentType(const QByteArray& contentType)
+{
+    const QByteArray media = contentType.split(';').value(0).trimmed().toLower();
+    return media == "application/json" || (media.startsWith("application/") && media.endsWith("+json"));
+}
+
+QByteArray formEncode(const QList<std::pair<QString, QString>>& fields)
+{
+    QByteArray body;
+    for (const auto& [name, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return body;
+}
+
+// Names in Content-Disposition are quoted strings: quotes and line breaks are percent-escaped.
+QByteArray dispositionText(QByteArray text)
+{
+    return text.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+}
+
+std::pair<QByteArray, QByteArray> multipartBody(const QList<MultipartField>& fields)
+{
+    quint32 random[4];
+    QRandomGenerator::system()->fillRange(random);
+    const QByteArray boundary =
+        "qv-" + QByteArray(reinterpret_cast<const char*>(random), sizeof(random)).toHex();
+    QByteArray body;
+    for (const MultipartField& field : fields) {
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + dispositionText(field.name) + '"';
+        if (!field.fileName.isEmpty())
+            body += "; filename=\"" + dispositionText(field.fileName.toUtf8()) + '"';
+        body += "\r\n";
+        if (!field.mimeType.isEmpty() || !field.fileName.isEmpty())
+            body += "Content-Type: " + (field.mimeType.isEmpty() ? QByteArray("application/octet-stream") : field.mimeType)
+                + "\r\n";
+        body += "\r\n" + field.data + "\r\n";
+    }
+    body += "--" + boundary + "--\r\n";
+    return {body, "multipart/form-data; boundary=" + boundary};
+}
+
+// The kind of a failure that Qt reports without a usable HTTP reply.
+RequestErrorKind transportKind(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return RequestErrorKind::connectionError;
+    case QNetworkReply::OperationCanceledError:
+        return RequestErrorKind::cancelled;
+    default:
+        return RequestErrorKind::other;
+    }
+}
+
+// Errors through which Qt reports an HTTP status outside 200..299 (or a redirect it would not
+// follow): the reply is complete and goes to the caller.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return (code >= 201 && code <= 299) || (code >= 301 && code <= 399 && error != QNetworkReply::ProtocolFailure)
+        || (code >= 401 && code <= 499) || error == QNetworkReply::InsecureRedirectError
+        || error == QNetworkReply::TooManyRedirectsError;
+}
+
+QString errorName(QNetworkReply::NetworkError error)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
+}
+
+QCoro::Task<void> runErrorHook(HttpClient::ErrorHook hook, RequestError error)
+{
+    if (!hook)
+        co_return;
+    try {
+        co_await hook(std::move(error));
+    } catch (...) {
+        // The caller still gets the request's own failure.
+        qDebug().noquote() << "qv: error hook failed:" << describeError(std::current_exception());
+    }
+}
+
+} // namespace
+
+// What the reply's signal handlers note while the request runs.
+struct HttpClient::Pending {
+    std::optional<RequestErrorKind> abortReason;
+    QString abortDetail;
+    enum class Phase { connecting, sending, receiving };
+    Phase phase = Phase::connecting;
+    // What the running idle timer stands for: the send or the receive time-out.
+    RequestErrorKind idleKind = RequestErrorKind::receiveTimeout;
+    // Downloads: the body goes to the file only once the status says success.
+    bool statusKnown = false;
+    bool streaming = false;
+    QFile file;
+};
+
+HttpClient::HttpClient(Settings settings, QObject* parent)
+    : QObject(parent)
+    , m_settings(std::move(settings))
+    , m_manager(new QNetworkAccessManager(this))
+    , m_serviceUrl(config().baseUrl)
+{
+    const QString certificatePath = config().trustedServiceCertificate;
+    if (!certificatePath.isEmpty()) {
+        const auto certificates = QSslCertificate::fromPath(certificatePath, QSsl::Pem);
+        if (certificates.isEmpty()) {
+            qDebug().noquote() << "qv: no certificate could be read from" << certificatePath;
+        } else {
+            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+            tls.addCaCertificates(certificates);
+            m_serviceTls = tls;
+        }
+    }
+}
+
+HttpClient::~HttpClient()
+{
+    // Every awaiting request ends (as cancelled) rather than waiting forever on a reply that is gone.
+    const auto replies = m_manager->findChildren<QNetworkReply*>();
+    for (QNetworkReply* reply : replies) {
+        if (reply->isRunning())
+            reply->abort();
+    }
+}
+
+QUrl HttpClient::resolve(const QString& path) const
+{
+    if (path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return QUrl(path);
+    // Appended to the base address, so that a base with a path of its own keeps it.
+    QString base = m_settings.baseUrl.toString(QUrl::FullyEncoded);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (path.isEmpty())
+        return QUrl(base);
+    return QUrl(path.startsWith(QLatin1Char('/')) ? base + path : base + QLatin1Char('/') + path);
+}
+
+bool HttpClient::isSameOrigin(const QUrl& url) const
+{
+    return sameOrigin(url, m_settings.baseUrl);
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QString path, RequestOptions options)
+{
+    return perform("GET", std::move(path), {}, {}, std::move(options), {}, {});
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QString path, std::optional<Json> body, RequestOptions options)
+{
+    return perform("POST", std::move(path), body ? dumpJson(*body) : QByteArray(), {}, std::move(options), {}, {});
+}
+
+QCoro::Task<HttpResponse> HttpClient::postForm(QString path, QList<std::pair<QString, QString>> fields,
+                                               RequestOptions options)
+{
+    return perform("POST", std::move(path), formEncode(fields), "application/x-www-form-urlencoded",
+                   std::move(options), {}, {});
+}
+
+QCoro::Task<HttpResponse> HttpClient::postMultipart(QString path, QList<MultipartField> fields, RequestOptions options)
+{
+    auto [body, contentType] = multipartBody(fields);
+    return perform("POST", std::move(path), std::move(body), std::move(contentType), std::move(options), {}, {});
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(QByteArray method, QString path, QByteArray body, RequestOptions options)
+{
+    return perform(std::move(method), std::move(path), std::move(body), {}, std::move(options), {}, {});
+}
+
+QCoro::Task<HttpResponse> HttpClient::download(QString path, QString filePath, std::function<void(qint64, qint64)> progress,
+                                               RequestOptions options)
+{
+    return perform("GET", std::move(path), {}, {}, std::move(options), std::move(filePath), std::move(progress));
+}
+
+QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, QByteArray body, QByteArray contentType,
+                                              RequestOptions options, QString downloadPath,
+                                              std::function<void(qint64, qint64)> progress)
+{
+    const QUrl url = resolve(path);
+    // Everything the failure path needs is copied here: after the first wait `this` may be gone.
+    const ErrorHook errorHook = m_errorHook;
+
+    // Defaults, then the body's own type, then what the caller asked for; a multipart body
+    // keeps its type because the boundary is in it.
+    Headers headers = m_settings.defaultHeaders;
+    const bool multipart = contentType.startsWith("multipart/");
+    if (!contentType.isEmpty() && !multipart)
+        setHeader(headers, "Content-Type", contentType);
+    if (options.contentType)
+        setHeader(headers, "Content-Type", *options.contentType);
+    for (const auto& [name, value] : options.headers)
+        setHeader(headers, name, value);
+    if (multipart)
+        setHeader(headers, "Content-Type", contentType);
+
+    std::exception_ptr refusal;
+    if (m_requestHook) {
+        try {
+            m_requestHook(url, headers, options);
+        } catch (...) {
+            refusal = std::current_exception();
+        }
+    }
+    if (refusal) {
+        RequestError error(RequestErrorKind::other, url, options, std::nullopt,
+                           QStringLiteral("refused before sending"), refusal);
+        co_await runErrorHook(errorHook, error);
+        throw error;
+    }
+    if (options.cancel.isCancelled()) {
+        RequestError error(RequestErrorKind::cancelled, url, options);
+        co_await runErrorHook(errorHook, error);
+        throw error;
+    }
+
+    auto pending = std::make_shared<Pending>();
+    if (!downloadPath.isEmpty()) {
+        pending->file.setFileName(downloadPath);
+        if (!pending->file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            RequestError error(RequestErrorKind::other, url, options, std::nullopt,
+                               QStringLiteral("cannot write the download file"));
+            co_await runErrorHook(errorHook, error);
+            throw error;
+        }
+    }
+
+    QNetworkRequest request(url);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    // The client keeps no session state of its own: no cookies in either direction.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    const bool trustsServiceCertificate = m_serviceTls && sameOrigin(url, m_serviceUrl)
+        && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    if (trustsServiceCertificate)
+        request.setSslConfiguration(*m_serviceTls);
+    // A token, or the certificate trusted for the service alone, never follows a redirect elsewhere.
+    const bool carriesToken = options.sessionToken.has_value() || hasHeader(headers, "Authorization");
+    QNetworkRequest::RedirectPolicy policy = QNetworkRequest::NoLessSafeRedirectPolicy;
+    if (!options.followRedirects || m_settings.neverFollowRedirects)
+        policy = QNetworkRequest::ManualRedirectPolicy;
+    else if (carriesToken || trustsServiceCertificate)
+        policy = QNetworkRequest::SameOriginRedirectPolicy;
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, policy);
+
+    QNetworkReply* reply = nullptr;
+    if (method == "GET" && body.isEmpty())
+        reply = m_manager->get(request);
+    else if (method == "HEAD")
+        reply = m_manager->head(request);
+    else if (method == "POST")
+        reply = m_manager->post(request, body);
+    else if (method == "PUT")
+        reply = m_manager->put(request, body);
+    else if (method == "DELETE" && body.isEmpty())
+        reply = m_manager->deleteResource(request);
+    else
+        reply = m_manager->sendCustomRequest(request, method, body);
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> replyOwner(reply,
+                                                                               [](QNetworkReply* r) { r->deleteLater(); });
+
+    const auto connectTimeout = options.connectTimeout.value_or(m_settings.connectTimeout);
+    const auto receiveTimeout = options.receiveTimeout.value_or(m_settings.receiveTimeout);
+    const auto sendTimeout = options.sendTimeout ? options.sendTimeout : m_settings.sendTimeout;
+    const qint64 bodySize = body.size();
+
+    auto abortWith = [reply, pending](RequestErrorKind kind, QString detail = {}) {
+        if (pending->abortReason || !reply->isRunning())
+            return;
+        pending->abortReason = kind;
+        pending->abortDetail = std::move(detail);
+        reply->abort();
+    };
+
+    // Connecting: from the start (restarted when Qt opens a socket) until the first byte goes out.
+    // Sending: no upload progress for the send time-out, or without one for the receive time-out,
+    // so that a stalled upload cannot hang for ever. Receiving: no reply data for the receive
+    // time-out; every chunk restarts it. (Qt's requestSent comes once the head is out, before the
+    // body, so the end of sending is told by the upload progress.)
+    auto* connectTimer = new QTimer(reply);
+    connectTimer->setSingleShot(true);
+    connectTimer->setInterval(connectTimeout);
+    QObject::connect(connectTimer, &QTimer::timeout, reply, [abortWith] { abortWith(RequestErrorKind::connectTimeout); });
+    auto* idleTimer = new QTimer(reply);
+    idleTimer->setSingleShot(true);
+    QObject::connect(idleTimer, &QTimer::timeout, reply, [abortWith, pending] { abortWith(pending->idleKind); });
+
+    auto enterSending = [pending, connectTimer, idleTimer, sendTimeout, receiveTimeout] {
+        if (pending->phase != Pending::Phase::connecting)
+            return;
+        pending->phase = Pending::Phase::sending;
+        connectTimer->stop();
+        pending->idleKind = sendTimeout ? RequestErrorKind::sendTimeout : RequestErrorKind::receiveTimeout;
+        idleTimer->setInterval(sendTimeout.value_or(receiveTimeout));
+        idleTimer->start();
+    };
+    auto enterReceiving = [pending, connectTimer, idleTimer, receiveTimeout] {
+        connectTimer->stop();
+        if (pending->phase != Pending::Phase::receiving) {
+            pending->phase = Pending::Phase::receiving;
+            pending->idleKind = RequestErrorKind::receiveTimeout;
+            idleTimer->setInterval(receiveTimeout);
+        }
+        idleTimer->start();
+    };
+    auto decideStreaming = [pending, reply] {
+        if (pending->statusKnown || !pending->file.isOpen())
+            return;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            return;
+        pending->statusKnown = true;
+        pending->streaming = status.toInt() >= 200 && status.toInt() <= 299;
+    };
+
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [pending, connectTimer] {
+        if (pending->phase == Pending::Phase::connecting)
+            connectTimer->start();
+    });
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, enterSending);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [enterSending, enterReceiving, pending, bodySize] {
+        enterSending();
+        if (bodySize == 0 && pending->phase == Pending::Phase::sending)
+            enterReceiving();
+    });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                     [enterSending, enterReceiving, pending, idleTimer, bodySize](qint64 sent, qint64 total) {
+                         if (sent <= 0)
+                             return;
+                         enterSending();
+                         if (pending->phase != Pending::Phase::sending)
+                             return;
+                         if (sent >= (total > 0 ? total : bodySize))
+                             enterReceiving();
+                         else
+                             idleTimer->start();
+                     });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [enterReceiving, decideStreaming] {
+        enterReceiving();
+        decideStreaming();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [enterReceiving, decideStreaming, pending, reply, abortWith] {
+        enterReceiving();
+        decideStreaming();
+        if (!pending->streaming)
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (pending->file.write(chunk) != chunk.size())
+            abortWith(RequestErrorKind::other, QStringLiteral("cannot write the download file"));
+    });
+    if (progress) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [pending, decideStreaming, progress](qint64 received, qint64 total) {
+                             decideStreaming();
+                             if (pending->streaming)
+                                 progress(received, total);
+                         });
+    }
+    QObject::connect(options.cancel.signal(), &CancelToken::Signal::cancelled, reply,
+                     [abortWith] { abortWith(RequestErrorKind::cancelled); });
+    connectTimer->start();
+
+    co_await reply;
+
+    connectTimer->stop();
+    idleTimer->stop();
+
+    const QNetworkReply::NetworkError networkError = reply->error();
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (pending->streaming && !pending->abortReason) {
+        const QByteArray rest = reply->readAll();
+        if (pending->file.write(rest) != rest.size()) {
+            pending->abortReason = RequestErrorKind::other;
+            pending->abortDetail = QStringLiteral("cannot write the download file");
+        }
+    }
+    if (pending->file.isOpen())
+        pending->file.close();
+
+    std::optional<RequestError> failure;
+    if (pending->abortReason) {
+        failure.emplace(*pending->abortReason, url, options, std::nullopt, pending->abortDetail);
+    } else if (statusAttribute.isValid() && (networkError == QNetworkReply::NoError || isStatusError(networkError))) {
+        HttpResponse response;
+        response.status = statusAttribute.toInt();
+        response.url = reply->url();
+        const auto pairs = reply->rawHeaderPairs();
+        response.headers = Headers(pairs.cbegin(), pairs.cend());
+        response.contentType = response.header("Content-Type");
+        if (!pending->streaming)
+            response.body = reply->readAll();
+        if (isJsonContentType(response.contentType))
+            response.json = tryParseJson(response.body);
+        if (networkError == QNetworkReply::NoError && response.status >= 200 && response.status <= 299)
+            co_return response;
+        failure.emplace(RequestErrorKind::badResponse, url, options, std::move(response));
+    } else if (networkError == QNetworkReply::OperationCanceledError) {
+        failure.emplace(RequestErrorKind::cancelled, url, options, std::nullopt, QStringLiteral("client closed"));
+    } else {
+        failure.emplace(transportKind(networkError), url, options, std::nullopt, errorName(networkError));
+    }
+    co_await runErrorHook(errorHook, *failure);
+    throw *failure;
+}
+
+// --- ApiClient ---------------------------------------------------------------------------------
+
+namespace {
+
+QPointer<HttpClient>& sharedClient()
+{
+    static QPointer<HttpClient> client;
+    return client;
+}
+
+HttpClient::Settings serviceSettings()
+{
+    HttpClient::Settings settings;
+    settings.baseUrl = config().baseUrl;
+    settings.connectTimeout = config().network.connectTimeout;
+    settings.receiveTimeout = config().network.receiveTimeout;
+    return settings;
+}
+
+// Binds a request to the session: AI requests only under the session they were opened for, and the
+// session token on every non-public request to the service's own origin.
+void sessionRequestHook(const HttpClient& client, const QUrl& url, Headers& headers, RequestOptions& options)
+{
+    const bool sameOrigin = client.isSameOrigin(url);
+    const QString token = activeAuthToken();
+    if (options.expectedAiToken && (!sameOrigin || token.isEmpty() || token != *options.expectedAiToken))
+        throw StateError(QStringLiteral("登录状态已变化，请重新打开页面。"));
+    if (sameOrigin && !options.publicRequest && !token.isEmpty()) {
+        setHeader(headers, "Authorization", "Bearer " + token.toUtf8());
+        options.sessionToken = token;
+    }
+}
+
+// Ends the session when the service rejects the token that the request hook signed with, if that
+// token is still the current one; the failure itself always reaches the caller.
+QCoro::Task<void> sessionErrorHook(RequestError error)
+{
+    const auto& token = error.options().sessionToken;
+    const auto& response = error.response();
+    if (!token || !response || response->status != 401 || *token != activeAuthToken() || token->isEmpty())
+        co_return;
+    const Json* body = response->jsonObject();
+    if (!body)
+        co_return;
+    const auto code = jsonOptionalString(*body, "code");
+    if (code != QStringLiteral("SESSION_INVALID") && code != QStringLiteral("AUTH_REQUIRED"))
+        co_return;
+    const TokenInvalidHandler handler = onAuthTokenInvalid();
+    if (handler)
+        co_await handler(*token);
+}
+
+} // namespace
+
+HttpClient& ApiClient::dio()
+{
+    QPointer<HttpClient>& client = sharedClient();
+    if (!client) {
+        // Owned by the application, so it goes before Qt's network machinery does at exit.
+        client = new HttpClient(serviceSettings(), QCoreApplication::instance());
+        HttpClient* raw = client.data();
+        client->setRequestHook([raw](const QUrl& url, Headers& headers, RequestOptions& options) {
+            sessionRequestHook(*raw, url, headers, options);
+        });
+        client->setErrorHook(&sessionErrorHook);
+    }
+    return *client;
+}
+
+std::unique_ptr<HttpClient> ApiClient::createUnhooked(QObject* parent)
+{
+    return std::make_unique<HttpClient>(serviceSettings(), parent);
+}
+
+void ApiClient::resetForTests()
+{
+    delete sharedClient().data();
+    sharedClient() = nullptr;
+}
+
+} // namespace qv

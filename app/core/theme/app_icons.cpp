@@ -1,0 +1,56 @@
+#include "core/theme/app_icons.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+QString resourceOf(AppIcon icon)
+{
+    static const char* const names[] = {
+        "school",      "school_filled", "search",  "bookmarks", "bookmarks_filled",
+        "chat_bubble", "chat_bubble_filled", "headphones", "person", "person_filled",
+        "add",         "remove",        "wifi_off", "arrow_back", "close",
+    };
+    return QStringLiteral(":/assets/icons/%1.svg").arg(QLatin1String(names[int(icon)]));
+}
+
+} // namespace
+
+QPixmap AppIcons::pixmap(AppIcon icon, const QColor& color, int size, qreal devicePixelRatio)
+{
+    const int device = std::max(1, int(std::lround(size * devicePixelRatio)));
+    QImage image(device, device, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QSvgRenderer renderer(resourceOf(icon));
+        renderer.render(&painter, QRectF(0, 0, device, device));
+        // The drawing is black; keep its shape and take the colour.
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), color);
+    }
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+QIcon AppIcons::icon(AppIcon icon, const QColor& color)
+{
+    QColor faded = color;
+    faded.setAlphaF(0.38f);
+    QIcon result;
+    for (const int size : {16, 24, 32, 48}) {
+        result.addPixmap(pixmap(icon, color, size), QIcon::Normal);
+        result.addPixmap(pixmap(icon, faded, size), QIcon::Disabled);
+    }
+    return result;
+}
+
+} // namespace qv

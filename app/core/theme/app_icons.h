@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+namespace qv {
+
+// The app's own line icons (drawn for it, in the resources), tinted to any colour.
+enum class AppIcon {
+    school,
+    schoolFilled,
+    search,
+    bookmarks,
+    bookmarksFilled,
+    chatBubble,
+    chatBubbleFilled,
+    headphones,
+    person,
+    personFilled,
+    add,
+    remove,
+    wifiOff,
+    arrowBack,
+    close,
+};
+
+class AppIcons {
+public:
+    // The icon at `size` logical pixels in `color`, for a screen of `devicePixelRatio`.
+    static QPixmap pixmap(AppIcon icon, const QColor& color, int size, qreal devicePixelRatio = 1.0);
+    // The icon in `color` (normal) with a faded form for disabled buttons.
+    static QIcon icon(AppIcon icon, const QColor& color);
+};
+
+} // namespace qv

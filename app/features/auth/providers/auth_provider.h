@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/providers/providers.h"
+#include "features/auth/models/auth_state.h"
+#include "features/auth/models/user.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace qv {
+
+class AuthService;
+class TokenStorage;
+
+// The session: restore at start-up, sign-in, sign-out and the invalidation of a rejected token,
+// one at a time. The only writer of the process-wide session values.
+class AuthNotifier : public StateNotifier<AuthState>, public std::enable_shared_from_this<AuthNotifier> {
+public:
+    // Sets `onAuthTokenInvalid` to this notifier's invalidation.
+    explicit AuthNotifier(Ref& ref);
+    // Clears `onAuthTokenInvalid` and `activeAuthToken`.
+    ~AuthNotifier() override;
+
+    // Each does nothing while another session operation runs, and never fails.
+    QCoro::Task<void> initialize();
+    QCoro::Task<void> login(QString email, QString password, bool autoLogin, bool remember);
+    QCoro::Task<void> logout();
+
+private:
+    static QCoro::Task<void> invalidateVia(QPointer<AuthNotifier> notifier, QString token);
+    QCoro::Task<void> invalidateToken(QString token);
+    QCoro::Task<bool> restore();
+    QCoro::Task<void> recoverRememberedLogin();
+    QCoro::Task<void> remember(User user, QString token);
+    QCoro::Task<void> clearInvalidSession();
+    void dispose();
+
+    std::shared_ptr<TokenStorage> m_tokenStorage;
+    std::shared_ptr<AuthService> m_authService;
+    bool m_busy = false;
+    // The token was dropped (invalidation or a sign-out under way) since the last confirmed start or sign-in.
+    bool m_sessionDropped = false;
+    bool m_disposed = false;
+};
+
+extern const NotifierProvider<AuthNotifier> authProvider;
+
+} // namespace qv

@@ -1,0 +1,13 @@
+#include "features/reports/reports_screen.h"
+
+#include "shared/widgets/placeholder_page.h"
+
+namespace qv {
+
+ReportsScreen::ReportsScreen(QWidget* parent)
+    : QWidget(parent)
+{
+    buildPlaceholderPage(this, QStringLiteral("问答"));
+}
+
+} // namespace qv

@@ -1,0 +1,61 @@
+// The Quillavern program: the application, its one window and the native facilities; everything
+// else lives in the App library, which is loaded from beside the program (or the bundle's Frameworks).
+#include "main_window.h"
+#include "platform/host_plugin_factories.h"
+
+#include "core/platform/host_plugins.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibrary>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace {
+
+QString appLibraryPath()
+{
+    QDir dir(QCoreApplication::applicationDirPath());
+#if defined(Q_OS_MACOS)
+    dir.cd(QStringLiteral("../Frameworks"));
+#endif
+    return dir.absoluteFilePath(QString::fromUtf8(QV_APP_LIBRARY_FILE));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillavern"));
+    // Closing the window ends the program; every durable change was written when it happened.
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    QLibrary library(appLibraryPath());
+    if (!library.load()) {
+        qCritical().noquote() << QStringLiteral("Quillavern: cannot load the App library %1: %2")
+                                     .arg(library.fileName(), library.errorString());
+        return EXIT_FAILURE;
+    }
+    const auto entry = reinterpret_cast<qv::AppEntryFunction>(library.resolve(qv::appEntrySymbol));
+    if (!entry) {
+        qCritical().noquote() << QStringLiteral("Quillavern: the App library %1 has no entry %2")
+                                     .arg(library.fileName(), QLatin1String(qv::appEntrySymbol));
+        return EXIT_FAILURE;
+    }
+
+    qv::MainWindow window;
+    const qv::HostPlugins plugins = qv::makeHostPlugins(&window);
+    if (const int result = entry(&window, &plugins); result != 0) {
+        qCritical().noquote() << QStringLiteral("Quillavern: the App did not start (%1)").arg(result);
+        return result;
+    }
+    window.show();
+
+    // Test-only: closes the window after the given time, so that a test sees the program end by itself.
+    if (const int closeAfter = qEnvironmentVariableIntValue("QV_HOST_EXIT_AFTER_MS"); closeAfter > 0)
+        QTimer::singleShot(closeAfter, &window, &QWidget::close);
+
+    return app.exec();
+}

@@ -1,0 +1,262 @@
+// The Quillavern program as a whole, and the App library's entry driven without it.
+#include "main_window.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/platform/host_plugins.h"
+#include "core/platform/platform.h"
+#include "support/memory_platform.h"
+#include "support/run_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+
+extern "C" int quillavernAppEntry(QMainWindow* window, const qv::HostPlugins* plugins);
+
+using namespace qv;
+
+namespace {
+
+// The task's value, or its failure rethrown; a time-out is a failure too.
+template <class T> T finish(QCoro::Task<T> task)
+{
+    auto outcome = test::runTask(std::move(task), std::chrono::seconds(20));
+    if (!outcome.finished)
+        throw std::runtime_error("timed out");
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<T>)
+        return *outcome.value;
+}
+
+const QString program = QString::fromUtf8(QV_HOST_PROGRAM);
+
+struct Run {
+    bool finished = false;
+    int exitCode = -1;
+    QString errors;
+};
+
+Run runProgram(const QString& path, int closeAfterMs, int waitMs = 30000)
+{
+    QProcess process;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QV_HOST_EXIT_AFTER_MS"), QString::number(closeAfterMs));
+    process.setProcessEnvironment(env);
+    process.start(path, {});
+    Run run;
+    if (!process.waitForStarted(10000))
+        return run;
+    run.finished = process.waitForFinished(waitMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// The program alone in a directory of its own, beside whatever the case puts there.
+QString lonelyProgram(const QTemporaryDir& dir)
+{
+    const QString copy = dir.filePath(QFileInfo(program).fileName());
+    return QFile::copy(program, copy) ? copy : QString();
+}
+
+class FailingSecureStore : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override
+    {
+        co_await yieldOnce();
+        throw std::runtime_error("keychain read failed: access denied");
+    }
+    QCoro::Task<void> write(QString, QString) override { throw std::runtime_error("keychain write failed"); co_return; }
+    QCoro::Task<void> remove(QString) override { co_return; }
+};
+
+class FailingPreferences : public PreferencesStore {
+public:
+    std::optional<QString> value(const QString&) const override { return std::nullopt; }
+    void setValue(const QString&, const QString&) override { throw std::runtime_error("preferences write failed"); }
+    void remove(const QString&) override {}
+};
+
+} // namespace
+
+class TestHostProgram : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { Platform::reset(); }
+    void cleanup() { Platform::reset(); }
+
+    void programStartsAndEndsWhenItsWindowCloses()
+    {
+        QVERIFY2(QFileInfo::exists(program), qPrintable(QStringLiteral("build the Quillavern target: %1").arg(program)));
+        QProcess process;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QV_HOST_EXIT_AFTER_MS"), QStringLiteral("1500"));
+        process.setProcessEnvironment(env);
+        process.start(program, {});
+        QVERIFY(process.waitForStarted(10000));
+        // Still up with its window open...
+        QVERIFY(!process.waitForFinished(700));
+        // ...and gone once the window has closed.
+        QVERIFY(process.waitForFinished(30000));
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 0, qPrintable(errors));
+        QVERIFY2(!errors.contains(QLatin1String("Quillavern:")), qPrintable(errors));
+    }
+
+    void programWithoutItsAppFails_data()
+    {
+        QTest::addColumn<QString>("library"); // what lies beside the program under the App library's name
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no library") << QString() << QStringLiteral("cannot load the App library");
+        QTest::newRow("not a library") << QStringLiteral("garbage") << QStringLiteral("cannot load the App library");
+        QTest::newRow("no entry") << QStringLiteral("zlib") << QStringLiteral("has no entry quillavernAppEntry");
+    }
+    void programWithoutItsAppFails()
+    {
+        QFETCH(QString, library);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString copy = lonelyProgram(dir);
+        QVERIFY(!copy.isEmpty());
+        const QString target = dir.filePath(QFileInfo(appLibrary()).fileName());
+        if (library == QLatin1String("garbage")) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a shared library");
+        } else if (library == QLatin1String("zlib")) {
+            // A real shared library, loadable, without the entry.
+            const QString zlib = zlibPath();
+            if (zlib.isEmpty())
+                QSKIP("zlib not found");
+            QVERIFY(QFile::copy(zlib, target));
+        }
+        const Run run = runProgram(copy, 5000);
+        QVERIFY2(run.finished, "the program must end by itself");
+        QVERIFY2(run.exitCode != 0, qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
+    }
+
+    void entryInstallsTheAppWithDoubles()
+    {
+        // No host: the App's entry with in-memory facilities, in the host's window.
+        auto prefs = std::make_shared<QMap<QString, QString>>();
+        auto opened = std::make_shared<QList<QUrl>>();
+        HostPlugins plugins;
+        plugins.preferences = [prefs] { return std::make_unique<test::MemoryPreferences>(prefs); };
+        plugins.urlLauncher = [opened] { return std::make_unique<test::RecordingUrlLauncher>(opened); };
+        plugins.secureStore = [] {
+            return std::make_unique<test::MemorySecureStore>(std::make_shared<test::MemorySecureStore::Data>());
+        };
+        plugins.fileSelector = [] { return nullptr; };
+        plugins.audioPlayer = [] { return nullptr; };
+
+        MainWindow window;
+        QCOMPARE(quillavernAppEntry(&window, &plugins), 0);
+        QVERIFY(window.centralWidget());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The window keeps the size it opened with, whatever the App's content would like.
+        QCOMPARE(window.size(), MainWindow::defaultSize);
+
+        Platform::preferences().setValue(QStringLiteral("desktop_zoom_percent"), QStringLiteral("125"));
+        QCOMPARE(prefs->value(QStringLiteral("desktop_zoom_percent")), QStringLiteral("125"));
+        QVERIFY(Platform::urlLauncher().openUrl(QUrl(QStringLiteral("https://example.org/"))));
+        QCOMPARE(opened->size(), 1);
+        QCOMPARE(finish(Platform::secureStore().read(QStringLiteral("quillavern_auth_token"))), std::nullopt);
+    }
+
+    void failedRegistrationsAreReportedAndSkipped()
+    {
+        auto prefs = std::make_shared<QMap<QString, QString>>();
+        HostPlugins plugins;
+        plugins.secureStore = []() -> std::unique_ptr<SecureStore> { throw std::runtime_error("no keychain here"); };
+        plugins.preferences = [prefs] { return std::make_unique<test::MemoryPreferences>(prefs); };
+        plugins.audioPlayer = []() -> std::unique_ptr<AudioPlayer> { throw 42; };
+        // The URL launcher and the file selector are missing altogether.
+
+        QTest::ignoreMessage(QtWarningMsg, "Quillavern: the host has no file selector");
+        QTest::ignoreMessage(QtWarningMsg, "Quillavern: the host has no URL launcher");
+        QMainWindow window;
+        QCOMPARE(quillavernAppEntry(&window, &plugins), 0);
+        QVERIFY(window.centralWidget());
+
+        // What registered works; what is missing or fails is a StateError for its user, nothing worse.
+        Platform::preferences().setValue(QStringLiteral("k"), QStringLiteral("v"));
+        QCOMPARE(prefs->value(QStringLiteral("k")), QStringLiteral("v"));
+        QVERIFY_THROWS_EXCEPTION(StateError, Platform::urlLauncher());
+        QVERIFY_THROWS_EXCEPTION(StateError, Platform::fileSelector());
+        QTest::ignoreMessage(QtWarningMsg, "Quillavern: the secure store could not be created: no keychain here");
+        QVERIFY_THROWS_EXCEPTION(StateError, Platform::secureStore());
+        QTest::ignoreMessage(QtWarningMsg, "Quillavern: the audio player could not be created: unknown failure");
+        QVERIFY_THROWS_EXCEPTION(StateError, Platform::createAudioPlayer());
+    }
+
+    void hostFailuresReachTheAppAsStateErrors()
+    {
+        HostPlugins plugins;
+        plugins.secureStore = [] { return std::make_unique<FailingSecureStore>(); };
+        plugins.preferences = [] { return std::make_unique<FailingPreferences>(); };
+        QMainWindow window;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Quillavern: the host has no ")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Quillavern: the host has no ")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Quillavern: the host has no ")));
+        QCOMPARE(quillavernAppEntry(&window, &plugins), 0);
+
+        try {
+            finish(Platform::secureStore().read(QStringLiteral("quillavern_auth_token")));
+            QFAIL("the read must fail");
+        } catch (const StateError& e) {
+            QCOMPARE(e.text(), QStringLiteral("keychain read failed: access denied"));
+        }
+        QVERIFY_THROWS_EXCEPTION(StateError, finish(Platform::secureStore().write(QStringLiteral("k"), QStringLiteral("v"))));
+        QVERIFY_THROWS_EXCEPTION(StateError, Platform::preferences().setValue(QStringLiteral("k"), QStringLiteral("v")));
+    }
+
+    void entryWithoutFacilitiesStillStarts()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "Quillavern: the host handed over no facilities");
+        QMainWindow window;
+        QCOMPARE(quillavernAppEntry(&window, nullptr), 0);
+        QVERIFY(window.centralWidget());
+        QVERIFY(!Platform::hasSecureStore());
+
+        QTest::ignoreMessage(QtCriticalMsg, "Quillavern: the App needs a window");
+        QVERIFY(quillavernAppEntry(nullptr, nullptr) != 0);
+    }
+
+private:
+    static QString appLibrary()
+    {
+        return QDir(QFileInfo(program).absolutePath()).filePath(QStringLiteral("libQuillavernApp.so"));
+    }
+
+    static QString zlibPath()
+    {
+        QLibrary zlib(QStringLiteral("z"), 1);
+        void* symbol = reinterpret_cast<void*>(zlib.resolve("zlibVersion"));
+        Dl_info info{};
+        if (!symbol || !dladdr(symbol, &info) || !info.dli_fname)
+            return {};
+        return QFile::decodeName(info.dli_fname);
+    }
+};
+
+QTEST_MAIN(TestHostProgram)
+#include "tst_host_program.moc"

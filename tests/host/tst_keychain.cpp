@@ -1,0 +1,147 @@
+// Drives the real keychain: the Secret Service that scripts/with-keyring starts on a private bus.
+#include "platform/keychain_secure_store.h"
+
+#include "support/run_task.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUuid>
+#include <QtTest>
+
+#include <stdexcept>
+
+using namespace qv;
+
+namespace {
+
+// The task's value, or its failure rethrown; a time-out is a failure too.
+template <class T> T finish(QCoro::Task<T> task)
+{
+    auto outcome = test::runTask(std::move(task), std::chrono::seconds(20));
+    if (!outcome.finished)
+        throw std::runtime_error("timed out");
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<T>)
+        return *outcome.value;
+}
+
+} // namespace
+
+// A failure of the keychain fails the case instead of escaping Qt Test.
+#define QV_KEYCHAIN_CASE(...)                                                                                          \
+    try {                                                                                                              \
+        __VA_ARGS__                                                                                                    \
+    } catch (const std::exception& e) {                                                                                \
+        QFAIL(e.what());                                                                                               \
+    }
+
+class TestKeychain : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        try {
+            // A write that reads back and goes away shows a working keychain.
+            const QString k = key(QStringLiteral("probe"));
+            finish(m_store.write(k, QStringLiteral("probe")));
+            if (finish(m_store.read(k)) != QStringLiteral("probe"))
+                throw std::runtime_error("the probe entry did not read back");
+            finish(m_store.remove(k));
+            m_available = true;
+        } catch (const std::exception& e) {
+            const QString reason = QString::fromUtf8(e.what());
+            if (qEnvironmentVariableIsSet("QV_KEYRING_READY"))
+                QFAIL(qPrintable(QStringLiteral("the keyring was started, yet the keychain does not work: %1").arg(reason)));
+            QSKIP(qPrintable(QStringLiteral("no Secret Service on the session bus (run under scripts/with-keyring): %1").arg(reason)));
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        if (!m_available)
+            return;
+        for (const QString& k : std::as_const(m_written)) {
+            try {
+                finish(m_store.remove(k));
+            } catch (const std::exception& e) {
+                qWarning("could not delete a test entry: %s", e.what());
+            }
+        }
+    }
+
+    void entryLifecycle()
+    {
+        QV_KEYCHAIN_CASE({
+            const QString k = key(QStringLiteral("token"));
+            QCOMPARE(finish(m_store.read(k)), std::nullopt);
+
+            finish(m_store.write(k, QStringLiteral("first")));
+            QCOMPARE(finish(m_store.read(k)), std::optional<QString>(QStringLiteral("first")));
+
+            finish(m_store.write(k, QStringLiteral("second")));
+            QCOMPARE(finish(m_store.read(k)), std::optional<QString>(QStringLiteral("second")));
+
+            finish(m_store.remove(k));
+            QCOMPARE(finish(m_store.read(k)), std::nullopt);
+            // Deleting what is no longer there, or never was, succeeds.
+            finish(m_store.remove(k));
+            finish(m_store.remove(key(QStringLiteral("never-written"))));
+        })
+    }
+
+    void valuesKeepTheirText_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("record") << QStringLiteral("{\"email\":\"a@b.example\",\"password\":\"p\\\"w ,;=\",\"auto\":true}");
+        QTest::newRow("unicode") << QStringLiteral("学习 Ärger naïve 🎧");
+        QTest::newRow("long") << QString(8192, u'x');
+    }
+    void valuesKeepTheirText()
+    {
+        QFETCH(QString, value);
+        QV_KEYCHAIN_CASE({
+            const QString k = key(QStringLiteral("value-%1").arg(QLatin1String(QTest::currentDataTag())));
+            finish(m_store.write(k, value));
+            QCOMPARE(finish(m_store.read(k)), std::optional<QString>(value));
+        })
+    }
+
+    void entriesLiveInTheSecretServiceUnderTheAppsService()
+    {
+        // The Secret Service itself holds the entry, under the app's one service name.
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("secret-tool"));
+        if (tool.isEmpty())
+            QSKIP("secret-tool is not installed");
+        QCOMPARE(m_store.service(), QStringLiteral("Quillavern"));
+        QV_KEYCHAIN_CASE({
+            const QString k = key(QStringLiteral("visible"));
+            const QString secret = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            finish(m_store.write(k, secret));
+
+            QProcess lookup;
+            lookup.start(tool, {QStringLiteral("lookup"), QStringLiteral("server"), QStringLiteral("Quillavern"),
+                                QStringLiteral("user"), k});
+            QVERIFY(lookup.waitForFinished(10000));
+            QCOMPARE(QString::fromUtf8(lookup.readAllStandardOutput()).trimmed(), secret);
+        })
+    }
+
+private:
+    QString key(const QString& name)
+    {
+        const QString k = QStringLiteral("qv-test-%1-%2").arg(m_run, name);
+        if (!m_written.contains(k))
+            m_written.append(k);
+        return k;
+    }
+
+    KeychainSecureStore m_store;
+    const QString m_run = QUuid::createUuid().toString(QUuid::Id128);
+    QStringList m_written;
+    bool m_available = false;
+};
+
+QTEST_GUILESS_MAIN(TestKeychain)
+#include "tst_keychain.moc"

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "demo_accounts.h"
+#include "demo_data.h"
+
+#include "support/fake_service.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace qv::demo {
+
+// The local copy of the service: a FakeService on 127.0.0.1 whose routes answer from the sample
+// data like the real service would, for one or more sample accounts.
+//
+// Adding an endpoint: a fixed reply goes into data/static_routes.json; a reply that depends on
+// the request or the account is one more handler registered in installRoutes() (see the others
+// for the session check and the reply forms).
+class DemoService : public QObject {
+    Q_OBJECT
+public:
+    DemoService(test::FakeServiceOptions options, const QString& dataDirectory, QObject* parent = nullptr);
+
+    test::FakeService& service() { return *m_service; }
+    const DemoAccount& sampleAccount() const { return m_accounts->first(); }
+    // Each answered request is reported here (method, path, status); never a body or a header.
+    void setLog(std::function<void(const QString& line)> log) { m_log = std::move(log); }
+
+private:
+    using Handler = std::function<test::FakeReply(const test::FakeRequest&)>;
+    using SignedInHandler = std::function<test::FakeReply(const test::FakeRequest&, DemoAccount&)>;
+
+    void installRoutes();
+    void installStaticRoutes();
+    // A route whose replies are logged.
+    void route(const QByteArray& method, const test::PathMatch& path, Handler handler);
+    // A route for signed-in users: a request without a valid bearer token gets a 401.
+    void signedInRoute(const QByteArray& method, const test::PathMatch& path, SignedInHandler handler);
+
+    test::FakeReply login(const test::FakeRequest& request);
+    test::FakeReply currentUser(const test::FakeRequest& request);
+    test::FakeReply logout(const test::FakeRequest& request);
+    test::FakeReply registerAccount(const test::FakeRequest& request);
+    test::FakeReply nextTask(const test::FakeRequest& request, DemoAccount& account);
+    test::FakeReply saveNewCard(const test::FakeRequest& request, DemoAccount& account);
+    test::FakeReply saveReviewCard(const test::FakeRequest& request, DemoAccount& account);
+    test::FakeReply finishDictation(const test::FakeRequest& request, DemoAccount& account);
+    test::FakeReply dictationTranslation(const test::FakeRequest& request);
+
+    // The session token of a request's "Authorization: Bearer …" header; empty when there is none.
+    static QString bearerToken(const test::FakeRequest& request);
+    test::FakeReply logged(const test::FakeRequest& request, test::FakeReply reply) const;
+
+    std::unique_ptr<test::FakeService> m_service;
+    DemoData m_data;
+    std::unique_ptr<DemoAccounts> m_accounts;
+    std::function<void(const QString&)> m_log;
+};
+
+} // namespace qv::demo
