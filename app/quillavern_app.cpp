@@ -1,16 +1,87 @@
 #include "quillavern_app.h"
 
-#include <QLabel>
+#include "core/async.h"
+#include "core/providers/providers.h"
+#include "core/routing/router.h"
+#include "core/theme/app_theme.h"
+#include "core/ui/desktop_zoom.h"
+#include "core/ui/desktop_zoom_frame.h"
+#include "features/auth/providers/auth_provider.h"
+#include "features/auth/screens/login_screen.h"
+#include "features/study/providers/study_providers.h"
+#include "shared/widgets/network_status_banner.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QLocale>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace qv {
 
+QuillavernApp::QuillavernApp(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent)
+    , m_container(container)
+{
+    setWindowTitle(QStringLiteral("Quillavern"));
+    // The save-queue lifecycle follows the session from the first frame on.
+    m_container.read(studyQueueProvider);
+
+    auto router = m_container.read(appRouterProvider);
+    auto* zoomFrame = new DesktopZoomFrame(router->view());
+    auto* banner = new NetworkStatusBanner(zoomFrame, this);
+    connect(banner, &NetworkStatusBanner::onRecovered, this, &QuillavernApp::recovered);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(banner);
+}
+
+void QuillavernApp::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // The session restore starts after the first frame, so the start-up page is on screen meanwhile.
+    QPointer<QuillavernApp> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            fireAndForget(self->m_container.read(authProvider)->initialize(), "session restore");
+    });
+}
+
+void QuillavernApp::recovered()
+{
+    if (auto queue = m_container.read(studyQueueProvider)->queue())
+        queue->resumeAfterNetworkRecovery();
+}
+
 void installRoot(QMainWindow* window)
 {
-    // Replaced by the router-driven root once it lands.
-    auto* label = new QLabel(QStringLiteral("Quillavern"), window);
-    label->setAlignment(Qt::AlignCenter);
-    window->setCentralWidget(label);
+    try {
+        DesktopZoom::restore();
+    } catch (...) {
+        qDebug() << "qv: page zoom not restored; using 100 %";
+    }
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        AppTheme::apply(*app);
+
+    // One container for the app, living as long as the window (never in static storage).
+    auto* container = new ProviderContainer(window);
+    ProviderContainer::setAppContainer(container);
+    container->overrideProvider(routePagesProvider, [container](Ref&) {
+        RoutePages pages;
+        pages.login = [container] { return std::make_unique<LoginScreen>(*container); };
+        return pages;
+    });
+    window->setWindowTitle(QStringLiteral("Quillavern"));
+    auto* root = new QuillavernApp(*container, window);
+    // The root's last child: its pages go first, then the providers they used.
+    container->setParent(root);
+    window->setCentralWidget(root);
 }
 
 } // namespace qv

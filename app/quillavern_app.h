@@ -1,10 +1,31 @@
 #pragma once
 
+#include <QWidget>
+
 class QMainWindow;
 
 namespace qv {
 
-// Builds the app's screen tree under one provider container and makes it the window's content
+class ProviderContainer;
+
+// The root of the screen tree: the router-driven pages inside the zoom frame, below the
+// reachability banner, under one provider container that lives as long as the window.
+class QuillavernApp : public QWidget {
+    Q_OBJECT
+public:
+    explicit QuillavernApp(ProviderContainer& container, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void recovered();
+
+    ProviderContainer& m_container;
+    bool m_started = false;
+};
+
+// The entry's work: restores the zoom, applies the theme and makes the root the window's content
 // (the window keeps its frame).
 void installRoot(QMainWindow* window);
 
