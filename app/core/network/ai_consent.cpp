@@ -80,7 +80,8 @@ void AiConsent::checkToken(const QString& token)
 QCoro::Task<bool> AiConsent::status(QString token)
 {
     checkToken(token);
-    const HttpResponse response = co_await ApiClient::dio().get(kConsentPath, consentOptions(token));
+    const RequestOptions options = consentOptions(token);
+    const HttpResponse response = co_await ApiClient::dio().get(kConsentPath, options);
     checkToken(token);
     const Json* accepted = nullptr;
     if (!confirmsVersion(response, &accepted))
@@ -91,10 +92,11 @@ QCoro::Task<bool> AiConsent::status(QString token)
 QCoro::Task<void> AiConsent::set(QString token, bool accepted)
 {
     checkToken(token);
-    Json body = Json::object();
-    body["version"] = toStd(version);
-    body["accepted"] = accepted;
-    const HttpResponse response = co_await ApiClient::dio().post(kConsentPath, body, consentOptions(token));
+    std::optional<Json> body = Json::object();
+    (*body)["version"] = toStd(version);
+    (*body)["accepted"] = accepted;
+    const RequestOptions options = consentOptions(token);
+    const HttpResponse response = co_await ApiClient::dio().post(kConsentPath, body, options);
     checkToken(token);
     const Json* confirmed = nullptr;
     if (!confirmsVersion(response, &confirmed) || confirmed->get<bool>() != accepted)

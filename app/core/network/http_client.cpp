@@ -1,5 +1,7 @@
 #include "core/network/http_client.h"
 
+#include "core/async.h"
+
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/session.h"
@@ -328,7 +330,7 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
         reply = m_manager->deleteResource(request);
     else
         reply = m_manager->sendCustomRequest(request, method, body);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> replyOwner(reply,
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> replyOwner(reply,
                                                                                [](QNetworkReply* r) { r->deleteLater(); });
 
     const auto connectTimeout = options.connectTimeout.value_or(m_settings.connectTimeout);
@@ -463,14 +465,21 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
             response.body = reply->readAll();
         if (isJsonContentType(response.contentType))
             response.json = tryParseJson(response.body);
-        if (networkError == QNetworkReply::NoError && response.status >= 200 && response.status <= 299)
+        if (networkError == QNetworkReply::NoError && response.status >= 200 && response.status <= 299) {
+            replyOwner.reset();
+            // The caller resumes on a later turn of the loop, never inside the network stack's own
+            // signals: it may then delete this client.
+            co_await yieldOnce();
             co_return response;
+        }
         failure.emplace(RequestErrorKind::badResponse, url, options, std::move(response));
     } else if (networkError == QNetworkReply::OperationCanceledError) {
         failure.emplace(RequestErrorKind::cancelled, url, options, std::nullopt, QStringLiteral("client closed"));
     } else {
         failure.emplace(transportKind(networkError), url, options, std::nullopt, errorName(networkError));
     }
+    replyOwner.reset();
+    co_await yieldOnce();
     co_await runErrorHook(errorHook, *failure);
     throw *failure;
 }

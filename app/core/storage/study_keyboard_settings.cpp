@@ -130,7 +130,9 @@ QCoro::Task<std::optional<KeyboardSettings>> StudyKeyboardSettings::fetch(int ge
 {
     std::optional<HttpResponse> response;
     try {
-        response = co_await ApiClient::dio().get(kSettingsPath);
+        // Named, not a default argument: GCC 12 destroys a default argument inside co_await twice.
+        const RequestOptions options;
+        response = co_await ApiClient::dio().get(kSettingsPath, options);
     } catch (...) {
         qDebug().noquote() << "qv: keyboard settings not fetched:" << describeError(std::current_exception());
     }
