@@ -163,6 +163,24 @@ QCoro::Task<void> StudySaveQueue::write(std::vector<Json> entries)
     Q_EMIT changed();
 }
 
+QCoro::Task<void> StudySaveQueue::loadForEnqueue()
+{
+    const QString sessionChanged = QStringLiteral("登录会话已变化");
+    if (!isActive())
+        throw StateError(sessionChanged);
+    co_await load();
+    if (!isActive())
+        throw StateError(sessionChanged);
+}
+
+QCoro::Task<void> StudySaveQueue::append(Json entry)
+{
+    std::vector<Json> next = m_pending;
+    next.push_back(std::move(entry));
+    co_await write(std::move(next));
+    kick();
+}
+
 QCoro::Task<void> StudySaveQueue::start()
 {
     auto self = shared_from_this();
@@ -188,12 +206,7 @@ QCoro::Task<QString> StudySaveQueue::enqueue(QString cardId, QString moduleEleme
 QCoro::Task<QString> StudySaveQueue::enqueueStep(std::shared_ptr<StudySaveQueue> self, QString cardId,
                                                  QString moduleElementId, QString taskId, QString action)
 {
-    const QString sessionChanged = QStringLiteral("登录会话已变化");
-    if (!self->isActive())
-        throw StateError(sessionChanged);
-    co_await self->load();
-    if (!self->isActive())
-        throw StateError(sessionChanged);
+    co_await self->loadForEnqueue();
     if (!isObjectId(taskId) || !isObjectId(moduleElementId) || !isObjectId(cardId))
         throw ArgumentError(QStringLiteral("卡片参数无效"));
     for (const Json& entry : self->m_pending) {
@@ -214,10 +227,7 @@ QCoro::Task<QString> StudySaveQueue::enqueueStep(std::shared_ptr<StudySaveQueue>
     entry["moduleElementId"] = toStd(moduleElementId);
     entry["cardId"] = toStd(cardId);
     entry["action"] = toStd(action);
-    std::vector<Json> next = self->m_pending;
-    next.push_back(std::move(entry));
-    co_await self->write(std::move(next));
-    self->kick();
+    co_await self->append(std::move(entry));
     co_return operationId;
 }
 
@@ -234,12 +244,7 @@ QCoro::Task<void> StudySaveQueue::enqueueReview(QString action, QString cardId, 
 QCoro::Task<void> StudySaveQueue::enqueueReviewStep(std::shared_ptr<StudySaveQueue> self, QString action,
                                                     QString cardId, QString expectedDate, QString taskId)
 {
-    const QString sessionChanged = QStringLiteral("登录会话已变化");
-    if (!self->isActive())
-        throw StateError(sessionChanged);
-    co_await self->load();
-    if (!self->isActive())
-        throw StateError(sessionChanged);
+    co_await self->loadForEnqueue();
     for (const Json& entry : self->m_pending) {
         if (!isReview(entry))
             continue;
@@ -256,10 +261,7 @@ QCoro::Task<void> StudySaveQueue::enqueueReviewStep(std::shared_ptr<StudySaveQue
     entry["cardId"] = toStd(cardId);
     entry["expectedDate"] = toStd(expectedDate);
     entry["action"] = toStd(action);
-    std::vector<Json> next = self->m_pending;
-    next.push_back(std::move(entry));
-    co_await self->write(std::move(next));
-    self->kick();
+    co_await self->append(std::move(entry));
 }
 
 QCoro::Task<void> StudySaveQueue::removeStep(std::shared_ptr<StudySaveQueue> self, QString operationId)

@@ -73,6 +73,10 @@ private:
 
     QCoro::Task<void> load();
     QCoro::Task<void> write(std::vector<Json> entries);
+    // Inside a chain step: refuses when the queue is no longer active, and loads it.
+    QCoro::Task<void> loadForEnqueue();
+    // Inside a chain step: stores the outbox with `entry` appended, then sends.
+    QCoro::Task<void> append(Json entry);
     void kick();
     void backoff();
 
