@@ -10,6 +10,7 @@
 #include "features/auth/screens/login_screen.h"
 #include "features/study/providers/study_providers.h"
 #include "shared/widgets/network_status_banner.h"
+#include "shared/widgets/player_navigation_color.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -30,6 +31,11 @@ QuillavernApp::QuillavernApp(ProviderContainer& container, QWidget* parent)
     m_container.read(studyQueueProvider);
 
     auto router = m_container.read(appRouterProvider);
+    // The listening player's colour tints the navigation bar.
+    Router* routerPtr = router.get();
+    connect(&playerNavigationColor(), &PlayerNavigationColor::changed, this,
+            [routerPtr](std::optional<QColor> color) { routerPtr->setPlayerNavigationColor(color); });
+    routerPtr->setPlayerNavigationColor(playerNavigationColor().value());
     auto* zoomFrame = new DesktopZoomFrame(router->view());
     auto* banner = new NetworkStatusBanner(zoomFrame, this);
     connect(banner, &NetworkStatusBanner::onRecovered, this, &QuillavernApp::recovered);

@@ -1,5 +1,10 @@
 // Renders every page of the app that exists so far, offscreen against the fake service, into
-// PNG files under the build tree (<build>/gallery/*.png) for a reviewer to look at.
+// PNG files under the build tree (<build>/gallery/*.png) for a reviewer to look at. The pages are
+// drawn as the router shows them (without the window's zoom bar and reachability strip).
+//
+// A new page joins with one more test function: bring the app to it the way a user would (sign in,
+// go to its location, push it), answer its requests in App's routes, then capture() it under the
+// next number.
 #include "core/config.h"
 #include "core/json.h"
 #include "core/network/http_client.h"

@@ -89,13 +89,13 @@ struct PendingEnsure {
 AiConsentDialog* openDialog(QWidget* window)
 {
     AiConsentDialog* dialog = nullptr;
-    QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             dialog = window->findChild<AiConsentDialog*>();
             return dialog && dialog->isVisible();
         },
         5000);
-    return dialog && dialog->isVisible() ? dialog : nullptr;
+    return shown ? dialog : nullptr;
 }
 
 QPushButton* button(QWidget* dialog, const QString& text)
