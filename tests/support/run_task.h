@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/errors.h"
+#include "core/network/request_error.h"
+
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -91,6 +94,19 @@ template <class T> T resultOf(QCoro::Task<T> task, std::chrono::milliseconds tim
         std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*outcome.value);
+}
+
+// The text of the failure of `task`: a state error's text, or "request:<kind>"; empty on success.
+template <class T> QString failureOf(QCoro::Task<T> task)
+{
+    const auto outcome = runTask(std::move(task));
+    if (!outcome.finished)
+        return QStringLiteral("unfinished");
+    if (const auto e = outcome.template errorAs<StateError>())
+        return e->text();
+    if (const auto e = outcome.template errorAs<RequestError>())
+        return QStringLiteral("request:") + toString(e->kind());
+    return outcome.error ? QStringLiteral("other failure") : QString();
 }
 
 } // namespace qv::test

@@ -23,37 +23,13 @@ using namespace qv::test;
 
 namespace {
 
-// The task's value; its failure is rethrown, and a task that does not end in time fails the test.
-template <class T> T finish(QCoro::Task<T> task)
-{
-    auto outcome = runTask(std::move(task));
-    if (!outcome.finished)
-        throw std::runtime_error("task did not finish");
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*outcome.value);
-}
-
-// The text of the failure of `task`: a state error's text, or "request:<kind>"; empty on success.
-template <class T> QString failureOf(QCoro::Task<T> task)
-{
-    const auto outcome = runTask(std::move(task));
-    if (!outcome.finished)
-        return QStringLiteral("unfinished");
-    if (const auto e = outcome.template errorAs<StateError>())
-        return e->text();
-    if (const auto e = outcome.template errorAs<RequestError>())
-        return QStringLiteral("request:") + toString(e->kind());
-    return outcome.error ? QStringLiteral("other failure") : QString();
-}
 
 const QByteArray oggBytes = QByteArray("OggS\0\x02", 6) + QByteArray(200, 'o');
 const QByteArray mp3Bytes = QByteArray("ID3\x04", 4) + QByteArray(200, 'm');
 
 AudioSource fetch(const QString& url, bool download)
 {
-    return finish(compatibleAudioSource({url, download}));
+    return resultOf(compatibleAudioSource({url, download}));
 }
 
 // Every file below `dir`, relative to it.
@@ -236,8 +212,8 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(held.size(), 1);
         held.first().reply(FakeReply::raw(200, oggBytes));
-        const AudioSource a = finish(std::move(first));
-        const AudioSource b = finish(std::move(second));
+        const AudioSource a = resultOf(std::move(first));
+        const AudioSource b = resultOf(std::move(second));
         QCOMPARE(a.location, b.location);
         QVERIFY(a.location.endsWith(QStringLiteral("audio.ogg")));
         QCOMPARE(m_service->count("GET", QStringLiteral("/clip")), 1);

@@ -30,30 +30,6 @@ using namespace qv::test;
 
 namespace {
 
-// The task's value; its failure is rethrown, and a task that does not end in time fails the test.
-template <class T> T finish(QCoro::Task<T> task)
-{
-    auto outcome = runTask(std::move(task));
-    if (!outcome.finished)
-        throw std::runtime_error("task did not finish");
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*outcome.value);
-}
-
-// The text of the failure of `task`: a state error's text, or "request:<kind>"; empty on success.
-template <class T> QString failureOf(QCoro::Task<T> task)
-{
-    const auto outcome = runTask(std::move(task));
-    if (!outcome.finished)
-        return QStringLiteral("unfinished");
-    if (const auto e = outcome.template errorAs<StateError>())
-        return e->text();
-    if (const auto e = outcome.template errorAs<RequestError>())
-        return QStringLiteral("request:") + toString(e->kind());
-    return outcome.error ? QStringLiteral("other failure") : QString();
-}
 
 // A self-signed certificate for 127.0.0.1 that only this test trusts.
 const char certificatePem[] =
@@ -201,7 +177,7 @@ class OfflineStoreTest : public QObject {
     OfflineStore openAs(const QString& user)
     {
         setActiveUserId(user);
-        return finish(OfflineStore::open());
+        return resultOf(OfflineStore::open());
     }
 
 private Q_SLOTS:
@@ -305,7 +281,7 @@ private Q_SLOTS:
     {
         const OfflineStore store = openAs(QStringLiteral("alice"));
         const Json playlist = Json::array({{{"moduleElement", 7}}});
-        finish(store.saveList(QStringLiteral("Deutsch"), playlist, true));
+        resultOf(store.saveList(QStringLiteral("Deutsch"), playlist, true));
         const Json expected = {{"course", "Deutsch"}, {"playlist", playlist}, {"smart", true}};
         QCOMPARE(store.read(store.list()), std::optional<Json>(expected));
         QCOMPARE(store.read(store.listFor(true)), std::optional<Json>(expected));
@@ -323,14 +299,14 @@ private Q_SLOTS:
     {
         const OfflineStore store = openAs(QStringLiteral("alice"));
         const Json first = {{"course", "A"}, {"playlist", Json::array()}, {"smart", false}};
-        finish(store.write(store.list(), first));
+        resultOf(store.write(store.list(), first));
         // What a crash between writing and renaming leaves behind.
         writeFile(store.list() + QStringLiteral(".tmp"), "{\"course\": \"B\", \"playl");
         writeFile(store.list() + QStringLiteral(".Xy12Ab"), "{\"course\": \"B\"");
         QCOMPARE(store.read(store.list()), std::optional<Json>(first));
 
         const Json second = {{"course", "C"}, {"playlist", Json::array()}, {"smart", true}};
-        finish(store.write(store.list(), second));
+        resultOf(store.write(store.list(), second));
         QCOMPARE(store.read(store.list()), std::optional<Json>(second));
     }
 
@@ -338,9 +314,9 @@ private Q_SLOTS:
     {
         const OfflineStore alice = openAs(QStringLiteral("alice"));
         const Json list = {{"course", "A"}, {"playlist", Json::array()}, {"smart", false}};
-        finish(alice.write(alice.list(), list));
+        resultOf(alice.write(alice.list(), list));
         serveItem(QStringLiteral("1"));
-        finish(alice.download(QStringLiteral("A"), item(QStringLiteral("1"))));
+        resultOf(alice.download(QStringLiteral("A"), item(QStringLiteral("1"))));
         QVERIFY(alice.downloaded(QStringLiteral("A"), item(QStringLiteral("1"))));
 
         const OfflineStore bob = openAs(QStringLiteral("bob"));
@@ -376,7 +352,7 @@ private Q_SLOTS:
         m_service->on("GET", PathMatch::prefix(QStringLiteral("/api/v1/library/playlist/original/")),
                       FakeReply::json(transcript));
         QList<std::optional<double>> progress;
-        finish(store.download(course, record, [&progress](std::optional<double> p) { progress.append(p); }));
+        resultOf(store.download(course, record, [&progress](std::optional<double> p) { progress.append(p); }));
 
         // The id is one path segment of the request.
         const auto requests = m_service->requests();
@@ -409,7 +385,7 @@ private Q_SLOTS:
         for (const FakeRequest& r : m_service->requests("GET", QStringLiteral("/media/a.mp3")))
             QVERIFY(!r.hasHeader("Authorization"));
 
-        finish(store.remove(course, record));
+        resultOf(store.remove(course, record));
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(!store.downloaded(course, record));
         QCOMPARE(store.bytes(course, record), 0);
@@ -453,7 +429,7 @@ private Q_SLOTS:
         // The next attempt replaces the leftovers.
         m_service->on("GET", audioPath, FakeReply::raw(200, mp3Audio));
         m_service->on("GET", QStringLiteral("/api/v1/library/playlist/original/9"), FakeReply::json(transcript));
-        finish(store.download(QStringLiteral("A"), record));
+        resultOf(store.download(QStringLiteral("A"), record));
         QVERIFY(store.downloaded(QStringLiteral("A"), record));
     }
 
@@ -496,7 +472,7 @@ private Q_SLOTS:
         QVERIFY(!store.downloaded(QStringLiteral("A"), record));
         QVERIFY(!store.audio(QStringLiteral("A"), record));
 
-        finish(store.download(QStringLiteral("A"), record));
+        resultOf(store.download(QStringLiteral("A"), record));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/audio.part")));
         // A crash in the middle of a later cover conversion and a later audio download.
         writeFile(folder + QStringLiteral("/cover.png.part"), "\x89PN");
@@ -607,7 +583,7 @@ private Q_SLOTS:
         // Downloading the item again only fetches the cover.
         m_service->on("GET", img, FakeReply::raw(200, pngBytes(Qt::green)));
         m_service->clearRequests();
-        finish(store.download(QStringLiteral("A"), record));
+        resultOf(store.download(QStringLiteral("A"), record));
         QCOMPARE(m_service->requests().size(), 1);
         QVERIFY(!store.needsCover(QStringLiteral("A"), record));
     }
@@ -622,13 +598,13 @@ private Q_SLOTS:
         Json record = item(QStringLiteral("6"), QStringLiteral("/media/a.mp3"), {});
         // A plain-http picture address is fetched over https (the relay speaks nothing else).
         record["img"] = toStd(QStringLiteral("http://127.0.0.1:%1/media/exact.bmp").arg(m_relay->port()));
-        finish(store.download(QStringLiteral("A"), record));
+        resultOf(store.download(QStringLiteral("A"), record));
         QImage cover;
         QVERIFY(cover.load(*store.cover(QStringLiteral("A"), record), "PNG"));
         QCOMPARE(cover.pixelColor(0, 0), QColor(Qt::green));
 
         record["img"] = "ftp://127.0.0.1/c.png";
-        finish(store.remove(QStringLiteral("A"), record));
+        resultOf(store.remove(QStringLiteral("A"), record));
         QCOMPARE(failureOf(store.download(QStringLiteral("A"), record)), QStringLiteral("HTTPS required"));
         QVERIFY(store.downloaded(QStringLiteral("A"), record));
     }
@@ -644,7 +620,7 @@ private Q_SLOTS:
         writeFile(folder + QStringLiteral("/cover"), pngBytes(Qt::blue));
         QCOMPARE(store.cover(QStringLiteral("A"), record), std::optional<QString>(folder + QStringLiteral("/cover")));
         QVERIFY(store.needsCover(QStringLiteral("A"), record));
-        finish(store.downloadCover(QStringLiteral("A"), record));
+        resultOf(store.downloadCover(QStringLiteral("A"), record));
         QCOMPARE(m_service->requests().size(), 0);
         QCOMPARE(store.cover(QStringLiteral("A"), record), std::optional<QString>(folder + QStringLiteral("/cover.png")));
     }
@@ -668,8 +644,8 @@ private Q_SLOTS:
                       FakeReply::json(transcript));
         const Json record = item(id);
         const Json neighbour = item(QStringLiteral("neighbour"));
-        finish(store.download(course, neighbour));
-        finish(store.download(course, record));
+        resultOf(store.download(course, neighbour));
+        resultOf(store.download(course, record));
         QVERIFY(store.downloaded(course, record));
 
         const QString root = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -680,7 +656,7 @@ private Q_SLOTS:
             QVERIFY2(file.startsWith(store.folder() + QLatin1Char('/')), qPrintable(file));
 
         // Removing one item leaves its neighbours alone.
-        finish(store.remove(course, record));
+        resultOf(store.remove(course, record));
         QVERIFY(!store.downloaded(course, record));
         QVERIFY(store.downloaded(course, neighbour));
         QVERIFY(QFileInfo(store.list()).dir().exists());
