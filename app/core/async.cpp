@@ -45,12 +45,26 @@ QCoro::Task<void> awaitCompletion(std::shared_ptr<Completion> completion)
     co_await qCoro(completion.get(), &Completion::done);
 }
 
+namespace {
+QCoro::Task<void> finishAfter(std::shared_ptr<Completion> completion, std::chrono::milliseconds timeout)
+{
+    co_await sleepFor(timeout);
+    completion->finish();
+}
+} // namespace
+
 QCoro::Task<bool> awaitCompletionFor(std::shared_ptr<Completion> completion, std::chrono::milliseconds timeout)
 {
     if (completion->finished)
         co_return true;
-    const auto result = co_await qCoro(completion.get(), &Completion::done, timeout);
-    co_return result.has_value() || completion->finished;
+    // Whichever comes first, the completion or the time-out, finishes `either`; both resume the
+    // waiter on a later turn of the loop, never inside a timer's own signal.
+    auto either = std::make_shared<Completion>();
+    Completion* target = either.get();
+    QObject::connect(completion.get(), &Completion::done, target, [target] { target->finish(); });
+    fireAndForget(finishAfter(either, timeout), "time limit");
+    co_await awaitCompletion(either);
+    co_return completion->finished;
 }
 
 } // namespace detail

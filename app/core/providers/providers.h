@@ -156,8 +156,14 @@ public:
     {
         auto& entry = notifierEntry(provider);
         std::shared_ptr<N> notifier = entry.value;
-        QObject::connect(notifier.get(), &Notifier::changed, owner,
-                         [notifier, callback = std::move(callback)] { callback(*notifier); });
+        // A listener's failure is reported here: it must not end the notifier's own operation.
+        QObject::connect(notifier.get(), &Notifier::changed, owner, [notifier, callback = std::move(callback)] {
+            try {
+                callback(*notifier);
+            } catch (...) {
+                report("listener", std::current_exception());
+            }
+        });
     }
 
     // Calls `callback` with the provider's state now and after each change, until `owner` is
@@ -169,8 +175,12 @@ public:
         entry.addListener(owner);
         QPointer<FutureEntry<T>> guard(&entry);
         QObject::connect(&entry, &detail::EntryBase::changed, owner, [guard, callback] {
-            if (guard)
-                callback(guard->state);
+            try {
+                if (guard)
+                    callback(guard->state);
+            } catch (...) {
+                report("listener", std::current_exception());
+            }
         });
         callback(entry.state);
     }

@@ -200,4 +200,16 @@ void StudyKeyboardSettings::store(KeyboardSettings settings)
     }
 }
 
+namespace {
+QCoro::Task<void> refreshQuietly()
+{
+    co_await StudyKeyboardSettings::refresh();
+}
+} // namespace
+
+void StudyKeyboardSettings::refreshInBackground()
+{
+    fireAndForget(refreshQuietly(), "keyboard settings refresh");
+}
+
 } // namespace qv

@@ -48,6 +48,8 @@ public:
     // The current settings after one fetch shared by every caller of this generation; nothing at
     // once when the store does not belong to the current session.
     static QCoro::Task<std::optional<KeyboardSettings>> refresh();
+    // Starts `refresh` without waiting; its outcome only updates the settings.
+    static void refreshInBackground();
     // Ends when the region is known, or after the configured wait at most; one wait per session.
     static QCoro::Task<void> ensureAudioRegion();
     // Takes the settings the settings page received under `token`; a fetch in flight then stores nothing.

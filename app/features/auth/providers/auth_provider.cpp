@@ -128,7 +128,7 @@ QCoro::Task<void> AuthNotifier::initialize()
         tokenActive = true;
         co_await remember(user, token);
         co_await StudyKeyboardSettings::prepare(user.id(), token);
-        StudyKeyboardSettings::refresh();
+        StudyKeyboardSettings::refreshInBackground();
         if (activeAuthToken() != token) {
             // Rejected while starting: never end signed in without a token.
             co_await clearInvalidSession();
@@ -228,7 +228,7 @@ QCoro::Task<void> AuthNotifier::login(QString email, QString password, bool auto
         identityTouched = true;
         co_await this->remember(user, token);
         co_await StudyKeyboardSettings::prepare(user.id(), token);
-        StudyKeyboardSettings::refresh();
+        StudyKeyboardSettings::refreshInBackground();
         m_sessionDropped = false;
         co_await RememberedLogin::save(trimmedEmail, password, autoLogin, remember);
         if (activeAuthToken() != token) {

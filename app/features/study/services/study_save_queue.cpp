@@ -323,9 +323,10 @@ QCoro::Task<void> StudySaveQueue::drain(std::shared_ptr<StudySaveQueue> self)
             if (status == 401) {
                 self->m_error = QStringLiteral("SESSION_INVALID");
                 Q_EMIT self->changed();
-                if (isActiveAuthToken(self->m_token) && onAuthTokenInvalid()) {
+                const TokenInvalidHandler endSession = onAuthTokenInvalid();
+                if (isActiveAuthToken(self->m_token) && endSession) {
                     try {
-                        co_await onAuthTokenInvalid()(self->m_token);
+                        co_await endSession(self->m_token);
                     } catch (...) {
                     }
                 }
