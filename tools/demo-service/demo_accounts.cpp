@@ -1,5 +1,8 @@
 #include "demo_accounts.h"
 
+#include <QFile>
+#include <QSaveFile>
+
 #include "core/errors.h"
 
 #include <QRandomGenerator>
@@ -59,6 +62,7 @@ QString DemoAccounts::signIn(DemoAccount* account)
 {
     const QString token = randomHex(32);
     m_sessions.insert(token, account);
+    saveSessions();
     return token;
 }
 
@@ -70,6 +74,39 @@ DemoAccount* DemoAccounts::session(const QString& token) const
 void DemoAccounts::signOut(const QString& token)
 {
     m_sessions.remove(token);
+    saveSessions();
+}
+
+void DemoAccounts::useSessionFile(const QString& path)
+{
+    m_sessionFile = path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const auto stored = tryParseJson(file.readAll());
+    if (!stored || !stored->is_object())
+        return;
+    for (auto it = stored->begin(); it != stored->end(); ++it) {
+        if (!it.value().is_string())
+            continue;
+        if (DemoAccount* account = find(jsonString(it.value())))
+            m_sessions.insert(fromStd(it.key()), account);
+    }
+}
+
+void DemoAccounts::saveSessions() const
+{
+    if (m_sessionFile.isEmpty())
+        return;
+    Json sessions = Json::object();
+    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it)
+        sessions[toStd(it.key())] = toStd(it.value()->email);
+    QSaveFile file(m_sessionFile);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(dumpJson(sessions));
+        file.commit();
+    }
 }
 
 QString DemoAccounts::randomHex(int bytes)

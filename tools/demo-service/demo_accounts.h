@@ -27,7 +27,8 @@ struct DemoAccount {
     QSet<QString> savedOperations;
 };
 
-// The accounts and their sessions. Tokens are random and live as long as the process.
+// The accounts and their sessions. Tokens are random; they live as long as the process, or, with a
+// session file, across restarts of the service (so that the app's stored session still holds).
 class DemoAccounts {
 public:
     // From the list of accounts.json; a FormatError for an entry that lacks a field.
@@ -45,13 +46,18 @@ public:
     // The account of a session token; nullptr when the token is unknown or ended.
     DemoAccount* session(const QString& token) const;
     void signOut(const QString& token);
+    // Keeps the sessions in `path` (owner-only), loading those of known accounts now.
+    void useSessionFile(const QString& path);
 
     // Random lower-case hexadecimal text of `bytes` bytes (ids, tokens).
     static QString randomHex(int bytes);
 
 private:
     std::vector<std::unique_ptr<DemoAccount>> m_accounts;
+    void saveSessions() const;
+
     QHash<QString, DemoAccount*> m_sessions;
+    QString m_sessionFile;
 };
 
 } // namespace qv::demo

@@ -25,6 +25,8 @@ public:
 
     test::FakeService& service() { return *m_service; }
     const DemoAccount& sampleAccount() const { return m_accounts->first(); }
+    // Sessions survive restarts of the service when kept in a file.
+    void useSessionFile(const QString& path) { m_accounts->useSessionFile(path); }
     // Each answered request is reported here (method, path, status); never a body or a header.
     void setLog(std::function<void(const QString& line)> log) { m_log = std::move(log); }
 

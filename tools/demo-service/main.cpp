@@ -76,7 +76,11 @@ int main(int argc, char* argv[])
     const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Directory of the sample data."),
                                         QStringLiteral("dir"), QStringLiteral(QV_DEMO_DATA_DIR));
     const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Do not list the requests."));
-    parser.addOptions({portOption, httpOption, certOption, keyOption, tlsDirOption, dataOption, quietOption});
+    const QCommandLineOption sessionsOption(
+        QStringLiteral("sessions"), QStringLiteral("Keep the issued session tokens in this file, across restarts."),
+        QStringLiteral("file"));
+    parser.addOptions(
+        {portOption, httpOption, certOption, keyOption, tlsDirOption, dataOption, quietOption, sessionsOption});
     parser.process(app);
 
     bool portOk = false;
@@ -130,6 +134,8 @@ int main(int argc, char* argv[])
         err() << "quillavern-demo-service: the sample data cannot be read: " << e.text() << Qt::endl;
         return 1;
     }
+    if (parser.isSet(sessionsOption))
+        demo->useSessionFile(parser.value(sessionsOption));
     if (!demo->service().isListening()) {
         err() << "quillavern-demo-service: cannot listen on 127.0.0.1:" << port << ": "
               << demo->service().listenError() << Qt::endl;
