@@ -16,6 +16,7 @@ QString resourceOf(AppIcon icon)
         "school",      "school_filled", "search",  "bookmarks", "bookmarks_filled",
         "chat_bubble", "chat_bubble_filled", "headphones", "person", "person_filled",
         "add",         "remove",        "wifi_off", "arrow_back", "close",
+        "email",       "lock",          "visibility", "visibility_off",
     };
     return QStringLiteral(":/assets/icons/%1.svg").arg(QLatin1String(names[int(icon)]));
 }

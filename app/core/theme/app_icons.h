@@ -23,6 +23,11 @@ enum class AppIcon {
     wifiOff,
     arrowBack,
     close,
+    email,
+    lock,
+    // The password is shown: an open eye; hidden: a crossed-out eye.
+    visibility,
+    visibilityOff,
 };
 
 class AppIcons {

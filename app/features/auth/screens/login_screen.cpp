@@ -10,7 +10,7 @@
 #include "core/ui/snack_bar.h"
 #include "features/auth/providers/auth_provider.h"
 #include "features/auth/screens/auth_form_field.h"
-#include "features/auth/screens/auth_icons.h"
+#include "core/theme/app_icons.h"
 #include "features/auth/screens/auth_page_frame.h"
 #include "features/auth/screens/auth_submit_button.h"
 #include "features/auth/screens/registration_screen.h"
@@ -84,7 +84,7 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent)
     QLineEdit* email = m_email->edit();
     email->setObjectName(QStringLiteral("emailField"));
     email->setPlaceholderText(QStringLiteral("请输入邮箱地址"));
-    email->addAction(AuthIcons::icon(AuthIcon::email, iconColour), QLineEdit::LeadingPosition);
+    email->addAction(AppIcons::icon(AppIcon::email, iconColour), QLineEdit::LeadingPosition);
     email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     QuillavernInputFormatter::install(email);
     column->addWidget(m_email);
@@ -93,7 +93,7 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent)
     QLineEdit* password = m_password->edit();
     password->setObjectName(QStringLiteral("passwordField"));
     password->setPlaceholderText(QStringLiteral("请输入密码"));
-    password->addAction(AuthIcons::icon(AuthIcon::lock, iconColour), QLineEdit::LeadingPosition);
+    password->addAction(AppIcons::icon(AppIcon::lock, iconColour), QLineEdit::LeadingPosition);
     // No letter formatter here: the password goes out exactly as typed, and it cannot be seen.
     password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
                                   | Qt::ImhNoAutoUppercase);
@@ -253,7 +253,7 @@ void LoginScreen::setObscure(bool obscure)
     m_obscure = obscure;
     m_password->edit()->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
     const QColor colour(AppColors::onSurfaceVariant);
-    m_visibility->setIcon(AuthIcons::icon(obscure ? AuthIcon::hidden : AuthIcon::visible, colour));
+    m_visibility->setIcon(AppIcons::icon(obscure ? AppIcon::visibilityOff : AppIcon::visibility, colour));
     m_visibility->setToolTip(obscure ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
     m_visibility->setText(m_visibility->toolTip());
 }

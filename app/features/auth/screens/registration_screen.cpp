@@ -11,7 +11,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/snack_bar.h"
 #include "features/auth/screens/auth_form_field.h"
-#include "features/auth/screens/auth_icons.h"
+#include "core/theme/app_icons.h"
 #include "features/auth/screens/auth_page_frame.h"
 #include "features/auth/screens/auth_submit_button.h"
 
@@ -325,7 +325,7 @@ void RegistrationScreen::setObscure(bool obscure)
     m_obscure = obscure;
     m_fields[password]->edit()->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
     const QColor colour(AppColors::onSurfaceVariant);
-    m_visibility->setIcon(AuthIcons::icon(obscure ? AuthIcon::hidden : AuthIcon::visible, colour));
+    m_visibility->setIcon(AppIcons::icon(obscure ? AppIcon::visibilityOff : AppIcon::visibility, colour));
     m_visibility->setToolTip(obscure ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
     m_visibility->setText(m_visibility->toolTip());
 }
