@@ -23,11 +23,11 @@ class QuillavernAppTest : public QObject {
     std::unique_ptr<MemoryPlatform> platform;
     std::unique_ptr<FakeService> service;
 
-    Router* routerOf(QMainWindow& window)
+    // The router of the app that installRoot put into the window.
+    static Router* appRouter()
     {
         auto* container = ProviderContainer::appContainer();
         return container ? container->read(appRouterProvider).get() : nullptr;
-        Q_UNUSED(window);
     }
 
 private Q_SLOTS:
@@ -78,7 +78,7 @@ private Q_SLOTS:
         body["success"] = true;
         body["user"] = User(QStringLiteral("u1"), QStringLiteral("a@b.c")).toJson();
         held.reply(FakeReply::json(body));
-        QTRY_COMPARE(routerOf(window)->location(), QStringLiteral("/"));
+        QTRY_COMPARE(appRouter()->location(), QStringLiteral("/"));
         QCOMPARE(service->lastRequest(QByteArrayLiteral("GET"), QStringLiteral("/api/v1/auth/me"))->header("Authorization"),
                  QByteArray("Bearer tok-1"));
     }
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QMainWindow window;
         installRoot(&window);
         window.show();
-        QTRY_COMPARE(routerOf(window)->location(), QStringLiteral("/login"));
+        QTRY_COMPARE(appRouter()->location(), QStringLiteral("/login"));
         auto* banner = window.findChild<NetworkStatusBanner*>();
         QVERIFY(banner);
         service->clearRequests();

@@ -25,18 +25,6 @@ using namespace qv;
 
 namespace {
 
-// The task's value, or its failure rethrown; a time-out is a failure too.
-template <class T> T finish(QCoro::Task<T> task)
-{
-    auto outcome = test::runTask(std::move(task), std::chrono::seconds(20));
-    if (!outcome.finished)
-        throw std::runtime_error("timed out");
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    if constexpr (!std::is_void_v<T>)
-        return *outcome.value;
-}
-
 const QString program = QString::fromUtf8(QV_HOST_PROGRAM);
 
 struct Run {
@@ -179,7 +167,7 @@ private Q_SLOTS:
         QCOMPARE(prefs->value(QStringLiteral("desktop_zoom_percent")), QStringLiteral("125"));
         QVERIFY(Platform::urlLauncher().openUrl(QUrl(QStringLiteral("https://example.org/"))));
         QCOMPARE(opened->size(), 1);
-        QCOMPARE(finish(Platform::secureStore().read(QStringLiteral("quillavern_auth_token"))), std::nullopt);
+        QCOMPARE(test::resultOf(Platform::secureStore().read(QStringLiteral("quillavern_auth_token"))), std::nullopt);
     }
 
     void failedRegistrationsAreReportedAndSkipped()
@@ -220,12 +208,12 @@ private Q_SLOTS:
         QCOMPARE(quillavernAppEntry(&window, &plugins), 0);
 
         try {
-            finish(Platform::secureStore().read(QStringLiteral("quillavern_auth_token")));
+            test::resultOf(Platform::secureStore().read(QStringLiteral("quillavern_auth_token")));
             QFAIL("the read must fail");
         } catch (const StateError& e) {
             QCOMPARE(e.text(), QStringLiteral("keychain read failed: access denied"));
         }
-        QVERIFY_THROWS_EXCEPTION(StateError, finish(Platform::secureStore().write(QStringLiteral("k"), QStringLiteral("v"))));
+        QVERIFY_THROWS_EXCEPTION(StateError, test::resultOf(Platform::secureStore().write(QStringLiteral("k"), QStringLiteral("v"))));
         QVERIFY_THROWS_EXCEPTION(StateError, Platform::preferences().setValue(QStringLiteral("k"), QStringLiteral("v")));
     }
 

@@ -14,18 +14,6 @@ using namespace qv;
 
 namespace {
 
-// The task's value, or its failure rethrown; a time-out is a failure too.
-template <class T> T finish(QCoro::Task<T> task)
-{
-    auto outcome = test::runTask(std::move(task), std::chrono::seconds(20));
-    if (!outcome.finished)
-        throw std::runtime_error("timed out");
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    if constexpr (!std::is_void_v<T>)
-        return *outcome.value;
-}
-
 } // namespace
 
 // A failure of the keychain fails the case instead of escaping Qt Test.
@@ -45,10 +33,10 @@ private Q_SLOTS:
         try {
             // A write that reads back and goes away shows a working keychain.
             const QString k = key(QStringLiteral("probe"));
-            finish(m_store.write(k, QStringLiteral("probe")));
-            if (finish(m_store.read(k)) != QStringLiteral("probe"))
+            test::resultOf(m_store.write(k, QStringLiteral("probe")));
+            if (test::resultOf(m_store.read(k)) != QStringLiteral("probe"))
                 throw std::runtime_error("the probe entry did not read back");
-            finish(m_store.remove(k));
+            test::resultOf(m_store.remove(k));
             m_available = true;
         } catch (const std::exception& e) {
             const QString reason = QString::fromUtf8(e.what());
@@ -64,7 +52,7 @@ private Q_SLOTS:
             return;
         for (const QString& k : std::as_const(m_written)) {
             try {
-                finish(m_store.remove(k));
+                test::resultOf(m_store.remove(k));
             } catch (const std::exception& e) {
                 qWarning("could not delete a test entry: %s", e.what());
             }
@@ -75,19 +63,19 @@ private Q_SLOTS:
     {
         QV_KEYCHAIN_CASE({
             const QString k = key(QStringLiteral("token"));
-            QCOMPARE(finish(m_store.read(k)), std::nullopt);
+            QCOMPARE(test::resultOf(m_store.read(k)), std::nullopt);
 
-            finish(m_store.write(k, QStringLiteral("first")));
-            QCOMPARE(finish(m_store.read(k)), std::optional<QString>(QStringLiteral("first")));
+            test::resultOf(m_store.write(k, QStringLiteral("first")));
+            QCOMPARE(test::resultOf(m_store.read(k)), std::optional<QString>(QStringLiteral("first")));
 
-            finish(m_store.write(k, QStringLiteral("second")));
-            QCOMPARE(finish(m_store.read(k)), std::optional<QString>(QStringLiteral("second")));
+            test::resultOf(m_store.write(k, QStringLiteral("second")));
+            QCOMPARE(test::resultOf(m_store.read(k)), std::optional<QString>(QStringLiteral("second")));
 
-            finish(m_store.remove(k));
-            QCOMPARE(finish(m_store.read(k)), std::nullopt);
+            test::resultOf(m_store.remove(k));
+            QCOMPARE(test::resultOf(m_store.read(k)), std::nullopt);
             // Deleting what is no longer there, or never was, succeeds.
-            finish(m_store.remove(k));
-            finish(m_store.remove(key(QStringLiteral("never-written"))));
+            test::resultOf(m_store.remove(k));
+            test::resultOf(m_store.remove(key(QStringLiteral("never-written"))));
         })
     }
 
@@ -103,8 +91,8 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QV_KEYCHAIN_CASE({
             const QString k = key(QStringLiteral("value-%1").arg(QLatin1String(QTest::currentDataTag())));
-            finish(m_store.write(k, value));
-            QCOMPARE(finish(m_store.read(k)), std::optional<QString>(value));
+            test::resultOf(m_store.write(k, value));
+            QCOMPARE(test::resultOf(m_store.read(k)), std::optional<QString>(value));
         })
     }
 
@@ -118,7 +106,7 @@ private Q_SLOTS:
         QV_KEYCHAIN_CASE({
             const QString k = key(QStringLiteral("visible"));
             const QString secret = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            finish(m_store.write(k, secret));
+            test::resultOf(m_store.write(k, secret));
 
             QProcess lookup;
             lookup.start(tool, {QStringLiteral("lookup"), QStringLiteral("server"), QStringLiteral("Quillavern"),

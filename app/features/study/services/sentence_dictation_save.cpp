@@ -55,10 +55,7 @@ QCoro::Task<Json> saveStep(QString userId, QString token, std::optional<Json> re
     settings.connectTimeout = config().network.connectTimeout;
     settings.receiveTimeout = config().network.receiveTimeout;
     settings.defaultHeaders.append({"Authorization", "Bearer " + token.toUtf8()});
-    // Deleted later: this step may end while the client is still inside its own reply's signal.
-    std::unique_ptr<HttpClient, void (*)(HttpClient*)> owned(new HttpClient(settings),
-                                                             [](HttpClient* c) { c->deleteLater(); });
-    HttpClient& client = *owned;
+    HttpClient client(settings);
 
     SecureStore& store = Platform::secureStore();
     const QString key = SentenceDictationSave::storageKey(userId);
