@@ -44,10 +44,10 @@ PageRegistry appPages(ProviderContainer& container)
     pages.addPage(routes::startup, [] { return std::make_unique<StartupScreen>(); });
     pages.addPage(routes::connectionError, [c] { return std::make_unique<ConnectionErrorScreen>(*c); });
 
-    pages.addPage(routes::home, [] { return std::make_unique<HomeScreen>(); });
+    pages.addPage(routes::home, [c] { return std::make_unique<HomeScreen>(*c); });
     pages.addPage(routes::study, [] { return std::make_unique<StudyScreen>(); });
     pages.addPage(routes::classroom, [] { return std::make_unique<ClassroomScreen>(); });
-    pages.addPage(routes::statistics, [] { return std::make_unique<StatisticsScreen>(); });
+    pages.addPage(routes::statistics, [c] { return std::make_unique<StatisticsScreen>(*c); });
     pages.addPage(routes::dictionary, [] { return std::make_unique<DictionaryLanding>(); });
     pages.addPage(routes::library, [] { return std::make_unique<LibraryLanding>(); });
     pages.addPage(routes::reports, [] { return std::make_unique<ReportsScreen>(); });

@@ -2,8 +2,8 @@
 
 #include "core/async.h"
 #include "core/network/ai_consent.h"
-#include "core/routing/router.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/dialog_result.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,25 +88,9 @@ bool stillShown(const QPointer<QWidget>& page)
 // closes it) and waits for the answer; a dialog destroyed without an answer counts as a refusal.
 QCoro::Task<bool> askForConsent(QPointer<QWidget> page)
 {
-    auto dialog = std::make_unique<AiConsentDialog>();
-    QDialog* shown = nullptr;
-    if (Router* router = Router::of(page)) {
-        shown = router->openDialog(std::move(dialog));
-    } else {
-        shown = dialog.release();
-        shown->setParent(page->window(), shown->windowFlags() | Qt::Dialog);
-        QObject::connect(shown, &QDialog::finished, shown, &QObject::deleteLater);
-        shown->open();
-    }
-    auto answer = std::make_shared<bool>(false);
-    auto done = std::make_shared<detail::Completion>();
-    QObject::connect(shown, &QDialog::finished, done.get(), [answer, done](int result) {
-        *answer = result == QDialog::Accepted;
-        done->finish();
-    });
-    QObject::connect(shown, &QObject::destroyed, done.get(), [done] { done->finish(); });
-    co_await detail::awaitCompletion(done);
-    co_return *answer;
+    QPointer<QDialog> shown = openDialogOver(page, std::make_unique<AiConsentDialog>());
+    const int result = co_await dialogFinished(shown);
+    co_return result == QDialog::Accepted;
 }
 
 } // namespace
