@@ -8,6 +8,7 @@
 #include "core/ui/circular_progress_indicator.h"
 #include "features/auth/providers/auth_provider.h"
 #include "features/home/providers/home_providers.h"
+#include "features/home/screens/home_parts.h"
 #include "features/home/screens/study_entry_dialog.h"
 #include "features/study/providers/study_providers.h"
 #include "shared/widgets/app_background.h"
@@ -26,36 +27,12 @@ namespace qv {
 
 namespace {
 
-QLabel* centredLabel(QWidget* parent, const QString& text, TextStyle style, const QString& name = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    setTextStyle(label, style);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
-
 QFrame* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color:#BFC8CA;"));
     return line;
-}
-
-QPushButton* appBarButton(QWidget* parent, AppIcon icon, const QString& tip, const QString& name)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setIcon(AppIcons::icon(icon, QColor::fromRgb(AppColors::onSurfaceVariant)));
-    button->setIconSize(QSize(AppTheme::em(parent, 1.7), AppTheme::em(parent, 1.7)));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    setButtonStyle(button, ButtonStyle::text);
-    return button;
 }
 
 // An outlined button with its icon above the label.
@@ -95,12 +72,12 @@ QWidget* homeMetric(QWidget* parent, const QString& value, const QString& label,
     box->setObjectName(name);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* number = centredLabel(box, value, TextStyle::title, name + QStringLiteral("Value"));
+    auto* number = homeParts::centred(box, value, TextStyle::title, name + QStringLiteral("Value"));
     QFont font = number->font();
     font.setWeight(QFont::DemiBold);
     number->setFont(font);
     column->addWidget(number);
-    column->addWidget(centredLabel(box, label, TextStyle::caption));
+    column->addWidget(homeParts::centred(box, label, TextStyle::caption));
     return box;
 }
 
@@ -130,8 +107,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
     setTextStyle(title, TextStyle::title);
     barRow->addWidget(title);
     barRow->addStretch(1);
-    m_refresh = appBarButton(bar, AppIcon::refresh, QStringLiteral("刷新学习数据"), QStringLiteral("homeRefresh"));
-    m_logout = appBarButton(bar, AppIcon::logout, QStringLiteral("退出登录"), QStringLiteral("homeLogout"));
+    m_refresh = homeParts::barButton(bar, AppIcon::refresh, QStringLiteral("刷新学习数据"), QStringLiteral("homeRefresh"));
+    m_logout = homeParts::barButton(bar, AppIcon::logout, QStringLiteral("退出登录"), QStringLiteral("homeLogout"));
     barRow->addWidget(m_refresh);
     barRow->addWidget(m_logout);
     pageColumn->addWidget(bar);
@@ -158,10 +135,10 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(AppTheme::em(this, 0.9));
-    column->addWidget(centredLabel(m_column, QStringLiteral("AI科技让学习语言更高效"), TextStyle::caption));
-    m_greeting = centredLabel(m_column, QString(), TextStyle::headline, QStringLiteral("homeGreeting"));
+    column->addWidget(homeParts::centred(m_column, QStringLiteral("AI科技让学习语言更高效"), TextStyle::caption));
+    m_greeting = homeParts::centred(m_column, QString(), TextStyle::headline, QStringLiteral("homeGreeting"));
     column->addWidget(m_greeting);
-    m_sessionMessage = centredLabel(m_column, QString(), TextStyle::body, QStringLiteral("homeSessionMessage"));
+    m_sessionMessage = homeParts::centred(m_column, QString(), TextStyle::body, QStringLiteral("homeSessionMessage"));
     m_sessionMessage->setStyleSheet(QStringLiteral("color:#BA1A1A;"));
     column->addWidget(m_sessionMessage);
     m_dataSection = new QVBoxLayout;
@@ -256,23 +233,9 @@ void HomeScreen::render(const AsyncValue<HomeData>& value)
 
 QWidget* HomeScreen::buildFailure()
 {
-    auto* box = new QWidget(m_column);
-    box->setObjectName(QStringLiteral("homeFailure"));
-    auto* column = new QVBoxLayout(box);
-    auto* icon = new QLabel(box);
-    icon->setPixmap(AppIcons::pixmap(AppIcon::wifiOff, QColor::fromRgb(AppColors::onSurfaceVariant),
-                                     AppTheme::em(this, 3)));
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    column->addWidget(centredLabel(box, QStringLiteral("无法获取学习数据，请稍后重试。"), TextStyle::body,
-                                   QStringLiteral("homeFailureText")));
-    auto* reload = new QPushButton(QStringLiteral("重新加载"), box);
-    reload->setObjectName(QStringLiteral("homeReload"));
-    setButtonStyle(reload, ButtonStyle::outlined);
-    column->addWidget(reload, 0, Qt::AlignHCenter);
     QPointer<HomeScreen> self(this);
-    connect(reload, &QPushButton::clicked, this, [self] { fireAndForget(refresh(self), "home refresh"); });
-    return box;
+    return homeParts::failureView(m_column, QStringLiteral("home"),
+                                  [self] { fireAndForget(refresh(self), "home refresh"); }, true);
 }
 
 QWidget* HomeScreen::buildDashboard(const HomeData& data)
@@ -289,26 +252,15 @@ QWidget* HomeScreen::buildDashboard(const HomeData& data)
     setTextStyle(course, TextStyle::subtitle);
     column->addWidget(course);
 
-    column->addWidget(centredLabel(box, QStringLiteral("今天的学习进度"), TextStyle::body));
+    column->addWidget(homeParts::centred(box, QStringLiteral("今天的学习进度"), TextStyle::body));
     const std::optional<int> total = data.total();
-    auto* learnt = centredLabel(box, total ? QStringLiteral("已学习 %1 张卡片").arg(*total) : QStringLiteral("暂无学习数据"),
+    auto* learnt = homeParts::centred(box, total ? QStringLiteral("已学习 %1 张卡片").arg(*total) : QStringLiteral("暂无学习数据"),
                                 TextStyle::headline, QStringLiteral("homeTotal"));
     QFont bold = learnt->font();
     bold.setBold(true);
     learnt->setFont(bold);
     column->addWidget(learnt);
-    if (const std::optional<QString> recommended = data.recommendedText())
-        column->addWidget(centredLabel(box, *recommended, TextStyle::body, QStringLiteral("homeRecommended")));
-    if (const std::optional<double> progress = data.progress()) {
-        auto* bar = new QProgressBar(box);
-        bar->setObjectName(QStringLiteral("homeProgress"));
-        bar->setRange(0, 1000);
-        bar->setValue(int(*progress * 1000 + 0.5));
-        bar->setTextVisible(false);
-        bar->setMaximumHeight(AppTheme::em(this, 0.5));
-        column->addWidget(bar);
-        column->addWidget(centredLabel(box, QStringLiteral("进度以每日推荐数量为目标"), TextStyle::caption));
-    }
+    homeParts::addRecommendation(column, box, data, QStringLiteral("home"));
 
     auto* metrics = new QHBoxLayout;
     metrics->addWidget(homeMetric(box, countText(data.today, &TodayData::newCards), QStringLiteral("新卡片"),
@@ -317,11 +269,11 @@ QWidget* HomeScreen::buildDashboard(const HomeData& data)
                                   QStringLiteral("homeReviewCards")), 1);
     metrics->addWidget(homeMetric(box, data.minutesText(), QStringLiteral("学习时长"), QStringLiteral("homeMinutes")), 1);
     column->addLayout(metrics);
-    column->addWidget(centredLabel(box, data.studyDate + QStringLiteral(" · 北京时间"), TextStyle::caption,
+    column->addWidget(homeParts::centred(box, data.studyDate + QStringLiteral(" · 北京时间"), TextStyle::caption,
                                    QStringLiteral("homeStudyDate")));
 
     column->addWidget(divider(box));
-    column->addWidget(centredLabel(box, QStringLiteral("根据您的学习目标、日程计划和学习基础，AI 为您设计个性化的每日学习方案。"),
+    column->addWidget(homeParts::centred(box, QStringLiteral("根据您的学习目标、日程计划和学习基础，AI 为您设计个性化的每日学习方案。"),
                                    TextStyle::body));
     auto* start = new QPushButton(QStringLiteral("开始学习"), box);
     start->setObjectName(QStringLiteral("homeStartStudy"));

@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/circular_progress_indicator.h"
 #include "features/home/providers/home_providers.h"
+#include "features/home/screens/home_parts.h"
 #include "shared/widgets/app_background.h"
 
 #include <QHBoxLayout>
@@ -20,18 +21,6 @@
 namespace qv {
 
 namespace {
-
-QLabel* centred(QWidget* parent, const QString& text, TextStyle style, const QString& name = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    setTextStyle(label, style);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
 
 // One row: the label on the left, "N 张" or "—" on the right.
 QWidget* line(QWidget* parent, const QString& label, std::optional<int> value, const QString& name)
@@ -46,17 +35,6 @@ QWidget* line(QWidget* parent, const QString& label, std::optional<int> value, c
     figure->setObjectName(name + QStringLiteral("Value"));
     layout->addWidget(figure);
     return row;
-}
-
-QPushButton* barButton(QWidget* parent, AppIcon icon, const QString& tip, const QString& name)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setIcon(AppIcons::icon(icon, QColor::fromRgb(AppColors::onSurfaceVariant)));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    setButtonStyle(button, ButtonStyle::text);
-    return button;
 }
 
 } // namespace
@@ -79,13 +57,13 @@ StatisticsScreen::StatisticsScreen(ProviderContainer& container, QWidget* parent
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(AppTheme::em(this, 0.8), AppTheme::em(this, 0.6), AppTheme::em(this, 1.2),
                                AppTheme::em(this, 0.6));
-    auto* back = barButton(bar, AppIcon::arrowBack, QStringLiteral("返回首页"), QStringLiteral("statisticsBack"));
+    auto* back = homeParts::barButton(bar, AppIcon::arrowBack, QStringLiteral("返回首页"), QStringLiteral("statisticsBack"));
     barRow->addWidget(back);
     auto* title = new QLabel(QStringLiteral("今日数据"), bar);
     setTextStyle(title, TextStyle::title);
     barRow->addWidget(title);
     barRow->addStretch(1);
-    m_refresh = barButton(bar, AppIcon::refresh, QStringLiteral("刷新"), QStringLiteral("statisticsRefresh"));
+    m_refresh = homeParts::barButton(bar, AppIcon::refresh, QStringLiteral("刷新"), QStringLiteral("statisticsRefresh"));
     barRow->addWidget(m_refresh);
     pageColumn->addWidget(bar);
 
@@ -143,17 +121,9 @@ void StatisticsScreen::render(const AsyncValue<HomeData>& value)
     if (value.hasData()) {
         m_view = buildDetails(*value.value());
     } else if (value.hasError()) {
-        auto* box = new QWidget(m_column);
-        box->setObjectName(QStringLiteral("statisticsFailure"));
-        auto* column = new QVBoxLayout(box);
-        column->addWidget(centred(box, QStringLiteral("无法获取学习数据，请稍后重试。"), TextStyle::body));
-        auto* reload = new QPushButton(QStringLiteral("重新加载"), box);
-        reload->setObjectName(QStringLiteral("statisticsReload"));
-        setButtonStyle(reload, ButtonStyle::outlined);
-        column->addWidget(reload, 0, Qt::AlignHCenter);
         QPointer<StatisticsScreen> self(this);
-        connect(reload, &QPushButton::clicked, this, [self] { fireAndForget(refresh(self), "statistics refresh"); });
-        m_view = box;
+        m_view = homeParts::failureView(m_column, QStringLiteral("statistics"),
+                                        [self] { fireAndForget(refresh(self), "statistics refresh"); }, false);
     } else {
         // Loading, also while refreshing: the earlier figures are not kept.
         auto* spinner = new CircularProgressIndicator(m_column);
@@ -170,11 +140,11 @@ QWidget* StatisticsScreen::buildDetails(const HomeData& data)
     box->setObjectName(QStringLiteral("statisticsDetails"));
     auto* column = new QVBoxLayout(box);
     column->setSpacing(AppTheme::em(this, 0.8));
-    column->addWidget(centred(box, data.studyDate + QStringLiteral(" · 北京时间"), TextStyle::caption));
-    column->addWidget(centred(box, data.courseName.value_or(QStringLiteral("未选择课程")), TextStyle::title,
+    column->addWidget(homeParts::centred(box, data.studyDate + QStringLiteral(" · 北京时间"), TextStyle::caption));
+    column->addWidget(homeParts::centred(box, data.courseName.value_or(QStringLiteral("未选择课程")), TextStyle::title,
                               QStringLiteral("statisticsCourse")));
-    column->addWidget(centred(box, QStringLiteral("今日学习时长"), TextStyle::body));
-    auto* minutes = centred(box, data.minutesText(), TextStyle::headline, QStringLiteral("statisticsMinutes"));
+    column->addWidget(homeParts::centred(box, QStringLiteral("今日学习时长"), TextStyle::body));
+    auto* minutes = homeParts::centred(box, data.minutesText(), TextStyle::headline, QStringLiteral("statisticsMinutes"));
     QFont bold = minutes->font();
     bold.setBold(true);
     minutes->setFont(bold);
@@ -185,19 +155,9 @@ QWidget* StatisticsScreen::buildDetails(const HomeData& data)
     column->addWidget(line(box, QStringLiteral("旧卡片"), today ? today->reviewCards : std::nullopt,
                            QStringLiteral("statisticsReview")));
     column->addWidget(line(box, QStringLiteral("合计"), data.total(), QStringLiteral("statisticsTotal")));
-    if (const std::optional<QString> recommended = data.recommendedText())
-        column->addWidget(centred(box, *recommended, TextStyle::body, QStringLiteral("statisticsRecommended")));
-    if (const std::optional<double> progress = data.progress()) {
-        auto* bar = new QProgressBar(box);
-        bar->setObjectName(QStringLiteral("statisticsProgress"));
-        bar->setRange(0, 1000);
-        bar->setValue(int(*progress * 1000 + 0.5));
-        bar->setTextVisible(false);
-        column->addWidget(bar);
-        column->addWidget(centred(box, QStringLiteral("进度以每日推荐数量为目标"), TextStyle::caption));
-    }
+    homeParts::addRecommendation(column, box, data, QStringLiteral("statistics"));
     if (!today)
-        column->addWidget(centred(box, QStringLiteral("当前没有可用的学习统计。"), TextStyle::body,
+        column->addWidget(homeParts::centred(box, QStringLiteral("当前没有可用的学习统计。"), TextStyle::body,
                                   QStringLiteral("statisticsEmpty")));
     return box;
 }
