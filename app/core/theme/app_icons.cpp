@@ -17,6 +17,8 @@ QString resourceOf(AppIcon icon)
         "chat_bubble", "chat_bubble_filled", "headphones", "person", "person_filled",
         "add",         "remove",        "wifi_off", "arrow_back", "close",
         "email",       "lock",          "visibility", "visibility_off",
+        "bar_chart",   "wallet",        "settings", "logout",    "chevron_right",
+        "edit",        "refresh",       "delete",
     };
     return QStringLiteral(":/assets/icons/%1.svg").arg(QLatin1String(names[int(icon)]));
 }

@@ -28,6 +28,14 @@ enum class AppIcon {
     // The password is shown: an open eye; hidden: a crossed-out eye.
     visibility,
     visibilityOff,
+    barChart,
+    wallet,
+    settings,
+    logout,
+    chevronRight,
+    edit,
+    refresh,
+    deleteForever,
 };
 
 class AppIcons {
