@@ -56,6 +56,7 @@ AccountDeletionDialog::AccountDeletionDialog(int processingDays, QWidget* parent
                                     | Qt::ImhNoAutoUppercase);
     label->setBuddy(m_password);
     column->addWidget(m_password);
+    column->addStretch(1);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(body);
@@ -72,7 +73,7 @@ AccountDeletionDialog::AccountDeletionDialog(int processingDays, QWidget* parent
     m_confirm->setEnabled(false);
     connect(m_password, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_confirm->setEnabled(!text.isEmpty()); });
-    resize(AppTheme::em(this, 30), AppTheme::em(this, 26));
+    resize(AppTheme::em(this, 32), AppTheme::em(this, 36));
 }
 
 void AccountDeletionDialog::done(int result)

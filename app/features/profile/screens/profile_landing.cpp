@@ -13,6 +13,7 @@
 
 #include <QDebug>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -72,7 +73,12 @@ ProfileLanding::ProfileLanding(ProviderContainer& container, QWidget* parent)
     m_columnWidget = new QWidget(content);
     m_columnWidget->setObjectName(QStringLiteral("profileColumn"));
     m_columnWidget->setMaximumWidth(kMaxWidth);
-    m_outer->addWidget(m_columnWidget);
+    // At most 800 wide, centred in what is left.
+    auto* centre = new QHBoxLayout;
+    centre->addStretch(0);
+    centre->addWidget(m_columnWidget, 1);
+    centre->addStretch(0);
+    m_outer->addLayout(centre);
     m_outer->addStretch(1);
     scroll->setWidget(content);
     content->setAutoFillBackground(false);
