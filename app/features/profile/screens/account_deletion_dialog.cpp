@@ -1,6 +1,7 @@
 #include "features/profile/screens/account_deletion_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/ui/plain_scroll_area.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -58,14 +59,7 @@ AccountDeletionDialog::AccountDeletionDialog(int processingDays, QWidget* parent
     column->addWidget(m_password);
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
-    content()->addWidget(scroll, 1);
+    content()->addWidget(plainScrollArea(this, body), 1);
 
     addButton(QStringLiteral("取消"), QStringLiteral("cancelButton"), false);
     m_confirm = addButton(QStringLiteral("确认提交注销申请"), QStringLiteral("confirmDeletionButton"), true);

@@ -5,6 +5,7 @@
 #include "core/routing/router.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/plain_scroll_area.h"
 #include "features/auth/providers/auth_provider.h"
 #include "features/profile/screens/list_row.h"
 #include "features/profile/screens/profile_avatar.h"
@@ -57,15 +58,7 @@ ProfileLanding::ProfileLanding(ProviderContainer& container, QWidget* parent)
     setObjectName(QStringLiteral("profileLanding"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    root->addWidget(new AppBackground(scroll, this));
-
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     m_outer = new QVBoxLayout(content);
     m_outer->setSpacing(0);
     // Centred vertically while shorter than the visible height.
@@ -80,8 +73,7 @@ ProfileLanding::ProfileLanding(ProviderContainer& container, QWidget* parent)
     centre->addStretch(0);
     m_outer->addLayout(centre);
     m_outer->addStretch(1);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false);
+    root->addWidget(new AppBackground(plainScrollArea(nullptr, content), this));
 
     m_column = new QVBoxLayout(m_columnWidget);
     m_column->setSpacing(0);

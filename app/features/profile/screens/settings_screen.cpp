@@ -15,6 +15,7 @@
 #include "core/ui/ai_consent_dialog.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/circular_progress_indicator.h"
+#include "core/ui/plain_scroll_area.h"
 #include "core/ui/snack_bar.h"
 #include "features/profile/models/account_deletion.h"
 #include "features/profile/models/settings_values.h"
@@ -155,12 +156,8 @@ SettingsScreen::SettingsScreen(QWidget* parent)
     auto* spinnerPage = new QWidget(m_body);
     auto* spinnerLayout = new QVBoxLayout(spinnerPage);
     spinnerLayout->addWidget(new CircularProgressIndicator(spinnerPage), 0, Qt::AlignCenter);
-    m_list = new QScrollArea(m_body);
+    m_list = plainScrollArea(m_body);
     m_list->setObjectName(QStringLiteral("settingsList"));
-    m_list->setWidgetResizable(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->viewport()->setAutoFillBackground(false);
     m_body->addWidget(failurePage);
     m_body->addWidget(spinnerPage);
     m_body->addWidget(m_list);
@@ -259,6 +256,7 @@ void SettingsScreen::buildList()
     m_groups->addStretch(1);
 
     m_list->setWidget(content);
+    // After setWidget, which turns it on.
     content->setAutoFillBackground(false);
 }
 
