@@ -2,6 +2,7 @@
 // the fake service (over https, as the deletion needs) into <build>/gallery/profile-*.png, wide and
 // narrow. The app has one light theme whatever the system's appearance: the "dark" captures start
 // the app on a system with a dark palette and show that the pages keep their own colours.
+#include "app_pages.h"
 #include "core/config.h"
 #include "core/json.h"
 #include "core/network/http_client.h"
@@ -11,7 +12,6 @@
 #include "core/session.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/providers/auth_provider.h"
-#include "features/auth/screens/login_screen.h"
 #include "features/profile/screens/account_deletion_dialog.h"
 #include "features/profile/screens/circle_avatar.h"
 #include "features/profile/screens/list_row.h"
@@ -141,9 +141,7 @@ struct App {
         mutableConfig().trustedServiceCertificate = TestCertificate::instance().files().certificate;
         ApiClient::resetForTests();
         ProviderContainer::setAppContainer(&container);
-        RoutePages pages;
-        pages.login = [this] { return std::make_unique<LoginScreen>(container); };
-        router = std::make_unique<Router>(container, std::move(pages));
+        router = std::make_unique<Router>(container, appPages(container));
         router->view()->resize(size);
         router->view()->show();
     }

@@ -1,3 +1,4 @@
+#include "app_pages.h"
 #include "core/config.h"
 #include "core/json.h"
 #include "core/network/http_client.h"
@@ -194,7 +195,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.service.on("GET", QStringLiteral("/api/v1/study/keyboard-settings"), FakeReply::closeWithoutReply());
-        Router router(f.container);
+        Router router(f.container, appPages(f.container));
         router.view()->resize(900, 700);
         router.view()->show();
         f.signIn(QStringLiteral("u1"), QStringLiteral("tok-1"));
@@ -205,7 +206,7 @@ private Q_SLOTS:
         SettingsScreen* settings = nullptr;
         QTRY_VERIFY((settings = router.view()->findChild<SettingsScreen*>()) && settings->isVisible());
         QVERIFY(router.isOnTop(settings));
-        QVERIFY(router.shell()->navigationBar()->isVisible());
+        QVERIFY(qobject_cast<AppShell*>(router.shell())->navigationBar()->isVisible());
         QTRY_VERIFY(settings->localSettings().has_value());
         settings->findChild<QAbstractButton*>(QStringLiteral("backButton"))->click();
         QTRY_VERIFY(router.isOnTop(page));

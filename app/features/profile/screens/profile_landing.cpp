@@ -27,14 +27,6 @@ namespace {
 constexpr int kMaxWidth = 800;
 constexpr int kAvatarSide = 80;
 
-ProviderContainer& appContainer()
-{
-    ProviderContainer* container = ProviderContainer::appContainer();
-    if (!container)
-        qFatal("qv: the profile page needs the app's provider container");
-    return *container;
-}
-
 QFrame* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -45,11 +37,6 @@ QFrame* divider(QWidget* parent)
 }
 
 } // namespace
-
-ProfileLanding::ProfileLanding(QWidget* parent)
-    : ProfileLanding(appContainer(), parent)
-{
-}
 
 ProfileLanding::ProfileLanding(ProviderContainer& container, QWidget* parent)
     : QWidget(parent)

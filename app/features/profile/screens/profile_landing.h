@@ -20,8 +20,6 @@ class ProfileLanding : public QWidget {
     Q_OBJECT
 public:
     explicit ProfileLanding(ProviderContainer& container, QWidget* parent = nullptr);
-    // The same page over the app's container (for a router that builds the page without one).
-    explicit ProfileLanding(QWidget* parent = nullptr);
 
     // At this available width and above the page takes its wide measures.
     static constexpr int wideWidth = 700;

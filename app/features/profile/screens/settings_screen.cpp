@@ -580,10 +580,7 @@ QCoro::Task<void> SettingsScreen::manageAiConsent()
         const bool accepted = co_await AiConsent::status(token);
         if (guard && !accepted) {
             // Asked as every AI entry asks; an agreement is recorded and needs no message.
-            auto consent = std::make_unique<AiConsentDialog>();
-            const int answer = co_await awaitDialog(this, std::move(consent));
-            if (answer == QDialog::Accepted && guard)
-                co_await AiConsent::set(token, true);
+            co_await AiConsentDialog::ensure(this, token);
         } else if (guard) {
             auto dialog = notice(QStringLiteral("AI 服务使用授权"),
                                  QStringLiteral("当前已授权。撤回后，新的 AI 对话需重新授权。此前已传输的数据和保存的内容不会自动删除。"));
