@@ -18,7 +18,8 @@ QString resourceOf(AppIcon icon)
         "add",         "remove",        "wifi_off", "arrow_back", "close",
         "email",       "lock",          "visibility", "visibility_off",
         "refresh",     "logout",        "bar_chart", "book",       "play_circle",
-        "schedule",
+        "schedule",    "wallet",        "settings",  "chevron_right", "edit",
+        "delete",
     };
     return QStringLiteral(":/assets/icons/%1.svg").arg(QLatin1String(names[int(icon)]));
 }

@@ -34,6 +34,11 @@ enum class AppIcon {
     book,
     playCircle,
     schedule,
+    wallet,
+    settings,
+    chevronRight,
+    edit,
+    deleteForever,
 };
 
 class AppIcons {
