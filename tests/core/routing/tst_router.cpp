@@ -13,6 +13,7 @@
 #include "shared/widgets/navigation_bar.h"
 #include "shared/widgets/profile_landing.h"
 #include "support/memory_platform.h"
+#include "support/test_ground.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -24,6 +25,7 @@
 #include <QtTest>
 
 using namespace qv;
+using namespace qv::test;
 
 namespace {
 
@@ -134,10 +136,9 @@ class RouterTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        resetConfig();
+        resetProcessValues();
         // Nothing listens there: a sign-out's request fails at once as a network failure.
         mutableConfig().baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        ApiClient::resetForTests();
     }
 
     void redirect_data()

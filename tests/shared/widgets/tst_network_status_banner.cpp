@@ -92,7 +92,7 @@ class NetworkStatusBannerTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { resetConfig(); }
+    void init() { resetProcessValues(); }
 
     void replyStatuses_data()
     {
