@@ -109,22 +109,7 @@ private Q_SLOTS:
         m_runtime.reset();
     }
 
-    void programStartsAndEndsWhenItsWindowCloses()
-    {
-        QVERIFY2(QFileInfo::exists(program), qPrintable(QStringLiteral("build the Quillavern target: %1").arg(program)));
-        QProcess process;
-        process.setProcessEnvironment(programEnvironment(1500));
-        process.start(program, {});
-        QVERIFY(process.waitForStarted(10000));
-        // Still up with its window open...
-        QVERIFY(!process.waitForFinished(700));
-        // ...and gone once the window has closed.
-        QVERIFY(process.waitForFinished(30000));
-        const QString errors = QString::fromUtf8(process.readAllStandardError());
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(process.exitCode() == 0, qPrintable(errors));
-        QVERIFY2(!errors.contains(QLatin1String("Quillavern:")), qPrintable(errors));
-    }
+    void programStartsAndEndsWhenItsWindowCloses() { runsUntilItsWindowCloses(); }
 
     void secondStartBringsTheRunningWindowForward()
     {
@@ -152,13 +137,7 @@ private Q_SLOTS:
         // After a crash (lock and socket left behind) the next start runs as the one program.
         first.kill();
         QVERIFY(first.waitForFinished(10000));
-        QProcess third;
-        third.setProcessEnvironment(programEnvironment(1500));
-        third.start(program, {});
-        QVERIFY(third.waitForStarted(10000));
-        QVERIFY(!third.waitForFinished(700));
-        QVERIFY(third.waitForFinished(30000));
-        QCOMPARE(third.exitCode(), 0);
+        runsUntilItsWindowCloses();
     }
 
     void programWithoutItsAppFails_data()
@@ -284,6 +263,22 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<QTemporaryDir> m_runtime;
+
+    // A start of the program stays up with its window open, and ends well once the window closed.
+    static void runsUntilItsWindowCloses()
+    {
+        QVERIFY2(QFileInfo::exists(program), qPrintable(QStringLiteral("build the Quillavern target: %1").arg(program)));
+        QProcess process;
+        process.setProcessEnvironment(programEnvironment(1500));
+        process.start(program, {});
+        QVERIFY(process.waitForStarted(10000));
+        QVERIFY(!process.waitForFinished(700));
+        QVERIFY(process.waitForFinished(30000));
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 0, qPrintable(errors));
+        QVERIFY2(!errors.contains(QLatin1String("Quillavern:")), qPrintable(errors));
+    }
 
     static QString appLibrary()
     {
