@@ -15,6 +15,7 @@
 #include "features/profile/screens/profile_landing.h"
 #include "shared/widgets/route_error_screen.h"
 #include "support/memory_platform.h"
+#include "support/test_ground.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -26,6 +27,7 @@
 #include <QtTest>
 
 using namespace qv;
+using namespace qv::test;
 
 namespace {
 
@@ -136,10 +138,9 @@ class RouterTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        resetConfig();
+        resetProcessValues();
         // Nothing listens there: a sign-out's request fails at once as a network failure.
         mutableConfig().baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        ApiClient::resetForTests();
     }
 
     void redirect_data()
