@@ -17,6 +17,10 @@ QString resourceOf(AppIcon icon)
         "chat_bubble", "chat_bubble_filled", "headphones", "person", "person_filled",
         "add",         "remove",        "wifi_off", "arrow_back", "close",
         "email",       "lock",          "visibility", "visibility_off",
+        "radio",       "play_arrow",    "pause",   "skip_previous", "skip_next",
+        "chevron_left", "chevron_right", "download", "refresh", "volume_up",
+        "volume_off",  "queue_music",   "article", "swap_vert", "auto_awesome",
+        "arrow_forward", "delete",      "drag_handle",
     };
     return QStringLiteral(":/assets/icons/%1.svg").arg(QLatin1String(names[int(icon)]));
 }

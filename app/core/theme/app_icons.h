@@ -28,6 +28,25 @@ enum class AppIcon {
     // The password is shown: an open eye; hidden: a crossed-out eye.
     visibility,
     visibilityOff,
+    // Listening.
+    radio,
+    playArrow,
+    pause,
+    skipPrevious,
+    skipNext,
+    chevronLeft,
+    chevronRight,
+    download,
+    refresh,
+    volumeUp,
+    volumeOff,
+    queueMusic,
+    article,
+    swapVert,
+    autoAwesome,
+    arrowForward,
+    deleteItem,
+    dragHandle,
 };
 
 class AppIcons {

@@ -1,14 +1,5 @@
 #pragma once
 
-#include <QWidget>
-
-namespace qv {
-
-// Not available yet: shows its title and says so.
-class ListeningLanding : public QWidget {
-    Q_OBJECT
-public:
-    explicit ListeningLanding(QWidget* parent = nullptr);
-};
-
-} // namespace qv
+// The listening branch's page now lives with its feature; this name stays for the router until
+// pages register themselves.
+#include "features/listening/screens/listening_landing.h"
