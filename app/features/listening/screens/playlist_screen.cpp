@@ -163,7 +163,8 @@ PlaylistScreen::PlaylistScreen(QWidget* parent)
     buildPage();
     subscribe();
     refresh();
-    fireAndForget(load(false), "playlist load");
+    // On the next turn, once the page is on screen (its work runs only while it is shown).
+    QTimer::singleShot(0, this, [this] { fireAndForget(load(false), "playlist load"); });
 }
 
 PlaylistScreen::~PlaylistScreen()
