@@ -75,7 +75,7 @@ QColor blend(const QColor& from, const QColor& to, double t)
                   mix(from.alpha(), to.alpha()));
 }
 
-// The name of the failure's type, for the debug console.
+// The name of the failure's type and its detail, for the debug console.
 QString errorTypeName(const std::exception_ptr& error)
 {
     try {
@@ -85,7 +85,7 @@ QString errorTypeName(const std::exception_ptr& error)
         char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
         const QString text = QString::fromLatin1(status == 0 && name ? name : typeid(e).name());
         std::free(name);
-        return text;
+        return text + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QLatin1Char(')');
     } catch (...) {
         return QStringLiteral("unknown");
     }
