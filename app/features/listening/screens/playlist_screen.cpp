@@ -704,7 +704,7 @@ QWidget* PlaylistScreen::buildPlayer()
 
     auto* column = new QVBoxLayout(m_playerColumn);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(units(this, 10));
+    column->setSpacing(units(this, 8));
     column->addStretch(1);
 
     m_cover = new PlaylistCover(m_playerColumn);
