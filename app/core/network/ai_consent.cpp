@@ -4,7 +4,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/network/http_client.h"
-#include "core/routing/router.h"
+#include "core/ui/modal_dialog.h"
 #include "core/session.h"
 #include "core/ui/ai_consent_dialog.h"
 
@@ -46,25 +46,8 @@ bool stillShown(const QPointer<QWidget>& page)
 // closes it) and waits for the answer; a dialog destroyed without an answer counts as a refusal.
 QCoro::Task<bool> askForConsent(QPointer<QWidget> page)
 {
-    auto dialog = std::make_unique<AiConsentDialog>();
-    QDialog* shown = nullptr;
-    if (Router* router = Router::of(page)) {
-        shown = router->openDialog(std::move(dialog));
-    } else {
-        shown = dialog.release();
-        shown->setParent(page->window(), shown->windowFlags() | Qt::Dialog);
-        QObject::connect(shown, &QDialog::finished, shown, &QObject::deleteLater);
-        shown->open();
-    }
-    auto answer = std::make_shared<bool>(false);
-    auto done = std::make_shared<detail::Completion>();
-    QObject::connect(shown, &QDialog::finished, done.get(), [answer, done](int result) {
-        *answer = result == QDialog::Accepted;
-        done->finish();
-    });
-    QObject::connect(shown, &QObject::destroyed, done.get(), [done] { done->finish(); });
-    co_await detail::awaitCompletion(done);
-    co_return *answer;
+    const QPointer<QDialog> shown = openModalDialog(page, std::make_unique<AiConsentDialog>());
+    co_return co_await dialogResult(shown) == QDialog::Accepted;
 }
 
 } // namespace

@@ -110,7 +110,7 @@ qsizetype rowControls(const PlaylistListDialog* dialog, const char* name)
 template <class T> T* waitForTopLevel()
 {
     T* found = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
@@ -732,6 +732,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("why");
         QTest::newRow("the player refuses") << QStringLiteral("refused");
         QTest::newRow("no audio address") << QStringLiteral("no audio");
+        QTest::newRow("an audio address naming a local file") << QStringLiteral("local path");
         QTest::newRow("offline, the audio file has gone") << QStringLiteral("file gone");
     }
     void failedStarts()
@@ -742,9 +743,9 @@ private Q_SLOTS:
             const OfflineStore s = store();
             resultOf(s.write(s.list(), Json{{"course", toStd(course)}, {"playlist", entries({1})}}));
             keepDownloaded(s, entry(1));
-        } else if (why == QLatin1String("no audio")) {
+        } else if (why == QLatin1String("no audio") || why == QLatin1String("local path")) {
             Json item = entry(1);
-            item["audio"] = "";
+            item["audio"] = why == QLatin1String("no audio") ? "" : "/etc/hostname";
             m_service->on("GET", normalPath, FakeReply::json({{"success", true}, {"playlist", Json::array({item})}, {"course", "c"}}));
         } else {
             m_service->on("GET", normalPath, listReply({1}));

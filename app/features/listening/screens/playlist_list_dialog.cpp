@@ -247,17 +247,11 @@ QCoro::Task<void> PlaylistListDialog::moveEntry(int from, int to)
     }
     const PageGuard guard(this);
     setBusy(true);
-    bool failed = false;
-    try {
-        co_await screen->order(movedEntry(screen->items(), from, to));
-    } catch (...) {
-        qDebug().noquote() << QStringLiteral("Playlist order: ") + describeError(std::current_exception());
-        failed = true;
-    }
+    const bool ordered = co_await screen->tryOrder(movedEntry(screen->items(), from, to));
     if (!guard)
         co_return;
-    if (failed)
-        showSnackBar(this, QStringLiteral("排序失败，请刷新后重试。"));
+    if (!ordered)
+        showSnackBar(this, PlaylistScreen::orderFailedText());
     // Shows the new order, or the old one again after a failure.
     setBusy(false);
 }

@@ -49,7 +49,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString playbackFailedText = QStringLiteral("音频播放失败，请重试。");
-const QString orderFailedText = QStringLiteral("排序失败，请刷新后重试。");
 const QColor foreground(Qt::white);
 const QColor coverBox(0xFF344653);
 // The page's foot is its colour taken this far towards the cover box's colour.
@@ -73,6 +72,14 @@ QColor blend(const QColor& from, const QColor& to, double t)
     const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
     return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()),
                   mix(from.alpha(), to.alpha()));
+}
+
+// An http or https address with a host: what a stream or a cover of the service may be.
+bool isWebAddress(const QString& text)
+{
+    const QUrl url(text);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 // The name of the failure's type and its detail, for the debug console.
@@ -341,6 +348,17 @@ QCoro::Task<void> PlaylistScreen::order(QList<PlaylistItem> items)
     refresh();
 }
 
+QCoro::Task<bool> PlaylistScreen::tryOrder(QList<PlaylistItem> items)
+{
+    try {
+        co_await order(std::move(items));
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Playlist order: ") + describeError(std::current_exception());
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<void> PlaylistScreen::reverse()
 {
     if (m_busy)
@@ -348,17 +366,11 @@ QCoro::Task<void> PlaylistScreen::reverse()
     setBusy(true);
     const PageGuard guard(this);
     QList<PlaylistItem> reversed(m_items.crbegin(), m_items.crend());
-    bool failed = false;
-    try {
-        co_await order(std::move(reversed));
-    } catch (...) {
-        qDebug().noquote() << QStringLiteral("Playlist order: ") + describeError(std::current_exception());
-        failed = true;
-    }
+    const bool ordered = co_await tryOrder(std::move(reversed));
     if (!guard)
         co_return;
-    if (failed)
-        notify(orderFailedText);
+    if (!ordered)
+        notify(PlaylistScreen::orderFailedText());
     setBusy(false);
 }
 
@@ -483,13 +495,8 @@ QCoro::Task<void> PlaylistScreen::select(int index)
     }
     if (!guard)
         co_return;
-    if (failure) {
-        qDebug().noquote() << QStringLiteral("Playlist select playback: ") + errorTypeName(failure);
-        co_await m_audio->stop();
-        if (!guard)
-            co_return;
-        notify(playbackFailedText);
-    }
+    if (failure)
+        playbackFailed(QStringLiteral("Playlist select playback: "), failure);
     m_busy = false;
     refresh();
 }
@@ -511,6 +518,9 @@ QCoro::Task<void> PlaylistScreen::start()
         if (m_offline && !file)
             throw StateError(QStringLiteral("downloaded audio missing"));
         const QString source = file ? *file : normalizeAudioUrl(address);
+        // A stream comes from the network; an address of the service never names a file here.
+        if (!file && !isWebAddress(source))
+            throw StateError(QStringLiteral("audio address is not http(s)"));
         const std::optional<QString> cover = m_store ? m_store->cover(m_course, item) : std::nullopt;
         const QString art = cover ? QUrl::fromLocalFile(*cover).toString()
                                   : (m_offline ? QString() : playlistText(item, "img"));
@@ -526,6 +536,15 @@ QCoro::Task<void> PlaylistScreen::start()
         co_return;
     m_playing = true;
     refresh();
+}
+
+void PlaylistScreen::playbackFailed(const QString& what, const std::exception_ptr& failure)
+{
+    qDebug().noquote() << what + errorTypeName(failure);
+    // The next "play" starts the item afresh.
+    m_prepared = false;
+    fireAndForget(m_audio->stop(), "playlist player stop");
+    notify(playbackFailedText);
 }
 
 QCoro::Task<void> PlaylistScreen::step(int direction)
@@ -557,17 +576,8 @@ QCoro::Task<void> PlaylistScreen::toggle()
     }
     if (!guard)
         co_return;
-    if (failure) {
-        qDebug().noquote() << QStringLiteral("Playlist toggle playback: ") + errorTypeName(failure);
-        m_prepared = false;
-        try {
-            co_await m_audio->stop();
-        } catch (...) {
-        }
-        if (!guard)
-            co_return;
-        notify(playbackFailedText);
-    }
+    if (failure)
+        playbackFailed(QStringLiteral("Playlist toggle playback: "), failure);
     setBusy(false);
 }
 
@@ -934,7 +944,7 @@ void PlaylistScreen::refreshCover()
         }
     }
     const QString address = playlistText(item, "img");
-    if (m_offline || address.isEmpty()) {
+    if (m_offline || !isWebAddress(address)) {
         m_cover->setImage({});
         return;
     }

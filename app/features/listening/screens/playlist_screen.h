@@ -107,10 +107,15 @@ private:
     QCoro::Task<void> start();
     // Makes `items` the visible list in that order; online it first stores the order.
     QCoro::Task<void> order(QList<PlaylistItem> items);
+    // The same; false (logged) when the service refused the order.
+    QCoro::Task<bool> tryOrder(QList<PlaylistItem> items);
+    static QString orderFailedText() { return QStringLiteral("排序失败，请刷新后重试。"); }
     // Takes an entry out of the visible list after the service removed it.
     QCoro::Task<void> removeFromVisibleList(PlaylistItem entry);
     QCoro::Task<void> removeEntry(PlaylistItem entry);
     void fallBackToCache(bool requested);
+    // A start, pause or resume failed: the player is stopped and the user told.
+    void playbackFailed(const QString& what, const std::exception_ptr& failure);
     void setBusy(bool busy);
     void notify(const QString& text);
     PlaylistItem current() const;
