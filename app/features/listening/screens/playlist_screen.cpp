@@ -435,10 +435,7 @@ QCoro::Task<void> PlaylistScreen::removeFromVisibleList(PlaylistItem entry)
         co_return;
     bool started = true;
     try {
-        co_await m_audio->prepareTrackChange();
-        if (!guard)
-            co_return;
-        co_await start();
+        co_await restart();
     } catch (...) {
         qDebug().noquote() << QStringLiteral("Playlist next after removal: ") + errorTypeName(std::current_exception());
         started = false;
@@ -486,10 +483,7 @@ QCoro::Task<void> PlaylistScreen::select(int index)
     const PageGuard guard(this);
     std::exception_ptr failure;
     try {
-        co_await m_audio->prepareTrackChange();
-        if (!guard)
-            co_return;
-        co_await start();
+        co_await restart();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -499,6 +493,14 @@ QCoro::Task<void> PlaylistScreen::select(int index)
         playbackFailed(QStringLiteral("Playlist select playback: "), failure);
     m_busy = false;
     refresh();
+}
+
+QCoro::Task<void> PlaylistScreen::restart()
+{
+    const PageGuard guard(this);
+    co_await m_audio->prepareTrackChange();
+    if (guard)
+        co_await start();
 }
 
 QCoro::Task<void> PlaylistScreen::start()

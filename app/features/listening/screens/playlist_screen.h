@@ -105,6 +105,8 @@ private:
 
     // Plays the current item, or resumes it when its source is already loaded.
     QCoro::Task<void> start();
+    // Stops the player for the next item, keeping the media slot, and starts the current item.
+    QCoro::Task<void> restart();
     // Makes `items` the visible list in that order; online it first stores the order.
     QCoro::Task<void> order(QList<PlaylistItem> items);
     // The same; false (logged) when the service refused the order.
