@@ -20,6 +20,9 @@ QString resourceOf(AppIcon icon)
         "refresh",     "logout",        "bar_chart", "book",       "play_circle",
         "schedule",    "wallet",        "settings",  "chevron_right", "edit",
         "delete",
+        "radio",       "play_arrow",    "pause",   "skip_previous", "skip_next",
+        "chevron_left", "download",     "volume_up", "volume_off", "queue_music",
+        "article",     "swap_vert",     "auto_awesome", "arrow_forward", "drag_handle",
     };
     return QStringLiteral(":/assets/icons/%1.svg").arg(QLatin1String(names[int(icon)]));
 }

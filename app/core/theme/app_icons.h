@@ -39,6 +39,22 @@ enum class AppIcon {
     chevronRight,
     edit,
     deleteForever,
+    // Listening.
+    radio,
+    playArrow,
+    pause,
+    skipPrevious,
+    skipNext,
+    chevronLeft,
+    download,
+    volumeUp,
+    volumeOff,
+    queueMusic,
+    article,
+    swapVert,
+    autoAwesome,
+    arrowForward,
+    dragHandle,
 };
 
 class AppIcons {
