@@ -1,7 +1,11 @@
+#include "core/async.h"
 #include "core/config.h"
 #include "core/network/http_client.h"
 #include "core/session.h"
+#include "core/providers/providers.h"
+#include "features/study/providers/study_providers.h"
 #include "features/study/screens/new_card_preview.h"
+#include "features/study/screens/study_screen.h"
 #include "features/study/services/card_study_duration.h"
 #include "features/study/services/study_queue_lifecycle.h"
 #include "features/study/services/study_save_queue.h"
@@ -94,6 +98,17 @@ void keyActivity()
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
     QCoreApplication::sendEvent(qApp, &press);
+}
+
+// The next tasks the study page is given, one per load.
+QList<std::shared_ptr<const StudyTask>> nextTasks;
+int taskLoads = 0;
+
+QCoro::Task<std::shared_ptr<const StudyTask>> nextStudyTask()
+{
+    co_await yieldOnce();
+    std::shared_ptr<const StudyTask> task = nextTasks.value(taskLoads++);
+    co_return task;
 }
 
 } // namespace
@@ -492,6 +507,51 @@ private Q_SLOTS:
         const auto reports = service->requests("POST", u"/api/v1/study/new-card-duration"_s);
         QCOMPARE(reports[1].json()["totalMilliseconds"].get<qint64>(), 22000);
         QVERIFY(reports[1].json()["durationId"] != reports[0].json()["durationId"]);
+    }
+
+    // A review card that follows a good probe of its batch by less than 5 s is answerable at once
+    // and probes only at the tick's own cadence.
+    void reviewCardStartsFastAfterAGoodProbe()
+    {
+        mutableConfig().flashcardScreen.probeSpacing = 5s;
+        ManualClock clock;
+        auto duration = std::make_shared<CardStudyDuration>(clock.clock());
+        duration->lastGoodProbe = clock.utc.addMSecs(-1000);
+        auto screen = reviewScreen(true, duration);
+        QVERIFY(!screen->locked());
+        QTest::qWait(300);
+        QCOMPARE(service->count("GET", u"/api/v1/auth/me"_s), 0);
+
+        // Too old a probe: the card starts locked and probes.
+        duration->lastGoodProbe = clock.utc.addMSecs(-5000);
+        auto later = reviewScreen(true, duration);
+        QVERIFY(later->locked());
+        QVERIFY(service->waitForRequest("GET", u"/api/v1/auth/me"_s));
+        QTRY_VERIFY(!later->locked());
+    }
+
+    // The study page shows a card screen for a new-card task and the next task when it is done.
+    void studyPageShowsTheCardScreen()
+    {
+        nextTasks = {newCardTask(1), StudyTask::fromJson({{"status", "success"}, {"type", "sentence_dictation"}})};
+        taskLoads = 0;
+        ProviderContainer container;
+        container.overrideProvider(studyProvider, [](Ref&) { return nextStudyTask(); });
+        const auto held = lifecycle;
+        container.overrideProvider(studyQueueProvider, [held](Ref&) { return held; });
+        StudyScreen page(nullptr, &container);
+        page.show();
+        QTRY_VERIFY(qobject_cast<NewCardPreview*>(page.taskScreen()));
+        auto* screen = qobject_cast<NewCardPreview*>(page.taskScreen());
+        QTRY_VERIFY(!screen->locked());
+        answerWith(*screen, rightAnswer(*screen));
+        primary(*screen)->click();
+        QTRY_VERIFY(!page.taskScreen());
+        auto* status = page.findChild<QLabel*>(u"studyStatus"_s);
+        QTRY_COMPARE(status->text(), u"任务类型：sentence_dictation"_s);
+        QCOMPARE(taskLoads, 2);
+        QCOMPARE(confirmedCards, QStringList{cardId(1)});
+        QCOMPARE(service->count("POST", u"/api/v1/study/finish-new-cards/"_s + kTaskId), 1);
     }
 
     // A change of session or the screen's disposal while it waits: nothing advances, nothing is
