@@ -1,3 +1,4 @@
+#include "manual_clock.h"
 #include "core/async.h"
 #include "core/config.h"
 #include "core/network/http_client.h"
@@ -20,6 +21,7 @@
 #include <QtTest>
 
 using namespace qv;
+using qv::testing::ManualClock;
 using namespace qv::test;
 using namespace Qt::StringLiterals;
 
@@ -73,21 +75,6 @@ std::shared_ptr<const ReviewFlashcardTask> reviewTask()
     return std::make_shared<ReviewFlashcardTask>(json);
 }
 
-// A clock the test moves by hand (the study-time counter's stopwatch and wall clock).
-struct ManualClock {
-    qint64 elapsed = 0;
-    QDateTime utc = QDateTime(QDate(2026, 12, 26), QTime(9, 0), Qt::UTC);
-    CardStudyDuration::Clock clock()
-    {
-        return {[this] { return elapsed; }, [this] { return utc; }};
-    }
-    void advance(qint64 ms)
-    {
-        elapsed += ms;
-        utc = utc.addMSecs(ms);
-    }
-};
-
 void setApplicationActive(bool active)
 {
     QApplicationStateChangeEvent event(active ? Qt::ApplicationActive : Qt::ApplicationInactive);
@@ -98,6 +85,15 @@ void keyActivity()
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
     QCoreApplication::sendEvent(qApp, &press);
+}
+
+// With the application in front: activity now and 30 s later, one counted step.
+void countThirtySeconds(ManualClock& clock)
+{
+    setApplicationActive(true);
+    keyActivity();
+    clock.advance(30000);
+    keyActivity();
 }
 
 // The next tasks the study page is given, one per load.
@@ -459,10 +455,7 @@ private Q_SLOTS:
         auto duration = std::make_shared<CardStudyDuration>(clock.clock());
         auto screen = reviewScreen(true, duration);
         QTRY_VERIFY(!screen->locked());
-        setApplicationActive(true);
-        keyActivity();
-        clock.advance(30000);
-        keyActivity();
+        countThirtySeconds(clock);
         QVERIFY(service->waitForRequest("POST", u"/api/v1/study/new-card-duration"_s));
         QTRY_VERIFY(!duration->saving);
         setApplicationActive(false);
@@ -495,10 +488,7 @@ private Q_SLOTS:
         auto duration = std::make_shared<CardStudyDuration>(clock.clock());
         auto screen = reviewScreen(true, duration);
         QTRY_VERIFY(!screen->locked());
-        setApplicationActive(true);
-        keyActivity();
-        clock.advance(30000);
-        keyActivity();
+        countThirtySeconds(clock);
         QTRY_VERIFY(!duration->saving && !duration->durationId);
         keyActivity(); // opens a new span
         clock.advance(22000);
@@ -598,10 +588,7 @@ private Q_SLOTS:
                 hold("POST", u"/api/v1/study/save-review-card"_s);
             if (wait == u"study time report"_s) {
                 hold("POST", u"/api/v1/study/new-card-duration"_s);
-                setApplicationActive(true);
-                keyActivity();
-                clock.advance(30000);
-                keyActivity();
+                countThirtySeconds(clock);
             } else {
                 answerWith(*screen, rightAnswer(*screen));
                 primary(*screen)->click();

@@ -275,14 +275,10 @@ void NewCardPreview::tick()
             field->clearFocus();
     }
     if (m_wasInputLocked && !inputLock) {
-        if (m_correct) {
-            QTimer::singleShot(0, this, [this] {
-                if (mounted() && m_correct && !locked() && isOnTop())
-                    m_primary->setFocus();
-            });
-        } else {
+        if (m_correct)
+            focusActionAfterFrame();
+        else
             focusAnswer();
-        }
     }
     // Study time stops while the screen waits; a review batch's span stays open while the new
     // card's first probe runs.
@@ -476,21 +472,34 @@ void NewCardPreview::checkAnswer(const StudyWord& word)
         m_answer = m_answerField->text();
         checked = checkedTypedAnswer(m_answer);
     }
-    m_correct = answers::matchesAnswer(card, word, checked);
+    showCheck(answers::matchesAnswer(card, word, checked));
+}
+
+void NewCardPreview::showCheck(bool right)
+{
+    m_correct = right;
     m_answered = true;
-    if (!m_correct)
+    if (!right)
         m_firstTry = false;
     render();
-    if (m_correct) {
+    if (right) {
+        // Enter now moves on.
         m_answerField->clearFocus();
-        const quint64 generation = m_cardGeneration;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (mounted() && generation == m_cardGeneration && m_correct && !locked() && isOnTop())
-                m_primary->setFocus();
-        });
+        for (QLineEdit* field : std::as_const(m_rowFields))
+            field->clearFocus();
+        focusActionAfterFrame();
     } else {
         focusAnswer();
     }
+}
+
+void NewCardPreview::focusActionAfterFrame()
+{
+    const quint64 generation = m_cardGeneration;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (mounted() && generation == m_cardGeneration && m_correct && !locked() && isOnTop())
+            m_primary->setFocus();
+    });
 }
 
 void NewCardPreview::checkRows()
@@ -509,22 +518,7 @@ void NewCardPreview::checkRows()
         for (qsizetype i = 0; i < rows.size(); ++i)
             right = right && rows[i].accepts(texts[i]);
     }
-    m_correct = right;
-    m_answered = true;
-    if (!right)
-        m_firstTry = false;
-    render();
-    if (right) {
-        for (QLineEdit* field : std::as_const(m_rowFields))
-            field->clearFocus();
-        const quint64 generation = m_cardGeneration;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (mounted() && generation == m_cardGeneration && m_correct && !locked() && isOnTop())
-                m_primary->setFocus();
-        });
-    } else {
-        focusAnswer();
-    }
+    showCheck(right);
 }
 
 QCoro::Task<void> NewCardPreview::saveLearned()

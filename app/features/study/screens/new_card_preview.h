@@ -146,6 +146,10 @@ private:
 
     void checkAnswer(const StudyWord& word);
     void checkRows();
+    // Shows the outcome of a check and moves the focus: on to the primary button after a right
+    // answer, back into the answer after a wrong one.
+    void showCheck(bool right);
+    void focusActionAfterFrame();
     QCoro::Task<void> saveLearned();
     void advance(bool right);
     void completeNewBatch();
