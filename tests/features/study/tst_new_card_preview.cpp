@@ -15,6 +15,7 @@
 #include "support/run_task.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -339,6 +340,35 @@ private Q_SLOTS:
         retry->click();
         QTRY_COMPARE(batchDone, 1);
         QCOMPARE(attempts, 2);
+    }
+
+    // A gender card is checked by the chosen value; the answer shown is its label.
+    void genderCardChecksTheChosenValue()
+    {
+        NewCardPreviewInputs in = baseInputs();
+        Json json = newCardTask(1)->json();
+        json["flashcards"][0] = {{"_id", toStd(cardId(1))},
+                                 {"type", "gender"},
+                                 {"language", "German"},
+                                 {"question", "Tisch"},
+                                 {"word", {{"word", "Tisch"}, {"gender", "masculine"}}}};
+        in.task = std::make_shared<NewFlashcardsTask>(json);
+        in.onNewBatchDone = [this] { ++batchDone; };
+        NewCardPreview screen(std::move(in));
+        screen.show();
+        QTRY_VERIFY(!screen.locked());
+        auto* choices = screen.findChild<QComboBox*>(u"choices"_s);
+        QVERIFY(choices->isVisible());
+        QVERIFY(!field(screen)->isVisible());
+        choices->setCurrentIndex(choices->findData(u"feminine"_s));
+        Q_EMIT choices->activated(choices->currentIndex());
+        primary(screen)->click();
+        QVERIFY(screen.answered() && !screen.correct());
+        QCOMPARE(screen.answer(), u"die"_s);
+        Q_EMIT choices->activated(choices->findData(u"masculine"_s));
+        primary(screen)->click();
+        QVERIFY(screen.correct());
+        QCOMPARE(screen.answer(), u"der"_s);
     }
 
     void restartTakesBackAWrongAnswer()

@@ -15,6 +15,7 @@
 #include "features/study/services/study_save_queue.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -827,6 +828,18 @@ void NewCardPreview::buildView()
     connect(m_answerField, &QLineEdit::returnPressed, this, &NewCardPreview::keyboardSubmit);
     layout->addWidget(m_answerField);
 
+    m_choices = new QComboBox(this);
+    m_choices->setObjectName(QStringLiteral("choices"));
+    connect(m_choices, &QComboBox::activated, this, [this](int index) {
+        const QString value = m_choices->itemData(index).toString();
+        if (answers::multiCard(currentCard()))
+            setChoice(value);
+        else
+            setGender(value);
+        durationActivity();
+    });
+    layout->addWidget(m_choices);
+
     m_rowsBox = new QWidget(this);
     m_rowsLayout = new QVBoxLayout(m_rowsBox);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -865,14 +878,25 @@ void NewCardPreview::buildView()
     layout->addStretch(1);
 }
 
-void NewCardPreview::rebuildRows()
+void NewCardPreview::rebuildAnswerControls()
 {
     if (m_rowsGeneration == m_cardGeneration)
         return;
     m_rowsGeneration = m_cardGeneration;
+    const Flashcard* card = currentCard();
+    m_choices->clear();
+    if (answers::multiCard(card)) {
+        for (const QString& option : std::as_const(m_preparation.options))
+            m_choices->addItem(option == answers::kDontKnowOption ? QStringLiteral("I don't know 😔") : option, option);
+        m_choices->setCurrentIndex(m_choices->findData(m_choice));
+    } else if (answers::genderCard(card)) {
+        for (const QString& value : answers::genderChoices(card))
+            m_choices->addItem(answers::genderLabel(card, value), value);
+        m_choices->setCurrentIndex(m_choices->findData(m_gender));
+    }
     qDeleteAll(m_rowFields);
     m_rowFields.clear();
-    if (!answers::conjugation(currentCard()))
+    if (!answers::conjugation(card))
         return;
     for (const ConjugationRow& row : std::as_const(m_preparation.rows)) {
         auto* field = new QLineEdit(m_rowsBox);
@@ -894,7 +918,7 @@ void NewCardPreview::render()
     m_shownHealth = healthUiState();
     const Flashcard* card = currentCard();
     const bool finished = m_cards && !card;
-    rebuildRows();
+    rebuildAnswerControls();
 
     m_question->setVisible(card || m_loadError);
     m_question->setText(m_loadError ? *m_loadError : card ? card->question().value_or(QString()) : QString());
@@ -903,6 +927,9 @@ void NewCardPreview::render()
     const bool typed = card && !rows && !answers::multiCard(card) && !answers::genderCard(card);
     m_answerField->setVisible(typed);
     m_answerField->setReadOnly(m_correct || m_shownHealth->inputLocked || m_skipping);
+    const bool choice = answers::multiCard(card) || answers::genderCard(card);
+    m_choices->setVisible(choice);
+    m_choices->setEnabled(!m_correct && !m_shownHealth->inputLocked && !m_skipping);
     m_rowsBox->setVisible(rows);
     for (QLineEdit* field : std::as_const(m_rowFields))
         field->setReadOnly(m_correct || m_shownHealth->inputLocked || m_skipping);

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -163,7 +164,8 @@ private:
     // The view: built once; every state change goes through render().
     void buildView();
     void render();
-    void rebuildRows();
+    // The answer controls of the card shown: the row fields, or the options of a choice card.
+    void rebuildAnswerControls();
 
     NewCardPreviewInputs m_in;
     std::shared_ptr<CardStudyDuration> m_duration;
@@ -209,6 +211,7 @@ private:
     // The plain view.
     QLabel* m_question = nullptr;
     QLineEdit* m_answerField = nullptr;
+    QComboBox* m_choices = nullptr;
     QWidget* m_rowsBox = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
     QList<QLineEdit*> m_rowFields;
