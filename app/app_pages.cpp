@@ -45,7 +45,7 @@ PageRegistry appPages(ProviderContainer& container)
     pages.addPage(routes::connectionError, [c] { return std::make_unique<ConnectionErrorScreen>(*c); });
 
     pages.addPage(routes::home, [c] { return std::make_unique<HomeScreen>(*c); });
-    pages.addPage(routes::study, [] { return std::make_unique<StudyScreen>(); });
+    pages.addPage(routes::study, [c] { return std::make_unique<StudyScreen>(nullptr, c); });
     pages.addPage(routes::classroom, [] { return std::make_unique<ClassroomScreen>(); });
     pages.addPage(routes::statistics, [c] { return std::make_unique<StatisticsScreen>(*c); });
     pages.addPage(routes::dictionary, [] { return std::make_unique<DictionaryLanding>(); });

@@ -3,6 +3,7 @@
 // dialog, wide and narrow. The app has one light theme whatever the system's appearance: the
 // "dark" captures start the app on a system with a dark palette and show that the pages keep
 // their own colours.
+#include "app_pages.h"
 #include "core/config.h"
 #include "core/json.h"
 #include "core/network/http_client.h"
@@ -128,9 +129,7 @@ struct App {
         ApiClient::resetForTests();
         ProviderContainer::setAppContainer(&container);
 
-        RoutePages pages;
-        pages.login = [this] { return std::make_unique<LoginScreen>(container); };
-        router = std::make_unique<Router>(container, std::move(pages));
+        router = std::make_unique<Router>(container, appPages(container));
         // As the root does: the player's colour tints the navigation bar.
         Router* routerPtr = router.get();
         QObject::connect(&playerNavigationColor(), &PlayerNavigationColor::changed, router.get(),
