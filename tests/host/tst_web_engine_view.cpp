@@ -93,7 +93,7 @@ private Q_SLOTS:
         service->on("GET", QStringLiteral("/framed"),
                     page("<iframe id=\"f\" src=\"" + other->url(QStringLiteral("/frame")).toEncoded() + "\"></iframe>"
                          "<script>document.getElementById('f').onload = function () {"
-                         " setTimeout(function () { QvPageTheme.postMessage('light'); }, 300); };</script>"));
+                         " setTimeout(function () { QvAdviceLink.postMessage('https://advice.example.org/after-frame'); }, 300); };</script>"));
     }
 
     void cleanup()
@@ -124,7 +124,10 @@ private Q_SLOTS:
                            QUrl(QStringLiteral("https://advice.example.org/read"))}
             << QList<bool>{true};
         QTest::newRow("page on another origin") << QStringLiteral("other") << QList<QUrl>{} << QList<bool>{};
-        QTest::newRow("iframe of another origin") << QStringLiteral("framed") << QList<QUrl>{} << QList<bool>{false};
+        // The page itself posts one link once the frame has loaded and posted what it could.
+        QTest::newRow("iframe of another origin")
+            << QStringLiteral("framed") << QList<QUrl>{QUrl(QStringLiteral("https://advice.example.org/after-frame"))}
+            << QList<bool>{};
     }
 
     void channelsHearOnlyTheServicesMainFrame()
@@ -138,12 +141,8 @@ private Q_SLOTS:
         QList<bool> reports;
         const auto player = viewer(url, &reports);
         QTRY_VERIFY_WITH_TIMEOUT(!player->isLoading(), 15000);
-        if (where == QLatin1String("framed")) {
-            QTRY_COMPARE_WITH_TIMEOUT(reports, dark, 10000);
-            // The frame has posted everything it could by now.
-            auto* engine = static_cast<WebEngineView*>(player->webView());
-            QVERIFY(engine->page());
-        }
+        if (!opened.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(*platform->openedUrls, opened, 10000);
         QTest::qWait(400);
         // The theme observer of a light page reports "light" once it ran: not part of what was posted.
         reports.removeAll(false);
