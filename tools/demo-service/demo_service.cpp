@@ -112,6 +112,7 @@ QByteArray dictationClip()
 DemoService::DemoService(test::FakeServiceOptions options, const QString& dataDirectory, QObject* parent)
     : QObject(parent)
     , m_service(std::make_unique<test::FakeService>(std::move(options), this))
+    , m_dataDirectory(dataDirectory)
     , m_data(DemoData::load(dataDirectory, m_service->baseUrl()))
     , m_accounts(std::make_unique<DemoAccounts>(m_data.accounts))
 {
@@ -119,6 +120,7 @@ DemoService::DemoService(test::FakeServiceOptions options, const QString& dataDi
         return logged(request, FakeReply::error(404, QStringLiteral("Not found")));
     });
     installRoutes();
+    installPageRoutes(*this);
     // Installed last, so that a fixed reply of the data files wins over a handler of the same path.
     installStaticRoutes();
 }

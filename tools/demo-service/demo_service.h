@@ -30,16 +30,20 @@ public:
     // Each answered request is reported here (method, path, status); never a body or a header.
     void setLog(std::function<void(const QString& line)> log) { m_log = std::move(log); }
 
-private:
     using Handler = std::function<test::FakeReply(const test::FakeRequest&)>;
     using SignedInHandler = std::function<test::FakeReply(const test::FakeRequest&, DemoAccount&)>;
 
-    void installRoutes();
-    void installStaticRoutes();
+    // For the route files of the features (demo_<feature>_routes.cpp).
     // A route whose replies are logged.
     void route(const QByteArray& method, const test::PathMatch& path, Handler handler);
     // A route for signed-in users: a request without a valid bearer token gets a 401.
     void signedInRoute(const QByteArray& method, const test::PathMatch& path, SignedInHandler handler);
+    // The directory of the sample data.
+    const QString& dataDirectory() const { return m_dataDirectory; }
+
+private:
+    void installRoutes();
+    void installStaticRoutes();
 
     test::FakeReply login(const test::FakeRequest& request);
     test::FakeReply currentUser(const test::FakeRequest& request);
@@ -56,9 +60,13 @@ private:
     test::FakeReply logged(const test::FakeRequest& request, test::FakeReply reply) const;
 
     std::unique_ptr<test::FakeService> m_service;
+    QString m_dataDirectory;
     DemoData m_data;
     std::unique_ptr<DemoAccounts> m_accounts;
     std::function<void(const QString&)> m_log;
 };
+
+// The ticket pages of the service (demo_page_routes.cpp).
+void installPageRoutes(DemoService& demo);
 
 } // namespace qv::demo
