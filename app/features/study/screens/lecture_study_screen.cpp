@@ -144,7 +144,7 @@ LectureStudyScreen::LectureStudyScreen(std::shared_ptr<const LectureStudyTask> t
 QCoro::Task<void> LectureStudyScreen::finish()
 {
     const PageGuard guard(this);
-    if (m_saving || m_sessionToken.isEmpty() || activeAuthToken() != m_sessionToken)
+    if (!guard || m_saving || m_sessionToken.isEmpty() || activeAuthToken() != m_sessionToken)
         co_return;
     const auto data = m_task ? m_task->task() : std::nullopt;
     const auto taskId = data ? data->id() : std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/platform/platform.h"
+#include "core/routing/navigator.h"
 #include "core/routing/router.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/desktop_zoom.h"
@@ -116,6 +117,17 @@ ReadLecturePlayer::~ReadLecturePlayer()
     }
     if (!m_pendingStop.isValid())
         m_pendingStop = SharedTask<void>(releaseMedia(m_view));
+}
+
+bool ReadLecturePlayer::mounted() const
+{
+    if (m_disposed)
+        return false;
+    for (const QWidget* w = this; w; w = w->parentWidget()) {
+        if (Navigator::isRemoved(w))
+            return false;
+    }
+    return true;
 }
 
 void ReadLecturePlayer::resizeEvent(QResizeEvent* event)

@@ -52,7 +52,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool mounted() const { return !m_disposed; }
+    // Not yet destroyed, and not on a page that its navigator has removed.
+    bool mounted() const;
     void startLoading();
     void updateProgress(int percent);
     void finishLoading();
