@@ -1,10 +1,10 @@
-// The service's pages of the signed-in user, opened by ticket: the ticket endpoints and the pages
-// they open (a sample lecture), and the completion of a watched teaching video.
+// The service's pages of the signed-in user, opened by ticket: the lecture's ticket endpoint and
+// the completion of a watched teaching video. The pages themselves (the ticket travels in the
+// fragment, which never reaches the service) are fixed replies in data/routes/pages.json.
 #include "demo_service.h"
 
 #include "core/json.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 
 namespace qv::demo {
@@ -23,49 +23,26 @@ QString newTicket()
     return ticket;
 }
 
-FakeReply htmlPage(const QString& file)
-{
-    QFile page(file);
-    if (!page.open(QIODevice::ReadOnly))
-        return FakeReply::error(404, QStringLiteral("Not found"));
-    return FakeReply::text(page.readAll(), 200, "text/html; charset=utf-8");
-}
-
-// A ticket request names its page by ids in a JSON object: each one a non-empty text.
-bool namesPage(const FakeRequest& request, std::initializer_list<const char*> keys)
+// A ticket request names its page by the task's id, a non-empty text.
+bool namesTask(const FakeRequest& request)
 {
     const auto body = tryParseJson(request.body);
-    if (!body || !body->is_object())
-        return false;
-    for (const char* key : keys) {
-        const auto value = jsonOptionalString(*body, key);
-        if (!value || value->isEmpty())
-            return false;
-    }
-    return true;
+    const auto taskId = body && body->is_object() ? jsonOptionalString(*body, "taskId") : std::nullopt;
+    return taskId && !taskId->isEmpty();
 }
 
-} // namespace
-
-void installPageRoutes(DemoService& demo)
-{
-    const QString pages = demo.dataDirectory() + QStringLiteral("/pages/");
+const DemoRoutes pageRoutes([](DemoService& demo) {
     demo.signedInRoute("POST", QStringLiteral("/api/v1/lecture/ticket"), [](const FakeRequest& r, DemoAccount&) {
-        if (!namesPage(r, {"taskId"}))
+        if (!namesTask(r))
             return FakeReply::json({{"status", "error"}, {"msg", "缺少任务编号。"}}, 400);
         return FakeReply::json({{"status", "success"}, {"ticket", toStd(newTicket())}});
-    });
-    // The ticket travels in the fragment, which never reaches the service: the page itself is public.
-    demo.route("GET", QStringLiteral("/api/v1/lecture/open"), [pages](const FakeRequest&) {
-        return htmlPage(pages + QStringLiteral("lecture.html"));
-    });
-    demo.route("GET", QStringLiteral("/api/v1/lecture/open/practice"), [pages](const FakeRequest&) {
-        return htmlPage(pages + QStringLiteral("lecture_practice.html"));
     });
     demo.signedInRoute("POST", test::PathMatch::pattern(QStringLiteral("/api/v1/study/finish-lecture/([^/]+)")),
                        [](const FakeRequest& r, DemoAccount&) {
                            return FakeReply::json({{"status", "success"}, {"taskId", toStd(r.captures.value(1))}});
                        });
-}
+});
+
+} // namespace
 
 } // namespace qv::demo

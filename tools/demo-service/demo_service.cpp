@@ -112,7 +112,6 @@ QByteArray dictationClip()
 DemoService::DemoService(test::FakeServiceOptions options, const QString& dataDirectory, QObject* parent)
     : QObject(parent)
     , m_service(std::make_unique<test::FakeService>(std::move(options), this))
-    , m_dataDirectory(dataDirectory)
     , m_data(DemoData::load(dataDirectory, m_service->baseUrl()))
     , m_accounts(std::make_unique<DemoAccounts>(m_data.accounts))
 {
@@ -120,9 +119,30 @@ DemoService::DemoService(test::FakeServiceOptions options, const QString& dataDi
         return logged(request, FakeReply::error(404, QStringLiteral("Not found")));
     });
     installRoutes();
-    installPageRoutes(*this);
+    for (DemoRoutes::Install install : DemoRoutes::all())
+        install(*this);
     // Installed last, so that a fixed reply of the data files wins over a handler of the same path.
     installStaticRoutes();
+}
+
+namespace {
+
+std::vector<DemoRoutes::Install>& registeredRoutes()
+{
+    static std::vector<DemoRoutes::Install> installs;
+    return installs;
+}
+
+} // namespace
+
+DemoRoutes::DemoRoutes(Install install)
+{
+    registeredRoutes().push_back(install);
+}
+
+const std::vector<DemoRoutes::Install>& DemoRoutes::all()
+{
+    return registeredRoutes();
 }
 
 void DemoService::route(const QByteArray& method, const PathMatch& path, Handler handler)
