@@ -1,8 +1,11 @@
 // openTicketPage through the router: the page is pushed on the caller's branch and awaited; a
 // change of session while the ticket is asked for shows nothing.
+#include "app_pages.h"
 #include "core/config.h"
 #include "core/network/http_client.h"
+#include "core/routes.h"
 #include "core/routing/navigator.h"
+#include "core/routing/page_registry.h"
 #include "core/routing/router.h"
 #include "core/session.h"
 #include "features/auth/providers/auth_provider.h"
@@ -81,12 +84,12 @@ private Q_SLOTS:
         });
         ProviderContainer::setAppContainer(container.get());
         auth = static_cast<TestAuth*>(container->read(authProvider).get());
-        RoutePages pages;
-        pages.home = [] {
+        PageRegistry pages = appPages(*container);
+        pages.addPage(routes::home, [] {
             auto page = std::make_unique<QWidget>();
             page->setObjectName(QStringLiteral("caller"));
             return page;
-        };
+        });
         router = std::make_unique<Router>(*container, std::move(pages));
         router->view()->resize(900, 700);
         router->view()->show();
