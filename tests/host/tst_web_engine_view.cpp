@@ -152,6 +152,27 @@ private Q_SLOTS:
         QCOMPARE(reports, expectedDark);
     }
 
+    // JavaScript runs; playback waits for a user action; no new windows; unknown schemes go nowhere.
+    void pagesRunUnderTheViewsRules()
+    {
+        service->on("GET", QStringLiteral("/rules"),
+                    page("<audio id=\"a\" src=\"/clip.wav\"></audio><a id=\"x\" href=\"qvunknown:thing\">x</a>"));
+        service->on("GET", QStringLiteral("/clip.wav"), FakeReply::raw(200, QByteArray(44, '\0'), "audio/wav"));
+        WebEngineView view;
+        view.widget()->resize(400, 300);
+        view.widget()->show();
+        const QUrl url = service->url(QStringLiteral("/rules"));
+        QVERIFY(resultOf(view.loadAndWait(url, 15s)));
+        QCOMPARE(evaluate(view, QStringLiteral("window.open('about:blank') === null")).toBool(), true);
+        evaluate(view, QStringLiteral("document.getElementById('a').play().then("
+                                      "function () { window.played = 'played'; }, function (e) { window.played = e.name; })"));
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, QStringLiteral("window.played || ''")).toString(),
+                                  QStringLiteral("NotAllowedError"), 5000);
+        evaluate(view, QStringLiteral("document.getElementById('x').click()"));
+        QTest::qWait(300);
+        QCOMPARE(view.url(), url);
+    }
+
     void zoomKeepsTheAudioPlayersSize()
     {
         service->on("GET", QStringLiteral("/audio"),
