@@ -5,9 +5,7 @@
 #include "features/study/models/lecture_video.h"
 #include "features/study/screens/lecture_player.h"
 #include "features/study/screens/lecture_study_screen.h"
-#include "support/fake_service.h"
-#include "support/memory_platform.h"
-#include "support/recording_web_view.h"
+#include "support/page_test_environment.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -39,9 +37,10 @@ public:
 class LectureStudyTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<MemoryPlatform> platform;
+    std::unique_ptr<PageTestEnvironment> env;
+    MemoryPlatform* platform = nullptr;
     std::shared_ptr<WebViewRecord> record;
-    std::unique_ptr<FakeService> service;
+    FakeService* service = nullptr;
     int done = 0;
 
     std::unique_ptr<LectureStudyScreen> screen(const QString& videoId, const QString& taskId = QStringLiteral("t1"))
@@ -58,11 +57,10 @@ private Q_SLOTS:
     void init()
     {
         resetConfig();
-        platform = std::make_unique<MemoryPlatform>();
-        record = installRecordingWebViews();
-        service = std::make_unique<FakeService>();
-        mutableConfig().baseUrl = service->baseUrl();
-        ApiClient::resetForTests();
+        env = std::make_unique<PageTestEnvironment>();
+        platform = &env->platform;
+        record = env->record;
+        service = &env->service;
         setActiveAuthToken(QStringLiteral("tok1"));
         done = 0;
     }
@@ -70,10 +68,8 @@ private Q_SLOTS:
     void cleanup()
     {
         setActiveAuthToken({});
-        ApiClient::resetForTests();
-        service.reset();
-        platform.reset();
-        resetConfig();
+        record.reset();
+        env.reset();
     }
 
     void videoIds_data()

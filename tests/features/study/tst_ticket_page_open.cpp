@@ -12,9 +12,7 @@
 #include "features/study/screens/read_lecture_page.h"
 #include "features/study/screens/read_lecture_player.h"
 #include "features/study/screens/ticket_page.h"
-#include "support/fake_service.h"
-#include "support/memory_platform.h"
-#include "support/recording_web_view.h"
+#include "support/page_test_environment.h"
 #include "support/run_task.h"
 
 #include <QToolButton>
@@ -54,9 +52,10 @@ TicketPageRequest lectureRequest()
 class TicketPageOpenTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<MemoryPlatform> platform;
+    std::unique_ptr<PageTestEnvironment> env;
+    MemoryPlatform* platform = nullptr;
     std::shared_ptr<WebViewRecord> record;
-    std::unique_ptr<FakeService> service;
+    FakeService* service = nullptr;
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<Router> router;
     TestAuth* auth = nullptr;
@@ -73,11 +72,10 @@ private Q_SLOTS:
     void init()
     {
         resetConfig();
-        platform = std::make_unique<MemoryPlatform>();
-        record = installRecordingWebViews();
-        service = std::make_unique<FakeService>();
-        mutableConfig().baseUrl = service->baseUrl();
-        ApiClient::resetForTests();
+        env = std::make_unique<PageTestEnvironment>();
+        platform = &env->platform;
+        record = env->record;
+        service = &env->service;
         container = std::make_unique<ProviderContainer>();
         container->overrideProvider(authProvider, [](Ref& ref) -> std::shared_ptr<AuthNotifier> {
             return std::make_shared<TestAuth>(ref);
@@ -104,10 +102,8 @@ private Q_SLOTS:
         container.reset();
         setActiveAuthToken({});
         setActiveUserId({});
-        ApiClient::resetForTests();
-        service.reset();
-        platform.reset();
-        resetConfig();
+        record.reset();
+        env.reset();
     }
 
     void showsThePageUntilItIsClosed()
