@@ -28,6 +28,17 @@ enum class AppIcon {
     // The password is shown: an open eye; hidden: a crossed-out eye.
     visibility,
     visibilityOff,
+    refresh,
+    logout,
+    barChart,
+    book,
+    playCircle,
+    schedule,
+    wallet,
+    settings,
+    chevronRight,
+    edit,
+    deleteForever,
 };
 
 class AppIcons {

@@ -1,9 +1,8 @@
 #include "core/ui/ai_consent_dialog.h"
 
-#include "core/async.h"
 #include "core/network/ai_consent.h"
-#include "core/routing/router.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/await_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,31 +83,6 @@ bool stillShown(const QPointer<QWidget>& page)
     return page && page->isVisible();
 }
 
-// Opens the dialog over the page (through its router when it has one, so that a change of session
-// closes it) and waits for the answer; a dialog destroyed without an answer counts as a refusal.
-QCoro::Task<bool> askForConsent(QPointer<QWidget> page)
-{
-    auto dialog = std::make_unique<AiConsentDialog>();
-    QDialog* shown = nullptr;
-    if (Router* router = Router::of(page)) {
-        shown = router->openDialog(std::move(dialog));
-    } else {
-        shown = dialog.release();
-        shown->setParent(page->window(), shown->windowFlags() | Qt::Dialog);
-        QObject::connect(shown, &QDialog::finished, shown, &QObject::deleteLater);
-        shown->open();
-    }
-    auto answer = std::make_shared<bool>(false);
-    auto done = std::make_shared<detail::Completion>();
-    QObject::connect(shown, &QDialog::finished, done.get(), [answer, done](int result) {
-        *answer = result == QDialog::Accepted;
-        done->finish();
-    });
-    QObject::connect(shown, &QObject::destroyed, done.get(), [done] { done->finish(); });
-    co_await detail::awaitCompletion(done);
-    co_return *answer;
-}
-
 } // namespace
 
 QCoro::Task<bool> AiConsentDialog::ensure(QPointer<QWidget> page, QString token)
@@ -118,7 +92,10 @@ QCoro::Task<bool> AiConsentDialog::ensure(QPointer<QWidget> page, QString token)
         co_return false;
     if (accepted)
         co_return true;
-    const bool agreed = co_await askForConsent(page);
+    // Opened through the page's router when it has one, so that a change of session closes it; a
+    // dialog that goes without an answer counts as a refusal.
+    auto dialog = std::make_unique<AiConsentDialog>();
+    const bool agreed = co_await awaitDialog(page, std::move(dialog)) == QDialog::Accepted;
     if (!agreed || !stillShown(page))
         co_return false;
     co_await AiConsent::set(token, true);

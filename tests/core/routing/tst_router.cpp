@@ -12,7 +12,7 @@
 #include "features/auth/screens/startup_screen.h"
 #include "shared/widgets/app_shell.h"
 #include "shared/widgets/navigation_bar.h"
-#include "shared/widgets/profile_landing.h"
+#include "features/profile/screens/profile_landing.h"
 #include "shared/widgets/route_error_screen.h"
 #include "support/memory_platform.h"
 
@@ -488,7 +488,10 @@ private Q_SLOTS:
     void profileSignsOut()
     {
         // The real profile page.
-        Fixture f([](PageRegistry& pages) { pages.addPage(routes::profile, [] { return std::make_unique<ProfileLanding>(); }); });
+        Fixture f([](PageRegistry& pages) {
+            pages.addPage(routes::profile,
+                          [] { return std::make_unique<ProfileLanding>(*ProviderContainer::appContainer()); });
+        });
         f.signIn();
         f.router->goBranch(5);
         auto* profile = f.router->view()->findChild<ProfileLanding*>();
