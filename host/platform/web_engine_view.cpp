@@ -57,20 +57,49 @@ protected:
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 };
 
-QWebEngineProfile* sharedProfile()
+// The profile of every page, and the views made with it. At the end of the application the views
+// go first, then the profile, all before the engine itself shuts down.
+class EngineOwner : public QObject {
+public:
+    using QObject::QObject;
+    ~EngineOwner() override
+    {
+        for (const QPointer<QWebEngineView>& view : std::as_const(views))
+            delete view.data();
+        delete profile.data();
+    }
+    QPointer<QWebEngineProfile> profile;
+    QList<QPointer<QWebEngineView>> views;
+};
+
+QPointer<EngineOwner>& ownerSlot()
+{
+    static QPointer<EngineOwner> owner;
+    return owner;
+}
+
+void releaseEngine()
+{
+    delete ownerSlot().data();
+}
+
+EngineOwner& engineOwner()
 {
     // Made with the first view, so that the engine starts only when a page needs it. No storage
     // name: off the record.
-    static QPointer<QWebEngineProfile> profile;
-    if (!profile) {
-        profile = new QWebEngineProfile(qApp);
-        QWebEngineSettings* settings = profile->settings();
+    QPointer<EngineOwner>& owner = ownerSlot();
+    if (!owner) {
+        owner = new EngineOwner(qApp);
+        owner->profile = new QWebEngineProfile();
+        // Added after the engine's own clean-up (made with the first profile), so it runs before it.
+        qAddPostRoutine(releaseEngine);
+        QWebEngineSettings* settings = owner->profile->settings();
         settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
         settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
         settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     }
-    return profile;
+    return *owner;
 }
 
 QString webChannelLibrary()
@@ -158,7 +187,10 @@ WebEngineView::WebEngineView()
     m_key = QByteArray::number(QRandomGenerator::system()->generate64(), 16) +
         QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     m_view = new QWebEngineView();
-    m_page = new ServicePage(sharedProfile(), m_view);
+    EngineOwner& owner = engineOwner();
+    owner.views.removeAll(QPointer<QWebEngineView>());
+    owner.views.append(m_view);
+    m_page = new ServicePage(owner.profile, m_view);
     m_view->setPage(m_page);
     m_channel = new QWebChannel(m_view);
     m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
@@ -205,6 +237,8 @@ void WebEngineView::setChannels(Channels channels)
         m_channel->deregisterObject(it.value());
         it.value()->deleteLater();
     }
+    if (!m_page)
+        return;
     QWebEngineScriptCollection& scripts = m_page->scripts();
     for (const QWebEngineScript& old : scripts.find(QStringLiteral("qv-page-channels")))
         scripts.remove(old);
@@ -224,7 +258,7 @@ void WebEngineView::setChannels(Channels channels)
 
 void WebEngineView::deliver(const QString& channel, const QByteArray& key, const QString& message)
 {
-    if (key != m_key || !sameOrigin(m_page->url(), m_trustedOrigin))
+    if (key != m_key || !m_page || !sameOrigin(m_page->url(), m_trustedOrigin))
         return;
     const auto callback = m_callbacks.channelMessage;
     if (callback)
@@ -239,16 +273,26 @@ bool WebEngineView::sameOrigin(const QUrl& url, const QUrl& origin)
         url.host().compare(origin.host(), Qt::CaseInsensitive) == 0 && effectivePort(url) == effectivePort(origin);
 }
 
+QWebEnginePage& WebEngineView::livePage() const
+{
+    if (!m_page)
+        throw std::runtime_error("the web view is gone");
+    return *m_page;
+}
+
 void WebEngineView::load(const QUrl& url)
 {
-    m_view->load(url);
+    if (m_page)
+        m_page->load(url);
 }
 
 QCoro::Task<bool> WebEngineView::loadAndWait(QUrl url, std::chrono::milliseconds timeout)
 {
+    if (!m_page)
+        co_return false;
     auto signal = std::make_shared<Signal>();
     QObject::connect(m_page, &QWebEnginePage::loadFinished, signal.get(), [s = signal.get()](bool ok) { s->fire(ok); });
-    m_view->load(url);
+    m_page->load(url);
     if (!signal->fired)
         co_await qCoro(signal.get(), &Signal::done, timeout);
     const bool ok = signal->fired && signal->value.toBool();
@@ -257,28 +301,28 @@ QCoro::Task<bool> WebEngineView::loadAndWait(QUrl url, std::chrono::milliseconds
 
 QUrl WebEngineView::url() const
 {
-    return m_page->url();
+    return m_page ? m_page->url() : QUrl();
 }
 
 bool WebEngineView::canGoBack() const
 {
-    return m_page->history()->canGoBack();
+    return livePage().history()->canGoBack();
 }
 
 void WebEngineView::goBack()
 {
-    m_page->triggerAction(QWebEnginePage::Back);
+    livePage().triggerAction(QWebEnginePage::Back);
 }
 
 void WebEngineView::setBackgroundColor(const QColor& color)
 {
-    m_page->setBackgroundColor(color);
+    livePage().setBackgroundColor(color);
 }
 
 QCoro::Task<QVariant> WebEngineView::runScript(QString script, std::chrono::milliseconds timeout)
 {
     auto signal = std::make_shared<Signal>();
-    m_page->runJavaScript(guardedScript(script), QWebEngineScript::MainWorld,
+    livePage().runJavaScript(guardedScript(script), QWebEngineScript::MainWorld,
                           [signal](const QVariant& v) { signal->fire(v); });
     if (!signal->fired)
         co_await qCoro(signal.get(), &Signal::done, timeout);

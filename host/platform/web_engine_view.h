@@ -22,6 +22,7 @@ class WebEngineChannelEndpoint;
 // Every message carries a key that only that script knows, so a frame that reaches the transport
 // on its own (an iframe) is not heard; and a message counts only while the page's address is on
 // the trusted origin. All pages share one off-the-record profile: nothing of a page is kept on disk.
+// At the program's end the pages still alive (a media stop may hold one) go before the profile.
 class WebEngineView : public WebView {
 public:
     WebEngineView();
@@ -50,9 +51,11 @@ public:
 private:
     friend class WebEngineChannelEndpoint;
     void deliver(const QString& channel, const QByteArray& key, const QString& message);
+    // The page; throws once the engine has let it go (at the program's end).
+    QWebEnginePage& livePage() const;
 
     QPointer<QWebEngineView> m_view; // owned; deleted with this object
-    QWebEnginePage* m_page = nullptr; // a child of m_view
+    QPointer<QWebEnginePage> m_page; // a child of m_view
     QWebChannel* m_channel = nullptr; // a child of m_view
     Callbacks m_callbacks;
     QUrl m_trustedOrigin;
