@@ -19,6 +19,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace qv {
 
@@ -57,42 +58,30 @@ protected:
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 };
 
-// The profile of every page, and the views made with it. At the end of the application the views
-// go first, then the profile, all before the engine itself shuts down.
+// The profile of every page, and the views made with it. When the application is about to quit,
+// the views still alive (a media stop may hold one) go, so that no page outlives the profile.
 class EngineOwner : public QObject {
 public:
     using QObject::QObject;
-    ~EngineOwner() override
+    void releaseViews()
     {
-        for (const QPointer<QWebEngineView>& view : std::as_const(views))
+        const auto live = std::exchange(views, {});
+        for (const QPointer<QWebEngineView>& view : live)
             delete view.data();
-        delete profile.data();
     }
     QPointer<QWebEngineProfile> profile;
     QList<QPointer<QWebEngineView>> views;
 };
 
-QPointer<EngineOwner>& ownerSlot()
-{
-    static QPointer<EngineOwner> owner;
-    return owner;
-}
-
-void releaseEngine()
-{
-    delete ownerSlot().data();
-}
-
 EngineOwner& engineOwner()
 {
     // Made with the first view, so that the engine starts only when a page needs it. No storage
     // name: off the record.
-    QPointer<EngineOwner>& owner = ownerSlot();
+    static QPointer<EngineOwner> owner;
     if (!owner) {
         owner = new EngineOwner(qApp);
-        owner->profile = new QWebEngineProfile();
-        // Added after the engine's own clean-up (made with the first profile), so it runs before it.
-        qAddPostRoutine(releaseEngine);
+        owner->profile = new QWebEngineProfile(owner);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, owner, [] { owner->releaseViews(); });
         QWebEngineSettings* settings = owner->profile->settings();
         settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
         settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);

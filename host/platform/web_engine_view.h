@@ -22,7 +22,7 @@ class WebEngineChannelEndpoint;
 // Every message carries a key that only that script knows, so a frame that reaches the transport
 // on its own (an iframe) is not heard; and a message counts only while the page's address is on
 // the trusted origin. All pages share one off-the-record profile: nothing of a page is kept on disk.
-// At the program's end the pages still alive (a media stop may hold one) go before the profile.
+// When the application quits, the pages still alive (a media stop may hold one) go first.
 class WebEngineView : public WebView {
 public:
     WebEngineView();

@@ -239,7 +239,10 @@ int main(int argc, char* argv[])
     prepareOffscreenWebEngine();
     QApplication app(argc, argv);
     WebEngineViewTest test;
-    return QTest::qExec(&test, argc, argv);
+    const int result = QTest::qExec(&test, argc, argv);
+    // As at the end of the program: views that a media stop still holds go before the engine.
+    QMetaObject::invokeMethod(&app, "aboutToQuit");
+    return result;
 }
 
 #include "tst_web_engine_view.moc"
