@@ -23,6 +23,26 @@ namespace {
 
 bool isAppResource(const QUrl& url) { return url.scheme() == u"qrc"_s && !url.path().isEmpty(); }
 
+QVariant appImage(int type, const QUrl& name)
+{
+    if (type != QTextDocument::ImageResource || !isAppResource(name))
+        return {};
+    QImage image(u':' + name.path());
+    if (image.isNull())
+        return {};
+    return image;
+}
+
+// The document itself refuses too: QTextDocument would otherwise read local files and data:
+// addresses whenever the view gives nothing.
+class SafeTextDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override { return appImage(type, name); }
+};
+
 } // namespace
 
 QString sanitizeHtml(const QString& html)
@@ -52,6 +72,7 @@ QString sanitizeHtml(const QString& html)
 
 SafeTextView::SafeTextView(QWidget* parent) : QTextBrowser(parent)
 {
+    setDocument(new SafeTextDocument(this));
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setReadOnly(true);
@@ -134,12 +155,7 @@ void SafeTextView::copySelection() const
 
 QVariant SafeTextView::loadResource(int type, const QUrl& name)
 {
-    if (type != QTextDocument::ImageResource || !isAppResource(name))
-        return {};
-    QImage image(u':' + name.path());
-    if (image.isNull())
-        return {};
-    return image;
+    return appImage(type, name);
 }
 
 void SafeTextView::doSetSource(const QUrl& name, QTextDocument::ResourceType type)
