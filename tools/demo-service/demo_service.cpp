@@ -119,6 +119,7 @@ DemoService::DemoService(test::FakeServiceOptions options, const QString& dataDi
         return logged(request, FakeReply::error(404, QStringLiteral("Not found")));
     });
     installRoutes();
+    installFlashcardRoutes(*this);
     // Installed last, so that a fixed reply of the data files wins over a handler of the same path.
     installStaticRoutes();
 }

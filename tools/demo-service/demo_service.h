@@ -30,6 +30,13 @@ public:
     // Each answered request is reported here (method, path, status); never a body or a header.
     void setLog(std::function<void(const QString& line)> log) { m_log = std::move(log); }
 
+    // For the route files of the features: a route for signed-in users, as the service's own.
+    using AccountHandler = std::function<test::FakeReply(const test::FakeRequest&, DemoAccount&)>;
+    void addSignedInRoute(const QByteArray& method, const test::PathMatch& path, AccountHandler handler)
+    {
+        signedInRoute(method, path, std::move(handler));
+    }
+
 private:
     using Handler = std::function<test::FakeReply(const test::FakeRequest&)>;
     using SignedInHandler = std::function<test::FakeReply(const test::FakeRequest&, DemoAccount&)>;
@@ -60,5 +67,8 @@ private:
     std::unique_ptr<DemoAccounts> m_accounts;
     std::function<void(const QString&)> m_log;
 };
+
+// The flashcard screen's endpoints that the service's own routes lack (demo_flashcard_routes.cpp).
+void installFlashcardRoutes(DemoService& service);
 
 } // namespace qv::demo
