@@ -28,6 +28,10 @@ class QTimer;
 class QVBoxLayout;
 
 namespace qv {
+class NewCardPreviewView;
+}
+
+namespace qv {
 
 class CardStudyDuration;
 class StudyQueueLifecycle;
@@ -159,7 +163,6 @@ private:
     // The view: built once; every state change goes through render().
     void buildView();
     void render();
-    void rebuildRows();
 
     NewCardPreviewInputs m_in;
     std::shared_ptr<CardStudyDuration> m_duration;
@@ -202,20 +205,15 @@ private:
     SubmitDebounce m_debounce;
     QTimer* m_ticker = nullptr;
 
-    // The plain view.
-    QLabel* m_question = nullptr;
-    QLineEdit* m_answerField = nullptr;
-    QWidget* m_rowsBox = nullptr;
-    QVBoxLayout* m_rowsLayout = nullptr;
-    QList<QLineEdit*> m_rowFields;
-    int m_rowIndex = 0;
-    quint64 m_rowsGeneration = ~quint64(0);
+    // The row texts, results and correct texts of the last row check.
+    QStringList m_rowAnswers;
+    QList<bool> m_rowResults;
+    QStringList m_rowFeedback;
+
+    // The page; the primary button is the view's.
+    bool m_dark = false; // the look; starts as the input's, changed by the switch
+    NewCardPreviewView* m_view = nullptr;
     QPushButton* m_primary = nullptr;
-    QPushButton* m_restart = nullptr;
-    QLabel* m_status = nullptr;
-    QPushButton* m_reconnect = nullptr;
-    QLabel* m_finished = nullptr;
-    QPushButton* m_retryBatchEnd = nullptr;
 };
 
 } // namespace qv

@@ -53,14 +53,23 @@ QString buttonSheet(const QColor& background, const QColor& foreground)
 
 void clearLayout(QWidget* box)
 {
-    for (QObject* child : box->children()) {
-        // Later: the press that led here may still be running in one of these buttons.
-        if (auto* widget = qobject_cast<QWidget*>(child)) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
+    // Later: the press that led here may still be running in one of these buttons.
+    const auto children = box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* widget : children) {
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
     }
+}
+
+// Shows the box's new children at once (a layout would show them only on the next loop turn),
+// and the box itself only when it holds any.
+void showChildren(QWidget* box)
+{
+    const auto children = box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children)
+        child->show();
+    box->setVisible(!children.isEmpty());
 }
 
 QLabel* textLine(const QString& text, QWidget* parent, Qt::Alignment alignment = Qt::AlignHCenter)
@@ -235,7 +244,7 @@ void NewCardPreviewView::buildCard()
     m_framePrefix = new QLabel(u"am "_s, m_fieldRow);
     m_frameSuffix = new QLabel(u"en"_s, m_fieldRow);
     m_answerLine = new QLineEdit(m_fieldRow);
-    m_answerLine->setObjectName(u"answerField"_s);
+    m_answerLine->setObjectName(u"answer"_s);
     m_answerLine->setPlaceholderText(u"请在这里填写您的答案"_s);
     m_answerLine->setAlignment(Qt::AlignCenter);
     QuillavernInputFormatter::install(m_answerLine);
@@ -266,7 +275,7 @@ void NewCardPreviewView::buildCard()
     auto* statusRow = new QHBoxLayout(m_statusRow);
     statusRow->setContentsMargins(0, 0, 0, 0);
     m_status = textLine({}, m_statusRow);
-    m_status->setObjectName(u"statusLine"_s);
+    m_status->setObjectName(u"status"_s);
     statusRow->addWidget(m_status, 1);
     m_reconnect = new QPushButton(u"重新连接"_s, m_statusRow);
     m_reconnect->setObjectName(u"reconnect"_s);
@@ -281,10 +290,10 @@ void NewCardPreviewView::buildCard()
     m_panelLayout->addWidget(m_feedback);
 
     m_primary = new QPushButton(m_panel);
-    m_primary->setObjectName(u"primaryAction"_s);
+    m_primary->setObjectName(u"primary"_s);
     m_primary->setFocusPolicy(Qt::StrongFocus);
     m_primary->installEventFilter(this);
-    connect(m_primary, &QPushButton::clicked, this, &NewCardPreviewView::submitRequested);
+    connect(m_primary, &QPushButton::clicked, this, &NewCardPreviewView::submitClicked);
     m_panelLayout->addWidget(m_primary);
 
     m_tail = new QWidget(m_panel);
@@ -315,7 +324,10 @@ void NewCardPreviewView::render(const FlashcardViewState& state)
     m_state = state;
     m_renderedWide = wide();
     m_themeSwitch->setText(state.dark ? u"☀ 浅色模式"_s : u"☾ 深色护眼"_s);
-    applyColours();
+    if (m_coloursDark != state.dark) {
+        m_coloursDark = state.dark;
+        applyColours();
+    }
     renderBody();
 }
 
@@ -410,7 +422,11 @@ void NewCardPreviewView::renderCard()
     } else {
         questionText = answers::question(card, *s.word);
     }
-    m_question->setCardQuestion(questionText, p.text, s.dark, isWideNow, html);
+    const auto shownQuestion = std::make_tuple(questionText, s.dark, isWideNow, html);
+    if (m_shownQuestion != shownQuestion) {
+        m_shownQuestion = shownQuestion;
+        m_question->setCardQuestion(questionText, p.text, s.dark, isWideNow, html);
+    }
     m_questionSpeaker->setVisible(answers::listening(card));
 
     renderInput();
@@ -519,12 +535,14 @@ void NewCardPreviewView::renderInput()
     m_answerLines->setVisible(lines);
     m_framePrefix->setVisible(framed);
     m_frameSuffix->setVisible(framed);
-    const int fontPixels = isWideNow ? 26 : 22;
-    const QString fieldStyle = studyFieldStyle(s.dark, fontPixels);
-    m_answerLine->setStyleSheet(fieldStyle);
-    m_answerLines->setStyleSheet(fieldStyle);
-    for (QLabel* frame : {m_framePrefix, m_frameSuffix})
-        frame->setStyleSheet(u"color:%1; font-size:%2px"_s.arg(p.text.name()).arg(fontPixels));
+    if (restyle) {
+        const int fontPixels = isWideNow ? 26 : 22;
+        const QString fieldStyle = studyFieldStyle(s.dark, fontPixels);
+        m_answerLine->setStyleSheet(fieldStyle);
+        m_answerLines->setStyleSheet(fieldStyle);
+        for (QLabel* frame : {m_framePrefix, m_frameSuffix})
+            frame->setStyleSheet(u"color:%1; font-size:%2px"_s.arg(p.text.name()).arg(fontPixels));
+    }
     const Qt::LayoutDirection direction = answers::answerRightToLeft(card) ? Qt::RightToLeft : Qt::LeftToRight;
     m_answerLine->setLayoutDirection(direction);
     m_answerLines->setLayoutDirection(direction);
@@ -535,8 +553,12 @@ void NewCardPreviewView::renderInput()
     const bool readOnly = s.correct || s.inputLocked;
     m_answerLine->setReadOnly(readOnly);
     m_answerLines->setReadOnly(readOnly);
-    if (newCard && s.preparation.prefill) {
-        setAnswerText(*s.preparation.prefill);
+    if (newCard) {
+        // A new card starts with an empty field, or with the headword to start from.
+        m_answerLine->clear();
+        m_answerLines->clear();
+        if (s.preparation.prefill)
+            setAnswerText(*s.preparation.prefill);
     }
 }
 
@@ -613,7 +635,7 @@ void NewCardPreviewView::renderFeedback()
             layout->addWidget(keyboard);
         }
     }
-    m_feedback->setVisible(!m_feedback->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+    showChildren(m_feedback);
 }
 
 QWidget* NewCardPreviewView::keyboardFor()
@@ -658,7 +680,7 @@ void NewCardPreviewView::renderTail()
                       amber ? p.amber : ordinary, amber ? QColor(Qt::black) : QColor(Qt::white));
         }
         if (!s.correct) {
-            auto* restart = addButton(layout, u"手抖了，其实这题我会做😭"_s, u"restartCard"_s, s.canRestartCard,
+            auto* restart = addButton(layout, u"手抖了，其实这题我会做😭"_s, u"restart"_s, s.canRestartCard,
                                       p.greyButton, p.greyButtonText);
             connect(restart, &QPushButton::clicked, this, &NewCardPreviewView::restartRequested);
         }
@@ -686,7 +708,7 @@ void NewCardPreviewView::renderTail()
             layout->addWidget(keyboard);
         }
     }
-    m_tail->setVisible(!m_tail->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty());
+    showChildren(m_tail);
 }
 
 QString NewCardPreviewView::answerText() const
@@ -736,6 +758,29 @@ void NewCardPreviewView::focusAnswer()
         m_primary->setFocus(Qt::OtherFocusReason);
     } else if (QWidget* field = activeAnswerField()) {
         field->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool NewCardPreviewView::answerHasFocus() const
+{
+    if (m_answerLine->hasFocus() || m_answerLines->hasFocus())
+        return true;
+    if (m_form) {
+        for (const QLineEdit* field : m_form->fields()) {
+            if (field->hasFocus())
+                return true;
+        }
+    }
+    return false;
+}
+
+void NewCardPreviewView::clearAnswerFocus()
+{
+    m_answerLine->clearFocus();
+    m_answerLines->clearFocus();
+    if (m_form) {
+        for (QLineEdit* field : m_form->fields())
+            field->clearFocus();
     }
 }
 

@@ -3,13 +3,18 @@
 #include "features/study/answers/answer_preparation.h"
 #include "features/study/models/flashcard.h"
 #include "features/study/models/study_word.h"
+#include "features/study/screens/character_keyboard.h"
+#include "features/study/screens/choice_options.h"
+#include "features/study/screens/conjugation_form.h"
 
 #include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <tuple>
 
 class QLabel;
 class QLineEdit;
@@ -21,10 +26,6 @@ class QVBoxLayout;
 
 namespace qv {
 
-class CharacterKeyboard;
-class ConjugationForm;
-class GenderOptions;
-class MultiOptions;
 class StudyQuestionView;
 
 // Everything the flashcard screen's page shows, as the screen's state holds it.
@@ -107,6 +108,8 @@ public:
     void insertCharacter(const QString& key);
     // Gives the focus to the answer input (the options' primary button on choice cards).
     void focusAnswer();
+    bool answerHasFocus() const;
+    void clearAnswerFocus();
     // The primary button; it holds the action focus.
     QPushButton* primaryButton() const { return m_primary; }
     QScrollArea* scrollArea() const { return m_scroll; }
@@ -122,6 +125,9 @@ public:
 
 Q_SIGNALS:
     void darkToggled(bool dark);
+    // The primary button was pressed.
+    void submitClicked();
+    // Enter in an answer field, or on the focused primary button after a right answer.
     void submitRequested();
     void answerEdited();
     void choiceChanged(const QString& option);
@@ -151,6 +157,8 @@ private:
     FlashcardViewState m_state;
     std::function<bool()> m_onTop;
     std::optional<bool> m_renderedWide;
+    std::optional<bool> m_coloursDark;
+    std::optional<std::tuple<QString, bool, bool, bool>> m_shownQuestion;
     quint64 m_inputGeneration = ~quint64(0);
     std::optional<bool> m_inputDark;
     std::optional<bool> m_inputAnswered;
