@@ -448,22 +448,21 @@ void Node::setTextContent(const QString& text)
         appendChild(createText(text));
 }
 
-QList<Node*> Node::querySelectorAll(const QString& selectors) const
-{
-    QList<Node*> found;
-    const QList<Complex> parsed = parseSelectors(selectors);
-    if (!parsed.isEmpty())
-        collect(*this, parsed, found, false);
-    return found;
-}
+QList<Node*> Node::querySelectorAll(const QString& selectors) const { return select(selectors, false); }
 
 Node* Node::querySelector(const QString& selectors) const
 {
+    const QList<Node*> found = select(selectors, true);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+QList<Node*> Node::select(const QString& selectors, bool firstOnly) const
+{
     QList<Node*> found;
     const QList<Complex> parsed = parseSelectors(selectors);
     if (!parsed.isEmpty())
-        collect(*this, parsed, found, true);
-    return found.isEmpty() ? nullptr : found.front();
+        collect(*this, parsed, found, firstOnly);
+    return found;
 }
 
 Node* Node::firstElement(const QString& name) const

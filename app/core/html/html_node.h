@@ -69,6 +69,7 @@ public:
 
 private:
     explicit Node(Kind kind) : m_kind(kind) {}
+    QList<Node*> select(const QString& selectors, bool firstOnly) const;
 
     Kind m_kind;
     QString m_name;

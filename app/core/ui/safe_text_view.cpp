@@ -83,7 +83,7 @@ SafeTextView::SafeTextView(QWidget* parent) : QTextBrowser(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(u"QTextBrowser { background: transparent; }"_s);
+    setStyleSheet(u"QTextBrowser { background: transparent; border: none; padding: 0; }"_s);
     document()->setDocumentMargin(0);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         if (m_linkHandler)

@@ -25,24 +25,6 @@ constexpr int kRadio = 20;
 constexpr int kGap = 8;
 constexpr int kPadding = 8;
 
-template <typename Options> bool moveIn(Options& options, int step, QString* chosen)
-{
-    if (options.isEmpty())
-        return false;
-    qsizetype index = 0;
-    for (qsizetype i = 0; i < options.size(); ++i) {
-        if (options.at(i)->isChecked())
-            index = i;
-    }
-    const qsizetype next = std::clamp<qsizetype>(index + step, 0, options.size() - 1);
-    if (next == index || !options.at(next)->isEnabled())
-        return false;
-    for (auto* option : options)
-        option->setChecked(option == options.at(next));
-    *chosen = options.at(next)->value();
-    return true;
-}
-
 } // namespace
 
 QString choiceLabelHtml(const QString& option)
@@ -146,32 +128,13 @@ void StudyChoiceOption::paintEvent(QPaintEvent*)
     }
 }
 
-GenderOptions::GenderOptions(const Flashcard* card, const QString& selected, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(u"genderOptions"_s);
-    auto* layout = new FlowLayout(this);
-    QStringList values = answers::genderChoices(card);
-    values.removeAll(answers::kDontKnowGender.toString());
-    values << answers::kDontKnowGender.toString();
-    for (const QString& value : values) {
-        auto* option = new StudyChoiceOption(value, answers::genderLabel(card, value), false, this);
-        option->setChecked(value == selected);
-        connect(option, &QAbstractButton::clicked, this, [this, value] {
-            setSelected(value);
-            Q_EMIT chosen(value);
-        });
-        layout->addWidget(option);
-        m_options << option;
-    }
-}
-
-void GenderOptions::setSelected(const QString& value)
+void ChoiceGroup::setSelected(const QString& value)
 {
     for (auto* option : m_options)
         option->setChecked(option->value() == value);
 }
 
-QString GenderOptions::selected() const
+QString ChoiceGroup::selected() const
 {
     for (const auto* option : m_options) {
         if (option->isChecked())
@@ -180,30 +143,62 @@ QString GenderOptions::selected() const
     return {};
 }
 
-void GenderOptions::setChoosable(bool choosable)
+void ChoiceGroup::setChoosable(bool choosable)
 {
     for (auto* option : m_options)
         option->setEnabled(choosable);
 }
 
-void GenderOptions::setColours(const QColor& text, const QColor& selected)
+void ChoiceGroup::setColours(const QColor& text, const QColor& selected)
 {
     for (auto* option : m_options)
         option->setColours(text, selected);
 }
 
-bool GenderOptions::moveSelection(int step)
+bool ChoiceGroup::moveSelection(int step)
 {
-    QString value;
-    if (!moveIn(m_options, step, &value))
+    if (m_options.isEmpty())
         return false;
-    Q_EMIT chosen(value);
+    qsizetype index = 0;
+    for (qsizetype i = 0; i < m_options.size(); ++i) {
+        if (m_options.at(i)->isChecked())
+            index = i;
+    }
+    const qsizetype next = std::clamp<qsizetype>(index + step, 0, m_options.size() - 1);
+    if (next == index || !m_options.at(next)->isEnabled())
+        return false;
+    setSelected(m_options.at(next)->value());
+    Q_EMIT chosen(m_options.at(next)->value());
     return true;
+}
+
+StudyChoiceOption* ChoiceGroup::addOption(const QString& value, const QString& label, bool framed,
+                                          const QString& selected)
+{
+    auto* option = new StudyChoiceOption(value, label, framed, this);
+    option->setChecked(value == selected);
+    connect(option, &QAbstractButton::clicked, this, [this, value] {
+        setSelected(value);
+        Q_EMIT chosen(value);
+    });
+    m_options << option;
+    return option;
+}
+
+GenderOptions::GenderOptions(const Flashcard* card, const QString& selected, QWidget* parent) : ChoiceGroup(parent)
+{
+    setObjectName(u"genderOptions"_s);
+    auto* layout = new FlowLayout(this);
+    QStringList values = answers::genderChoices(card);
+    values.removeAll(answers::kDontKnowGender.toString());
+    values << answers::kDontKnowGender.toString();
+    for (const QString& value : values)
+        layout->addWidget(addOption(value, answers::genderLabel(card, value), false, selected));
 }
 
 MultiOptions::MultiOptions(const Flashcard* card, const QStringList& options, const QString& selected, bool answered,
                            QWidget* parent)
-    : QWidget(parent)
+    : ChoiceGroup(parent)
 {
     setObjectName(u"multiOptions"_s);
     auto* column = new QVBoxLayout(this);
@@ -214,14 +209,7 @@ MultiOptions::MultiOptions(const Flashcard* card, const QStringList& options, co
     for (const QString& value : options) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        auto* option = new StudyChoiceOption(value, value, true, this);
-        option->setChecked(value == selected);
-        connect(option, &QAbstractButton::clicked, this, [this, value] {
-            setSelected(value);
-            Q_EMIT chosen(value);
-        });
-        row->addWidget(option, 1);
-        m_options << option;
+        row->addWidget(addOption(value, value, true, selected), 1);
         if (pronunciation && value != answers::kDontKnowOption) {
             auto* transcription =
                 new QLabel(PronunciationTable::transcription(language, multiText(value).trimmed()), this);
@@ -244,42 +232,11 @@ MultiOptions::MultiOptions(const Flashcard* card, const QStringList& options, co
     }
 }
 
-void MultiOptions::setSelected(const QString& value)
-{
-    for (auto* option : m_options)
-        option->setChecked(option->value() == value);
-}
-
-QString MultiOptions::selected() const
-{
-    for (const auto* option : m_options) {
-        if (option->isChecked())
-            return option->value();
-    }
-    return {};
-}
-
-void MultiOptions::setChoosable(bool choosable)
-{
-    for (auto* option : m_options)
-        option->setEnabled(choosable);
-}
-
 void MultiOptions::setColours(const QColor& text, const QColor& selected)
 {
-    for (auto* option : m_options)
-        option->setColours(text, selected);
+    ChoiceGroup::setColours(text, selected);
     for (auto* label : m_transcriptions)
         label->setStyleSheet(u"color:%1"_s.arg(text.name()));
-}
-
-bool MultiOptions::moveSelection(int step)
-{
-    QString value;
-    if (!moveIn(m_options, step, &value))
-        return false;
-    Q_EMIT chosen(value);
-    return true;
 }
 
 } // namespace qv

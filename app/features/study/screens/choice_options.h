@@ -47,17 +47,17 @@ private:
 // The label HTML of a framed option: "<i>label</i>", and "<i>I don't know</i> 😔" for "xxxxxx".
 QString choiceLabelHtml(const QString& option);
 
-// The options of a gender or grammar-choice card in one centred wrapping row.
-class GenderOptions : public QWidget {
+// A group of radio options with one selected value.
+class ChoiceGroup : public QWidget {
     Q_OBJECT
 public:
-    GenderOptions(const Flashcard* card, const QString& selected, QWidget* parent = nullptr);
+    using QWidget::QWidget;
 
     void setSelected(const QString& value);
     QString selected() const;
     // Disabled after a right answer, while input is locked and while a skip runs.
     void setChoosable(bool choosable);
-    void setColours(const QColor& text, const QColor& selected);
+    virtual void setColours(const QColor& text, const QColor& selected);
     // Moves the selection by `step` options (the arrow keys); returns whether it moved.
     bool moveSelection(int step);
     QList<StudyChoiceOption*> options() const { return m_options; }
@@ -66,33 +66,35 @@ Q_SIGNALS:
     // The learner chose a value; the screen gives the focus to the primary button.
     void chosen(const QString& value);
 
+protected:
+    // Adds an option that selects its value when pressed.
+    StudyChoiceOption* addOption(const QString& value, const QString& label, bool framed, const QString& selected);
+
 private:
     QList<StudyChoiceOption*> m_options;
 };
 
+// The options of a gender or grammar-choice card in one centred wrapping row.
+class GenderOptions : public ChoiceGroup {
+    Q_OBJECT
+public:
+    GenderOptions(const Flashcard* card, const QString& selected, QWidget* parent = nullptr);
+};
+
 // The options of a multiple-choice card, one full-width row each; after submission on a
 // pronunciation question each option shows its transcription and a speaker button.
-class MultiOptions : public QWidget {
+class MultiOptions : public ChoiceGroup {
     Q_OBJECT
 public:
     MultiOptions(const Flashcard* card, const QStringList& options, const QString& selected, bool answered,
                  QWidget* parent = nullptr);
 
-    void setSelected(const QString& option);
-    QString selected() const;
-    void setChoosable(bool choosable);
-    void setColours(const QColor& text, const QColor& selected);
-    bool moveSelection(int step);
-    QList<StudyChoiceOption*> options() const { return m_options; }
+    void setColours(const QColor& text, const QColor& selected) override;
     // The transcription labels shown beside the options (empty when none are shown).
     QList<QLabel*> transcriptions() const { return m_transcriptions; }
     QList<QToolButton*> speakers() const { return m_speakers; }
 
-Q_SIGNALS:
-    void chosen(const QString& option);
-
 private:
-    QList<StudyChoiceOption*> m_options;
     QList<QLabel*> m_transcriptions;
     QList<QToolButton*> m_speakers;
 };

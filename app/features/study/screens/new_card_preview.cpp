@@ -465,12 +465,17 @@ void NewCardPreview::checkAnswer(const StudyWord& word)
         m_answer = m_view->answerText();
         checked = checkedTypedAnswer(m_answer);
     }
-    m_correct = answers::matchesAnswer(card, word, checked);
+    recordCheck(answers::matchesAnswer(card, word, checked));
+}
+
+void NewCardPreview::recordCheck(bool right)
+{
+    m_correct = right;
     m_answered = true;
-    if (!m_correct)
+    if (!right)
         m_firstTry = false;
     render();
-    if (m_correct) {
+    if (right) {
         m_view->clearAnswerFocus();
         const quint64 generation = m_cardGeneration;
         QTimer::singleShot(0, this, [this, generation] {
@@ -502,21 +507,7 @@ void NewCardPreview::checkRows()
         for (qsizetype i = 0; i < rows.size(); ++i)
             right = right && rows[i].accepts(texts[i]);
     }
-    m_correct = right;
-    m_answered = true;
-    if (!right)
-        m_firstTry = false;
-    render();
-    if (right) {
-        m_view->clearAnswerFocus();
-        const quint64 generation = m_cardGeneration;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (mounted() && generation == m_cardGeneration && m_correct && !locked() && isOnTop())
-                m_primary->setFocus();
-        });
-    } else {
-        focusAnswer();
-    }
+    recordCheck(right);
 }
 
 QCoro::Task<void> NewCardPreview::saveLearned()

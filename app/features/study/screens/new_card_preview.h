@@ -150,6 +150,8 @@ private:
 
     void checkAnswer(const StudyWord& word);
     void checkRows();
+    // Records the check's result and moves the focus: to the primary button after a right answer.
+    void recordCheck(bool right);
     QCoro::Task<void> saveLearned();
     void advance(bool right);
     void completeNewBatch();

@@ -62,6 +62,13 @@ void clearLayout(QWidget* box)
     }
 }
 
+// Restyling is costly: only a changed style sheet is set.
+void setSheet(QWidget* widget, const QString& sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 // Shows the box's new children at once (a layout would show them only on the next loop turn),
 // and the box itself only when it holds any.
 void showChildren(QWidget* box)
@@ -217,7 +224,9 @@ void NewCardPreviewView::buildCard()
     m_aiLauncher = new QPushButton(u"AI"_s, m_panel);
     m_aiLauncher->setObjectName(u"aiLauncher"_s);
     m_aiLauncher->setEnabled(false);
-    m_aiLauncher->setFixedSize(44, 44);
+    m_aiLauncher->setFixedSize(48, 48);
+    m_aiLauncher->setStyleSheet(u"QPushButton { border-radius:24px; border:2px solid #5099A7; background:#E6F4F6;"
+                                u" color:#5099A7; font-weight:700; padding:0; }"_s);
     m_panelLayout->addWidget(m_aiLauncher, 0, Qt::AlignHCenter);
 
     m_questionRow = new QWidget(m_panel);
@@ -391,13 +400,13 @@ void NewCardPreviewView::renderCard()
     m_column->layout()->setContentsMargins(side, 0, side, 0);
     m_panelLayout->setContentsMargins(isWideNow ? 32 : 16, 16, isWideNow ? 32 : 16, 20);
 
-    m_space->setStyleSheet(u"font-size:11px; letter-spacing:2px; color:%1"_s.arg(p.mutedText.name()));
+    setSheet(m_space, u"font-size:11px; letter-spacing:2px; color:%1"_s.arg(p.mutedText.name()));
     m_title->setText(s.review ? u"复习记忆卡片"_s : u"新记忆卡片"_s);
-    m_title->setStyleSheet(u"font-size:%1px; font-weight:700; color:%2"_s.arg(isWideNow ? 30 : 24).arg(p.text.name()));
+    setSheet(m_title, u"font-size:%1px; font-weight:700; color:%2"_s.arg(isWideNow ? 30 : 24).arg(p.text.name()));
     const qint64 count = s.review && s.numberOfCards ? *s.numberOfCards : qint64(s.remaining) + 1;
     m_count->setText(u"💪 加油！还剩下<b>%1</b>%2"_s.arg(count).arg(s.review ? u"张记忆卡片要复习。"_s
                                                                                 : u"张新记忆卡片。"_s));
-    m_count->setStyleSheet(u"color:%1; font-size:15px"_s.arg(p.text.name()));
+    setSheet(m_count, u"color:%1; font-size:15px"_s.arg(p.text.name()));
     m_category->setVisible(s.review && s.numOfCurrentCardType.has_value());
     if (m_category->isVisible())
         m_category->setText(u"<span style=\"color:%1; font-weight:600\">%2</span>的复习卡片还剩%3张。"_s
@@ -405,7 +414,7 @@ void NewCardPreviewView::renderCard()
                                 .arg(s.numOfCurrentCardType.value_or(0)));
     m_resume->setVisible(s.resumeDictation);
     m_resume->setEnabled(!s.locked && !s.skipping);
-    m_resume->setStyleSheet(buttonSheet(p.greyButton, p.greyButtonText));
+    setSheet(m_resume, buttonSheet(p.greyButton, p.greyButtonText));
 
     m_aiLauncher->setVisible(card->id().has_value());
 
@@ -432,21 +441,43 @@ void NewCardPreviewView::renderCard()
     renderInput();
 
     m_status->setText(s.statusText);
-    m_status->setStyleSheet(u"color:%1"_s.arg(p.wrong.name()));
+    setSheet(m_status, u"color:%1"_s.arg(p.wrong.name()));
     m_statusRow->setVisible(!s.statusText.isEmpty() || s.showReconnect);
     m_reconnect->setVisible(s.showReconnect);
 
-    renderFeedback();
+    // The lines and buttons below the input are made again only when something they show changed.
+    const QString lowerKey = u"%1|%2|%3|%4|%5|%6|%7|%8|%9"_s.arg(s.cardGeneration)
+                                 .arg(s.answered)
+                                 .arg(s.correct)
+                                 .arg(s.answer, QString::number(s.dark), QString::number(isWideNow))
+                                 .arg(u"%1%2%3%4%5%6%7%8%9"_s.arg(s.locked)
+                                          .arg(s.inputLocked)
+                                          .arg(s.skipping)
+                                          .arg(s.openingOriginal)
+                                          .arg(s.canRestartCard)
+                                          .arg(s.previousCard)
+                                          .arg(s.manage)
+                                          .arg(s.keyboardReady)
+                                          .arg(s.showKeyboard))
+                                 .arg(u"%1%2%3%4"_s.arg(s.showKeyboardAtTheEnd)
+                                          .arg(s.hideAnswerFeedBack)
+                                          .arg(s.review)
+                                          .arg(card->id().value_or(QString())));
+    const bool lowerChanged = lowerKey != m_lowerKey;
+    m_lowerKey = lowerKey;
+    if (lowerChanged)
+        renderFeedback();
 
     m_primary->setText(s.answered && s.correct ? u"下一题（回车键）"_s : u"提交（回车键）"_s);
     QColor primary(AppColors::primary);
     if (s.answered)
         primary = primary.lighter(125);
-    m_primary->setStyleSheet(buttonSheet(primary, Qt::white));
+    setSheet(m_primary, buttonSheet(primary, Qt::white));
     const bool noRows = answers::conjugation(card) && s.preparation.rows.isEmpty();
     m_primary->setEnabled(!s.submitLocked && !noRows);
 
-    renderTail();
+    if (lowerChanged)
+        renderTail();
 }
 
 void NewCardPreviewView::renderInput()

@@ -158,6 +158,7 @@ private:
     std::function<bool()> m_onTop;
     std::optional<bool> m_renderedWide;
     std::optional<bool> m_coloursDark;
+    QString m_lowerKey;
     std::optional<std::tuple<QString, bool, bool, bool>> m_shownQuestion;
     quint64 m_inputGeneration = ~quint64(0);
     std::optional<bool> m_inputDark;
