@@ -73,7 +73,29 @@ private Q_SLOTS:
     void narrowAndWide();
     void enterOnThePrimaryButtonOncePerPress();
     void darkQuestionColour();
+    void arrowsAndEnterOnChoiceCards();
 };
+
+void TestAnswerControls::arrowsAndEnterOnChoiceCards()
+{
+    const Flashcard card = cardFrom(R"({"type":"gender","language":"German","word":{"word":"Tisch"}})");
+    NewCardPreviewView view;
+    view.resize(800, 900);
+    view.show();
+    view.render(stateFor(card));
+    QSignalSpy genders(&view, &NewCardPreviewView::genderChanged);
+    QSignalSpy submits(&view, &NewCardPreviewView::submitRequested);
+    view.genderOptions()->options().at(0)->click();
+    QCOMPARE(genders.size(), 1);
+    QTest::keyClick(view.primaryButton(), Qt::Key_Down);
+    QTest::keyClick(view.primaryButton(), Qt::Key_Right);
+    QCOMPARE(view.genderOptions()->selected(), u"neuter"_s);
+    QCOMPARE(genders.last().at(0).toString(), u"neuter"_s);
+    QTest::keyClick(view.primaryButton(), Qt::Key_Up);
+    QCOMPARE(view.genderOptions()->selected(), u"feminine"_s);
+    QTest::keyClick(view.primaryButton(), Qt::Key_Return);
+    QCOMPARE(submits.size(), 1);
+}
 
 void TestAnswerControls::conjugationRowsAndCopy()
 {

@@ -103,7 +103,7 @@ void CharacterKeyboard::arrange(int available)
                 key->setGeometry(x, y, keyWidth, keyHeight());
                 QFont font = key->font();
                 const int base = key->text().size() == 1 ? 22 : 13;
-                const int fits = std::max(8, keyWidth * 2 / std::max<int>(1, int(key->text().size())));
+                const int fits = std::max(8, (keyWidth - 14) * 16 / (10 * std::max<int>(1, int(key->text().size()))));
                 font.setPixelSize(std::min(base, fits));
                 key->setFont(font);
                 x += keyWidth + kSpacing;

@@ -792,6 +792,33 @@ void NewCardPreviewView::focusAnswer()
     }
 }
 
+void NewCardPreviewView::keyPressEvent(QKeyEvent* event)
+{
+    ChoiceGroup* group = m_multiOptions ? static_cast<ChoiceGroup*>(m_multiOptions)
+                                        : static_cast<ChoiceGroup*>(m_genderOptions);
+    if (!choiceCard() || !group || (m_onTop && !m_onTop()) || event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        group->moveSelection(-1);
+        return;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        group->moveSelection(1);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat())
+            Q_EMIT submitRequested();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
 bool NewCardPreviewView::answerHasFocus() const
 {
     if (m_answerLine->hasFocus() || m_answerLines->hasFocus())
@@ -817,6 +844,14 @@ void NewCardPreviewView::clearAnswerFocus()
 
 bool NewCardPreviewView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_primary && event->type() == QEvent::KeyPress && choiceCard()) {
+        // The button would move the focus with the arrow keys; on choice cards they move the selection.
+        const int code = static_cast<QKeyEvent*>(event)->key();
+        if (code == Qt::Key_Up || code == Qt::Key_Down || code == Qt::Key_Left || code == Qt::Key_Right) {
+            keyPressEvent(static_cast<QKeyEvent*>(event));
+            return true;
+        }
+    }
     if (watched == m_primary && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
                                  event->type() == QEvent::ShortcutOverride)) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -140,6 +140,8 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // On choice cards the arrow keys move the selection and Enter submits.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildCard();
