@@ -5,13 +5,14 @@
 // A new page joins with one more test function: bring the app to it the way a user would (sign in,
 // go to its location, push it), answer its requests in App's routes, then capture() it under the
 // next number.
+#include "app_pages.h"
 #include "core/config.h"
 #include "core/json.h"
 #include "core/network/http_client.h"
 #include "core/providers/providers.h"
+#include "core/routes.h"
 #include "core/routing/navigator.h"
 #include "core/routing/router.h"
-#include "core/routing/router_redirect.h"
 #include "core/session.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/providers/auth_provider.h"
@@ -96,9 +97,7 @@ struct App {
         ApiClient::resetForTests();
         ProviderContainer::setAppContainer(&container);
 
-        RoutePages pages;
-        pages.login = [this] { return std::make_unique<LoginScreen>(container); };
-        router = std::make_unique<Router>(container, std::move(pages));
+        router = std::make_unique<Router>(container, appPages(container));
         router->view()->resize(kPageSize);
         router->view()->show();
     }

@@ -53,9 +53,8 @@ QByteArray contentTypeFor(const QString& fileName)
     return "text/plain; charset=utf-8";
 }
 
-QList<StaticRoute> readStaticRoutes(const QDir& dir, const Placeholders& values)
+QList<StaticRoute> readStaticRoutes(const QDir& dir, const QString& path, const Placeholders& values)
 {
-    const QString path = dir.filePath(QStringLiteral("static_routes.json"));
     const Json list = readJson(path, values);
     if (!list.is_array())
         throw FormatError(QStringLiteral("%1: expected a list of routes").arg(path));
@@ -95,6 +94,16 @@ QList<StaticRoute> readStaticRoutes(const QDir& dir, const Placeholders& values)
 
 } // namespace
 
+Json DemoData::json(const QString& relativePath) const
+{
+    return readJson(QDir(directory).filePath(relativePath), Placeholders{baseUrl, beijingToday().toUtf8()});
+}
+
+QByteArray DemoData::file(const QString& relativePath) const
+{
+    return readFile(QDir(directory).filePath(relativePath));
+}
+
 QString beijingToday()
 {
     return QDateTime::currentDateTimeUtc().addSecs(8 * 3600).date().toString(Qt::ISODate);
@@ -113,7 +122,13 @@ DemoData DemoData::load(const QString& directory, const QUrl& baseUrl)
     data.nextTasks = readJson(dir.filePath(QStringLiteral("next_tasks.json")), values);
     if (!data.nextTasks.is_array() || data.nextTasks.empty())
         throw FormatError(QStringLiteral("next_tasks.json: expected a non-empty list of replies"));
-    data.staticRoutes = readStaticRoutes(dir, values);
+    data.staticRoutes = readStaticRoutes(dir, dir.filePath(QStringLiteral("static_routes.json")), values);
+    // Each feature's fixed replies may sit in a file of their own under routes/, read in name order.
+    const QDir routes(dir.filePath(QStringLiteral("routes")));
+    for (const QString& name : routes.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
+        data.staticRoutes += readStaticRoutes(dir, routes.filePath(name), values);
+    data.directory = dir.absolutePath();
+    data.baseUrl = values.baseUrl;
     return data;
 }
 

@@ -25,12 +25,20 @@ struct StaticRoute {
 //   accounts.json       the sample accounts (e-mail, password, user record, settings)
 //   next_tasks.json     the study tasks that "next task" hands out in turn
 //   static_routes.json  fixed replies, each from a file (under the data directory) or inline JSON
+//   routes/*.json       more fixed replies in the same form, a file per feature
 // Every file may say ${BASE_URL} (the service's own address) and ${TODAY} (today's date in
 // Beijing time, yyyy-MM-dd); both are replaced before the JSON is read.
 struct DemoData {
     Json accounts;
     Json nextTasks;
     QList<StaticRoute> staticRoutes;
+    QString directory;
+    QByteArray baseUrl;
+
+    // A JSON file under the data directory, with the placeholders replaced; throws a FormatError.
+    Json json(const QString& relativePath) const;
+    // A file under the data directory as it is (pictures, audio); throws a FormatError.
+    QByteArray file(const QString& relativePath) const;
 
     // Throws a FormatError naming the file for anything missing or malformed.
     static DemoData load(const QString& directory, const QUrl& baseUrl);

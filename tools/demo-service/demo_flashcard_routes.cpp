@@ -22,12 +22,10 @@ FakeReply invalidDuration()
     return FakeReply::json({{"status", "error"}, {"code", "INVALID_DURATION"}, {"msg", "学习时长记录无效。"}}, 422);
 }
 
-} // namespace
-
 void installFlashcardRoutes(DemoService& service)
 {
     // Study time of the card screens: the client sends the growing total of one record each time.
-    service.addSignedInRoute(
+    service.signedInRoute(
         "POST", QStringLiteral("/api/v1/study/new-card-duration"), [](const FakeRequest& request, DemoAccount&) {
             const auto body = tryParseJson(request.body);
             if (!body || !body->is_object() || !isDurationId(*body))
@@ -42,4 +40,7 @@ void installFlashcardRoutes(DemoService& service)
         });
 }
 
+const DemoRoutes flashcardRoutes(&installFlashcardRoutes);
+
+} // namespace
 } // namespace qv::demo

@@ -119,9 +119,30 @@ DemoService::DemoService(test::FakeServiceOptions options, const QString& dataDi
         return logged(request, FakeReply::error(404, QStringLiteral("Not found")));
     });
     installRoutes();
-    installFlashcardRoutes(*this);
+    for (DemoRoutes::Install install : DemoRoutes::all())
+        install(*this);
     // Installed last, so that a fixed reply of the data files wins over a handler of the same path.
     installStaticRoutes();
+}
+
+namespace {
+
+std::vector<DemoRoutes::Install>& registeredRoutes()
+{
+    static std::vector<DemoRoutes::Install> installs;
+    return installs;
+}
+
+} // namespace
+
+DemoRoutes::DemoRoutes(Install install)
+{
+    registeredRoutes().push_back(install);
+}
+
+const std::vector<DemoRoutes::Install>& DemoRoutes::all()
+{
+    return registeredRoutes();
 }
 
 void DemoService::route(const QByteArray& method, const PathMatch& path, Handler handler)

@@ -9,15 +9,30 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace qv::demo {
 
 // The local copy of the service: a FakeService on 127.0.0.1 whose routes answer from the sample
 // data like the real service would, for one or more sample accounts.
 //
-// Adding an endpoint: a fixed reply goes into data/static_routes.json; a reply that depends on
-// the request or the account is one more handler registered in installRoutes() (see the others
-// for the session check and the reply forms).
+class DemoService;
+
+// The endpoints of one feature, in a file of their own (demo_<feature>_routes.cpp), registered at
+// namespace scope:
+//   const DemoRoutes listeningRoutes([](DemoService& service) { service.signedInRoute(...); });
+// Every registered set is installed after the core routes, in no particular order.
+class DemoRoutes {
+public:
+    using Install = void (*)(DemoService& service);
+    explicit DemoRoutes(Install install);
+    static const std::vector<Install>& all();
+};
+
+// Adding an endpoint: a fixed reply goes into data/static_routes.json or data/routes/<feature>.json;
+// a reply that depends on the request or the account is a handler, in installRoutes() for the
+// core endpoints or in a feature's DemoRoutes (see the others for the session check and the reply
+// forms).
 class DemoService : public QObject {
     Q_OBJECT
 public:
@@ -30,23 +45,19 @@ public:
     // Each answered request is reported here (method, path, status); never a body or a header.
     void setLog(std::function<void(const QString& line)> log) { m_log = std::move(log); }
 
-    // For the route files of the features: a route for signed-in users, as the service's own.
-    using AccountHandler = std::function<test::FakeReply(const test::FakeRequest&, DemoAccount&)>;
-    void addSignedInRoute(const QByteArray& method, const test::PathMatch& path, AccountHandler handler)
-    {
-        signedInRoute(method, path, std::move(handler));
-    }
-
-private:
     using Handler = std::function<test::FakeReply(const test::FakeRequest&)>;
     using SignedInHandler = std::function<test::FakeReply(const test::FakeRequest&, DemoAccount&)>;
 
-    void installRoutes();
-    void installStaticRoutes();
     // A route whose replies are logged.
     void route(const QByteArray& method, const test::PathMatch& path, Handler handler);
     // A route for signed-in users: a request without a valid bearer token gets a 401.
     void signedInRoute(const QByteArray& method, const test::PathMatch& path, SignedInHandler handler);
+    // The sample data (its files can be read with data().json(...)).
+    const DemoData& data() const { return m_data; }
+
+private:
+    void installRoutes();
+    void installStaticRoutes();
 
     test::FakeReply login(const test::FakeRequest& request);
     test::FakeReply currentUser(const test::FakeRequest& request);
@@ -67,8 +78,5 @@ private:
     std::unique_ptr<DemoAccounts> m_accounts;
     std::function<void(const QString&)> m_log;
 };
-
-// The flashcard screen's endpoints that the service's own routes lack (demo_flashcard_routes.cpp).
-void installFlashcardRoutes(DemoService& service);
 
 } // namespace qv::demo

@@ -1,5 +1,8 @@
 #include "core/ui/ai_consent_dialog.h"
 
+#include "core/async.h"
+#include "core/network/ai_consent.h"
+#include "core/routing/router.h"
 #include "core/theme/app_theme.h"
 
 #include <QHBoxLayout>
@@ -7,6 +10,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace qv {
 
@@ -70,6 +75,54 @@ AiConsentDialog::AiConsentDialog(QWidget* parent)
     connect(agree, &QPushButton::clicked, this, &QDialog::accept);
 
     resize(AppTheme::em(this, 30), AppTheme::em(this, 22));
+}
+
+namespace {
+
+bool stillShown(const QPointer<QWidget>& page)
+{
+    return page && page->isVisible();
+}
+
+// Opens the dialog over the page (through its router when it has one, so that a change of session
+// closes it) and waits for the answer; a dialog destroyed without an answer counts as a refusal.
+QCoro::Task<bool> askForConsent(QPointer<QWidget> page)
+{
+    auto dialog = std::make_unique<AiConsentDialog>();
+    QDialog* shown = nullptr;
+    if (Router* router = Router::of(page)) {
+        shown = router->openDialog(std::move(dialog));
+    } else {
+        shown = dialog.release();
+        shown->setParent(page->window(), shown->windowFlags() | Qt::Dialog);
+        QObject::connect(shown, &QDialog::finished, shown, &QObject::deleteLater);
+        shown->open();
+    }
+    auto answer = std::make_shared<bool>(false);
+    auto done = std::make_shared<detail::Completion>();
+    QObject::connect(shown, &QDialog::finished, done.get(), [answer, done](int result) {
+        *answer = result == QDialog::Accepted;
+        done->finish();
+    });
+    QObject::connect(shown, &QObject::destroyed, done.get(), [done] { done->finish(); });
+    co_await detail::awaitCompletion(done);
+    co_return *answer;
+}
+
+} // namespace
+
+QCoro::Task<bool> AiConsentDialog::ensure(QPointer<QWidget> page, QString token)
+{
+    const bool accepted = co_await AiConsent::status(token);
+    if (!stillShown(page))
+        co_return false;
+    if (accepted)
+        co_return true;
+    const bool agreed = co_await askForConsent(page);
+    if (!agreed || !stillShown(page))
+        co_return false;
+    co_await AiConsent::set(token, true);
+    co_return true;
 }
 
 } // namespace qv

@@ -1,3 +1,4 @@
+#include "manual_clock.h"
 #include "features/study/controllers/flashcard_grading.h"
 #include "features/study/controllers/flashcard_health.h"
 #include "features/study/services/card_study_duration.h"
@@ -7,26 +8,10 @@
 #include <QtTest>
 
 using namespace qv;
+using qv::testing::ManualClock;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A clock the test moves by hand: a stopwatch and the UTC wall clock advance together.
-struct ManualClock {
-    qint64 elapsed = 0;
-    QDateTime utc = QDateTime(QDate(2026, 12, 26), QTime(9, 0), Qt::UTC);
-
-    CardStudyDuration::Clock clock()
-    {
-        return {[this] { return elapsed; }, [this] { return utc; }};
-    }
-    void advance(qint64 ms)
-    {
-        elapsed += ms;
-        utc = utc.addMSecs(ms);
-    }
-    void at(qint64 ms) { advance(ms - elapsed); }
-};
 
 FlashcardHealthInputs healthy()
 {

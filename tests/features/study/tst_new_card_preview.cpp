@@ -1,7 +1,13 @@
+#include "manual_clock.h"
+#include "core/async.h"
 #include "core/config.h"
 #include "core/network/http_client.h"
 #include "core/session.h"
+#include "core/providers/providers.h"
+#include "features/study/providers/study_providers.h"
+#include "features/study/screens/choice_options.h"
 #include "features/study/screens/new_card_preview.h"
+#include "features/study/screens/study_screen.h"
 #include "features/study/services/card_study_duration.h"
 #include "features/study/services/study_queue_lifecycle.h"
 #include "features/study/services/study_save_queue.h"
@@ -16,6 +22,7 @@
 #include <QtTest>
 
 using namespace qv;
+using qv::testing::ManualClock;
 using namespace qv::test;
 using namespace Qt::StringLiterals;
 
@@ -69,21 +76,6 @@ std::shared_ptr<const ReviewFlashcardTask> reviewTask()
     return std::make_shared<ReviewFlashcardTask>(json);
 }
 
-// A clock the test moves by hand (the study-time counter's stopwatch and wall clock).
-struct ManualClock {
-    qint64 elapsed = 0;
-    QDateTime utc = QDateTime(QDate(2026, 12, 26), QTime(9, 0), Qt::UTC);
-    CardStudyDuration::Clock clock()
-    {
-        return {[this] { return elapsed; }, [this] { return utc; }};
-    }
-    void advance(qint64 ms)
-    {
-        elapsed += ms;
-        utc = utc.addMSecs(ms);
-    }
-};
-
 void setApplicationActive(bool active)
 {
     QApplicationStateChangeEvent event(active ? Qt::ApplicationActive : Qt::ApplicationInactive);
@@ -94,6 +86,26 @@ void keyActivity()
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
     QCoreApplication::sendEvent(qApp, &press);
+}
+
+// With the application in front: activity now and 30 s later, one counted step.
+void countThirtySeconds(ManualClock& clock)
+{
+    setApplicationActive(true);
+    keyActivity();
+    clock.advance(30000);
+    keyActivity();
+}
+
+// The next tasks the study page is given, one per load.
+QList<std::shared_ptr<const StudyTask>> nextTasks;
+int taskLoads = 0;
+
+QCoro::Task<std::shared_ptr<const StudyTask>> nextStudyTask()
+{
+    co_await yieldOnce();
+    std::shared_ptr<const StudyTask> task = nextTasks.value(taskLoads++);
+    co_return task;
 }
 
 } // namespace
@@ -330,6 +342,41 @@ private Q_SLOTS:
         QCOMPARE(attempts, 2);
     }
 
+    // A gender card is checked by the chosen value; the answer shown is its label.
+    void genderCardChecksTheChosenValue()
+    {
+        NewCardPreviewInputs in = baseInputs();
+        Json json = newCardTask(1)->json();
+        json["flashcards"][0] = {{"_id", toStd(cardId(1))},
+                                 {"type", "gender"},
+                                 {"language", "German"},
+                                 {"question", "Tisch"},
+                                 {"word", {{"word", "Tisch"}, {"gender", "masculine"}}}};
+        in.task = std::make_shared<NewFlashcardsTask>(json);
+        in.onNewBatchDone = [this] { ++batchDone; };
+        NewCardPreview screen(std::move(in));
+        screen.show();
+        QTRY_VERIFY(!screen.locked());
+        auto* choices = screen.findChild<GenderOptions*>(u"genderOptions"_s);
+        QVERIFY(choices && choices->isVisible());
+        QVERIFY(!field(screen)->isVisible());
+        const auto option = [&](const QString& value) {
+            for (auto* candidate : screen.findChild<GenderOptions*>(u"genderOptions"_s)->options()) {
+                if (candidate->value() == value)
+                    return candidate;
+            }
+            return static_cast<StudyChoiceOption*>(nullptr);
+        };
+        option(u"feminine"_s)->click();
+        primary(screen)->click();
+        QVERIFY(screen.answered() && !screen.correct());
+        QCOMPARE(screen.answer(), u"die"_s);
+        option(u"masculine"_s)->click();
+        primary(screen)->click();
+        QVERIFY(screen.correct());
+        QCOMPARE(screen.answer(), u"der"_s);
+    }
+
     void restartTakesBackAWrongAnswer()
     {
         auto screen = newCardScreen(1);
@@ -444,10 +491,7 @@ private Q_SLOTS:
         auto duration = std::make_shared<CardStudyDuration>(clock.clock());
         auto screen = reviewScreen(true, duration);
         QTRY_VERIFY(!screen->locked());
-        setApplicationActive(true);
-        keyActivity();
-        clock.advance(30000);
-        keyActivity();
+        countThirtySeconds(clock);
         QVERIFY(service->waitForRequest("POST", u"/api/v1/study/new-card-duration"_s));
         QTRY_VERIFY(!duration->saving);
         setApplicationActive(false);
@@ -480,10 +524,7 @@ private Q_SLOTS:
         auto duration = std::make_shared<CardStudyDuration>(clock.clock());
         auto screen = reviewScreen(true, duration);
         QTRY_VERIFY(!screen->locked());
-        setApplicationActive(true);
-        keyActivity();
-        clock.advance(30000);
-        keyActivity();
+        countThirtySeconds(clock);
         QTRY_VERIFY(!duration->saving && !duration->durationId);
         keyActivity(); // opens a new span
         clock.advance(22000);
@@ -492,6 +533,51 @@ private Q_SLOTS:
         const auto reports = service->requests("POST", u"/api/v1/study/new-card-duration"_s);
         QCOMPARE(reports[1].json()["totalMilliseconds"].get<qint64>(), 22000);
         QVERIFY(reports[1].json()["durationId"] != reports[0].json()["durationId"]);
+    }
+
+    // A review card that follows a good probe of its batch by less than 5 s is answerable at once
+    // and probes only at the tick's own cadence.
+    void reviewCardStartsFastAfterAGoodProbe()
+    {
+        mutableConfig().flashcardScreen.probeSpacing = 5s;
+        ManualClock clock;
+        auto duration = std::make_shared<CardStudyDuration>(clock.clock());
+        duration->lastGoodProbe = clock.utc.addMSecs(-1000);
+        auto screen = reviewScreen(true, duration);
+        QVERIFY(!screen->locked());
+        QTest::qWait(300);
+        QCOMPARE(service->count("GET", u"/api/v1/auth/me"_s), 0);
+
+        // Too old a probe: the card starts locked and probes.
+        duration->lastGoodProbe = clock.utc.addMSecs(-5000);
+        auto later = reviewScreen(true, duration);
+        QVERIFY(later->locked());
+        QVERIFY(service->waitForRequest("GET", u"/api/v1/auth/me"_s));
+        QTRY_VERIFY(!later->locked());
+    }
+
+    // The study page shows a card screen for a new-card task and the next task when it is done.
+    void studyPageShowsTheCardScreen()
+    {
+        nextTasks = {newCardTask(1), StudyTask::fromJson({{"status", "success"}, {"type", "sentence_dictation"}})};
+        taskLoads = 0;
+        ProviderContainer container;
+        container.overrideProvider(studyProvider, [](Ref&) { return nextStudyTask(); });
+        const auto held = lifecycle;
+        container.overrideProvider(studyQueueProvider, [held](Ref&) { return held; });
+        StudyScreen page(nullptr, &container);
+        page.show();
+        QTRY_VERIFY(qobject_cast<NewCardPreview*>(page.taskScreen()));
+        auto* screen = qobject_cast<NewCardPreview*>(page.taskScreen());
+        QTRY_VERIFY(!screen->locked());
+        answerWith(*screen, rightAnswer(*screen));
+        primary(*screen)->click();
+        QTRY_VERIFY(!page.taskScreen());
+        auto* status = page.findChild<QLabel*>(u"studyStatus"_s);
+        QTRY_COMPARE(status->text(), u"任务类型：sentence_dictation"_s);
+        QCOMPARE(taskLoads, 2);
+        QCOMPARE(confirmedCards, QStringList{cardId(1)});
+        QCOMPARE(service->count("POST", u"/api/v1/study/finish-new-cards/"_s + kTaskId), 1);
     }
 
     // A change of session or the screen's disposal while it waits: nothing advances, nothing is
@@ -538,10 +624,7 @@ private Q_SLOTS:
                 hold("POST", u"/api/v1/study/save-review-card"_s);
             if (wait == u"study time report"_s) {
                 hold("POST", u"/api/v1/study/new-card-duration"_s);
-                setApplicationActive(true);
-                keyActivity();
-                clock.advance(30000);
-                keyActivity();
+                countThirtySeconds(clock);
             } else {
                 answerWith(*screen, rightAnswer(*screen));
                 primary(*screen)->click();

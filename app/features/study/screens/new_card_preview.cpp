@@ -276,14 +276,10 @@ void NewCardPreview::tick()
         m_view->clearAnswerFocus();
     }
     if (m_wasInputLocked && !inputLock) {
-        if (m_correct) {
-            QTimer::singleShot(0, this, [this] {
-                if (mounted() && m_correct && !locked() && isOnTop())
-                    m_primary->setFocus();
-            });
-        } else {
+        if (m_correct)
+            focusActionAfterFrame();
+        else
             focusAnswer();
-        }
     }
     // Study time stops while the screen waits; a review batch's span stays open while the new
     // card's first probe runs.
@@ -465,10 +461,10 @@ void NewCardPreview::checkAnswer(const StudyWord& word)
         m_answer = m_view->answerText();
         checked = checkedTypedAnswer(m_answer);
     }
-    recordCheck(answers::matchesAnswer(card, word, checked));
+    showCheck(answers::matchesAnswer(card, word, checked));
 }
 
-void NewCardPreview::recordCheck(bool right)
+void NewCardPreview::showCheck(bool right)
 {
     m_correct = right;
     m_answered = true;
@@ -476,15 +472,21 @@ void NewCardPreview::recordCheck(bool right)
         m_firstTry = false;
     render();
     if (right) {
+        // Enter now moves on.
         m_view->clearAnswerFocus();
-        const quint64 generation = m_cardGeneration;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (mounted() && generation == m_cardGeneration && m_correct && !locked() && isOnTop())
-                m_primary->setFocus();
-        });
+        focusActionAfterFrame();
     } else {
         focusAnswer();
     }
+}
+
+void NewCardPreview::focusActionAfterFrame()
+{
+    const quint64 generation = m_cardGeneration;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (mounted() && generation == m_cardGeneration && m_correct && !locked() && isOnTop())
+            m_primary->setFocus();
+    });
 }
 
 void NewCardPreview::checkRows()
@@ -507,7 +509,7 @@ void NewCardPreview::checkRows()
         for (qsizetype i = 0; i < rows.size(); ++i)
             right = right && rows[i].accepts(texts[i]);
     }
-    recordCheck(right);
+    showCheck(right);
 }
 
 QCoro::Task<void> NewCardPreview::saveLearned()

@@ -150,8 +150,10 @@ private:
 
     void checkAnswer(const StudyWord& word);
     void checkRows();
-    // Records the check's result and moves the focus: to the primary button after a right answer.
-    void recordCheck(bool right);
+    // Shows the outcome of a check and moves the focus: on to the primary button after a right
+    // answer, back into the answer after a wrong one.
+    void showCheck(bool right);
+    void focusActionAfterFrame();
     QCoro::Task<void> saveLearned();
     void advance(bool right);
     void completeNewBatch();

@@ -1,4 +1,4 @@
-#include "features/statistics/statistics_screen.h"
+#include "features/statistics/screens/statistics_screen.h"
 
 #include "shared/widgets/placeholder_page.h"
 

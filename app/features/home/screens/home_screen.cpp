@@ -1,4 +1,4 @@
-#include "features/home/home_screen.h"
+#include "features/home/screens/home_screen.h"
 
 #include "shared/widgets/placeholder_page.h"
 
