@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto json = tryParseJson(bytes)) {
         const QStringList sources = audioSourceList(*json);
         for (const QString& source : sources) {
-            if (!source.startsWith(QLatin1String("http")))
+            if (!source.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
                 __builtin_trap();
         }
         refusalsOnly([&] {
