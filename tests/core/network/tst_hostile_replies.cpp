@@ -201,10 +201,10 @@ private Q_SLOTS:
         QFETCH(bool, otherOrigin);
         FakeService other;
         FakeService& target = otherOrigin ? other : *m_service;
-        QByteArray payload(512 * 1024, Qt::Uninitialized);
+        QByteArray payload(4 * 1024 * 1024, Qt::Uninitialized);
         for (qsizetype i = 0; i < payload.size(); ++i)
             payload[i] = char(i * 7 % 253);
-        target.on("GET", QStringLiteral("/file"), FakeReply::streamed(payload, 16 * 1024, 5ms));
+        target.on("GET", QStringLiteral("/file"), FakeReply::streamed(payload, 32 * 1024, 2ms));
         m_service->on("GET", QStringLiteral("/start"), FakeReply::redirect(target.url(QStringLiteral("/file"))));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("download"));
