@@ -392,15 +392,16 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
         }
         idleTimer->start();
     };
-    // Decided on the final reply: a redirect that is followed is not it.
+    // Decided on the final reply: while redirects are followed a 3xx status is not it (the status
+    // seen may still be the redirect's after the request went on; a 3xx that ends the request
+    // is never streamed anyway).
     auto decideStreaming = [pending, reply, followsRedirects] {
         if (pending->statusKnown || !pending->file.isOpen())
             return;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             return;
-        if (followsRedirects && status.toInt() >= 300 && status.toInt() <= 399
-            && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
+        if (followsRedirects && status.toInt() >= 300 && status.toInt() <= 399)
             return;
         pending->statusKnown = true;
         pending->streaming = status.toInt() >= 200 && status.toInt() <= 299;
