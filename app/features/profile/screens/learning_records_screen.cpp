@@ -14,6 +14,7 @@
 #include "features/profile/models/records_values.h"
 #include "features/profile/models/study_durations.h"
 #include "features/profile/screens/profile_dialog.h"
+#include "features/profile/screens/profile_page_frame.h"
 #include "features/profile/services/records_service.h"
 #include "shared/widgets/app_background.h"
 
@@ -87,39 +88,10 @@ LearningRecordsScreen::LearningRecordsScreen(QWidget* parent)
     , m_playback(SentencePlayback::create())
 {
     setObjectName(QStringLiteral("learningRecordsScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new QWidget;
-    outer->addWidget(new AppBackground(page, this));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* bar = new QWidget(page);
-    setSurface(bar, Surface::appBar);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(AppTheme::em(bar, 0.6), AppTheme::em(bar, 0.5), AppTheme::em(bar, 0.6),
-                               AppTheme::em(bar, 0.5));
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(AppIcons::icon(AppIcon::arrowBack, QColor(AppColors::onSurface)));
-    back->setToolTip(QStringLiteral("返回"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Router* router = Router::of(this))
-            router->pop(this);
-    });
-    barRow->addWidget(back);
-    auto* title = new QLabel(QStringLiteral("学习记录"), bar);
-    title->setObjectName(QStringLiteral("pageTitle"));
-    setTextStyle(title, TextStyle::title);
-    barRow->addWidget(title, 1);
-    auto* refreshButton = new QToolButton(bar);
-    refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    refreshButton->setIcon(AppIcons::icon(AppIcon::refresh, QColor(AppColors::onSurfaceVariant)));
-    refreshButton->setToolTip(QStringLiteral("刷新"));
-    connect(refreshButton, &QToolButton::clicked, this, &LearningRecordsScreen::refresh);
-    barRow->addWidget(refreshButton);
-    column->addWidget(bar);
+    const ProfilePageFrame frame = buildProfilePage(this, QStringLiteral("学习记录"));
+    connect(frame.refresh, &QToolButton::clicked, this, &LearningRecordsScreen::refresh);
+    QWidget* page = frame.content;
+    QVBoxLayout* column = frame.column;
 
     // At most 1200 wide, centred.
     auto* holder = new QWidget(page);
@@ -328,16 +300,6 @@ void LearningRecordsScreen::setBusy(bool busy)
 
 // ---- building ----------------------------------------------------------------------------------
 
-QWidget* LearningRecordsScreen::centred(QWidget* widget)
-{
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->addStretch(1);
-    layout->addWidget(widget, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return box;
-}
-
 void LearningRecordsScreen::render()
 {
     m_listLayout = nullptr;
@@ -348,22 +310,19 @@ void LearningRecordsScreen::render()
     }
     switch (m_loadState) {
     case LoadState::loading:
-        m_body = centred(new CircularProgressIndicator);
+        m_body = centredBox(new CircularProgressIndicator);
         break;
     case LoadState::failed: {
-        auto* button = new QPushButton(kLoadFailed);
-        button->setObjectName(QStringLiteral("loadFailedButton"));
-        setButtonStyle(button, ButtonStyle::text);
-        button->setAutoDefault(false);
+        QPushButton* button = retryButton(kLoadFailed);
         connect(button, &QPushButton::clicked, this, &LearningRecordsScreen::retry);
-        m_body = centred(button);
+        m_body = centredBox(button);
         break;
     }
     case LoadState::loaded:
         if (summaryEmpty()) {
             QLabel* empty = label(QStringLiteral("您还没有任何学习记录。"), nullptr);
             empty->setObjectName(QStringLiteral("emptyText"));
-            m_body = centred(empty);
+            m_body = centredBox(empty);
         } else if (m_section == RecordsLists::sentenceSection) {
             m_body = sentenceBody();
         } else if (m_section == RecordsLists::durationSection) {
@@ -396,17 +355,7 @@ QWidget* LearningRecordsScreen::recordsBody()
 
     const QList<QString> tabs = RecordsLists::tabLabels(m_section);
     if (!tabs.isEmpty()) {
-        auto* row = new QHBoxLayout;
-        row->setContentsMargins(12, 0, 12, 0);
-        row->setSpacing(8);
-        for (int i = 0; i < tabs.size(); ++i) {
-            QPushButton* tabChip = chip(tabs[i], i == m_tab, body);
-            tabChip->setObjectName(QStringLiteral("tabChip%1").arg(i));
-            connect(tabChip, &QPushButton::clicked, this, [this, i] { setTab(i); });
-            row->addWidget(tabChip);
-        }
-        row->addStretch(1);
-        column->addLayout(row);
+        column->addLayout(tabRow(body, tabs, 0));
     }
     if (m_section == 2) {
         QLabel* note = label(QStringLiteral("熟练程度表示已学过的意思的掌握程度，学习新的意思时可能下降。"), body);
@@ -436,12 +385,7 @@ QWidget* LearningRecordsScreen::recordsBody()
         help->setStyleSheet(QStringLiteral("font-size: 13px;"));
         column->addWidget(help);
     }
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("recordsList"));
-    m_listLayout = new QVBoxLayout(list);
-    m_listLayout->setContentsMargins(12, 12, 12, 12);
-    m_listLayout->setSpacing(6);
-    column->addWidget(plainScrollArea(body, list), 1);
+    column->addWidget(listArea(body, 12), 1);
     return body;
 }
 
@@ -450,18 +394,7 @@ QWidget* LearningRecordsScreen::sentenceBody()
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(12, 8, 12, 0);
-    row->setSpacing(8);
-    const QString tabs[] = {QStringLiteral("学习中"), QStringLiteral("已结束学习")};
-    for (int i = 0; i < 2; ++i) {
-        QPushButton* tabChip = chip(tabs[i], i == m_tab, body);
-        tabChip->setObjectName(QStringLiteral("tabChip%1").arg(i));
-        connect(tabChip, &QPushButton::clicked, this, [this, i] { setTab(i); });
-        row->addWidget(tabChip);
-    }
-    row->addStretch(1);
-    column->addLayout(row);
+    column->addLayout(tabRow(body, {QStringLiteral("学习中"), QStringLiteral("已结束学习")}, 8));
     auto* search = new QLineEdit(body);
     search->setObjectName(QStringLiteral("sentenceSearch"));
     search->setPlaceholderText(QStringLiteral("搜索句子或汉语翻译"));
@@ -471,13 +404,33 @@ QWidget* LearningRecordsScreen::sentenceBody()
     searchBox->setContentsMargins(8, 8, 8, 8);
     searchBox->addWidget(search);
     column->addLayout(searchBox);
+    column->addWidget(listArea(body, 0), 1);
+    return body;
+}
+
+QHBoxLayout* LearningRecordsScreen::tabRow(QWidget* body, const QList<QString>& tabs, int top)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(12, top, 12, 0);
+    row->setSpacing(8);
+    for (int i = 0; i < tabs.size(); ++i) {
+        QPushButton* tabChip = chip(tabs[i], i == m_tab, body);
+        tabChip->setObjectName(QStringLiteral("tabChip%1").arg(i));
+        connect(tabChip, &QPushButton::clicked, this, [this, i] { setTab(i); });
+        row->addWidget(tabChip);
+    }
+    row->addStretch(1);
+    return row;
+}
+
+QWidget* LearningRecordsScreen::listArea(QWidget* body, int top)
+{
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("recordsList"));
     m_listLayout = new QVBoxLayout(list);
-    m_listLayout->setContentsMargins(12, 0, 12, 12);
+    m_listLayout->setContentsMargins(12, top, 12, 12);
     m_listLayout->setSpacing(6);
-    column->addWidget(plainScrollArea(body, list), 1);
-    return body;
+    return plainScrollArea(body, list);
 }
 
 void LearningRecordsScreen::renderList()

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -73,7 +74,8 @@ private:
     QWidget* sentenceRow(const Json& row);
     QWidget* moreRow(const QString& text);
     QWidget* graphCard(const QString& title, const QList<QList<double>>& series, const QStringList& labels);
-    QWidget* centred(QWidget* widget);
+    QHBoxLayout* tabRow(QWidget* body, const QList<QString>& tabs, int top);
+    QWidget* listArea(QWidget* body, int top);
     void setBusy(bool busy);
     void notify(const QString& text);
     QCoro::Task<void> pick(bool start);

@@ -8,6 +8,7 @@
 #include "core/ui/circular_progress_indicator.h"
 #include "core/ui/plain_scroll_area.h"
 #include "features/profile/models/payment_values.h"
+#include "features/profile/screens/profile_page_frame.h"
 #include "features/profile/services/records_service.h"
 #include "shared/widgets/app_background.h"
 
@@ -30,55 +31,16 @@ namespace {
 
 constexpr int kMaxWidth = 1200;
 
-QWidget* centred(QWidget* widget)
-{
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->addStretch(1);
-    layout->addWidget(widget, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return box;
-}
-
 } // namespace
 
 PaymentRecordsScreen::PaymentRecordsScreen(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("paymentRecordsScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new QWidget;
-    outer->addWidget(new AppBackground(page, this));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* bar = new QWidget(page);
-    setSurface(bar, Surface::appBar);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(AppTheme::em(bar, 0.6), AppTheme::em(bar, 0.5), AppTheme::em(bar, 0.6),
-                               AppTheme::em(bar, 0.5));
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(AppIcons::icon(AppIcon::arrowBack, QColor(AppColors::onSurface)));
-    back->setToolTip(QStringLiteral("返回"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Router* router = Router::of(this))
-            router->pop(this);
-    });
-    barRow->addWidget(back);
-    auto* title = new QLabel(QStringLiteral("支付记录"), bar);
-    title->setObjectName(QStringLiteral("pageTitle"));
-    setTextStyle(title, TextStyle::title);
-    barRow->addWidget(title, 1);
-    auto* refreshButton = new QToolButton(bar);
-    refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    refreshButton->setIcon(AppIcons::icon(AppIcon::refresh, QColor(AppColors::onSurfaceVariant)));
-    refreshButton->setToolTip(QStringLiteral("刷新"));
-    connect(refreshButton, &QToolButton::clicked, this, &PaymentRecordsScreen::refresh);
-    barRow->addWidget(refreshButton);
-    column->addWidget(bar);
+    const ProfilePageFrame frame = buildProfilePage(this, QStringLiteral("支付记录"));
+    connect(frame.refresh, &QToolButton::clicked, this, &PaymentRecordsScreen::refresh);
+    QWidget* page = frame.content;
+    QVBoxLayout* column = frame.column;
 
     m_content = new QWidget(page);
     m_content->setMaximumWidth(kMaxWidth);
@@ -143,15 +105,12 @@ void PaymentRecordsScreen::render()
     m_table = false;
     switch (m_state) {
     case LoadState::loading:
-        m_body = centred(new CircularProgressIndicator);
+        m_body = centredBox(new CircularProgressIndicator);
         break;
     case LoadState::failed: {
-        auto* button = new QPushButton(QStringLiteral("支付记录加载失败，点击重试"));
-        button->setObjectName(QStringLiteral("loadFailedButton"));
-        setButtonStyle(button, ButtonStyle::text);
-        button->setAutoDefault(false);
+        QPushButton* button = retryButton(QStringLiteral("支付记录加载失败，点击重试"));
         connect(button, &QPushButton::clicked, this, &PaymentRecordsScreen::refresh);
-        m_body = centred(button);
+        m_body = centredBox(button);
         break;
     }
     case LoadState::loaded:
@@ -159,7 +118,7 @@ void PaymentRecordsScreen::render()
             auto* none = new QLabel(QStringLiteral("暂无支付记录"));
             none->setObjectName(QStringLiteral("emptyText"));
             setTextStyle(none, TextStyle::body);
-            m_body = centred(none);
+            m_body = centredBox(none);
         } else if (width() >= tableWidth) {
             m_table = true;
             m_body = table();
@@ -186,7 +145,11 @@ QWidget* PaymentRecordsScreen::table()
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setShowGrid(false);
+    grid->setStyleSheet(QStringLiteral("QTableWidget::item { padding: 8px 16px; } "
+                                       "QHeaderView::section { padding: 8px 16px; font-weight: 600; }"));
     for (int r = 0; r < m_transactions.size(); ++r) {
         const QStringList values = PaymentValues::values(m_transactions[r]);
         for (int c = 0; c < values.size(); ++c)
