@@ -16,6 +16,7 @@
 #include "features/profile/screens/profile_dialog.h"
 #include "features/profile/screens/profile_page_frame.h"
 #include "features/profile/services/records_service.h"
+#include "features/study/screens/read_lecture_page.h"
 #include "shared/widgets/app_background.h"
 
 #include <QCalendarWidget>
@@ -155,6 +156,17 @@ void LearningRecordsScreen::showEvent(QShowEvent* event)
         return;
     m_started = true;
     startLoad();
+}
+
+bool LearningRecordsScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // A tap anywhere on a reading, video or lecture row opens its material.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const QVariant record = watched->property("record");
+        if (record.isValid())
+            fireAndForget(openMaterial(parseJson(record.toString().toUtf8())), "material");
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 const Json* LearningRecordsScreen::cached(const QString& name) const
@@ -498,12 +510,16 @@ QWidget* LearningRecordsScreen::recordRow(const Json& row, int position)
     }
     line->addLayout(texts, 1);
     if (m_section != 2) {
-        // The material opens in the service's page viewer, which this build does not have yet.
         auto* open = new QToolButton(frame);
         open->setObjectName(QStringLiteral("openMaterialButton"));
         open->setIcon(AppIcons::icon(AppIcon::chevronRight, QColor(AppColors::onSurfaceVariant)));
-        open->setEnabled(false);
+        open->setAutoRaise(true);
         line->addWidget(open);
+        // The whole row opens the material.
+        frame->setCursor(Qt::PointingHandCursor);
+        frame->installEventFilter(this);
+        frame->setProperty("record", QString::fromUtf8(dumpJson(row)));
+        connect(open, &QToolButton::clicked, this, [this, row] { fireAndForget(openMaterial(row), "material"); });
         return frame;
     }
     const QString audio = RecordsValues::plain(row, "audioFileOfficial");
@@ -560,11 +576,11 @@ QWidget* LearningRecordsScreen::sentenceRow(const Json& row)
     note->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(AppColors::onSurfaceVariant).name()));
     column->addWidget(note);
     auto* buttons = new QHBoxLayout;
-    // The original text opens in the service's page viewer, which this build does not have yet.
     auto* original = new QPushButton(QStringLiteral("显示原文"), frame);
     original->setObjectName(QStringLiteral("originalButton"));
     setButtonStyle(original, ButtonStyle::text);
-    original->setEnabled(false);
+    original->setAutoDefault(false);
+    connect(original, &QPushButton::clicked, this, [this, row] { fireAndForget(openOriginal(row), "original text"); });
     buttons->addWidget(original);
     const Json* ended = jsonMember(row, "ended");
     const Json* restorable = jsonMember(row, "restorable");
@@ -785,6 +801,40 @@ QCoro::Task<void> LearningRecordsScreen::restoreSentence(Json row)
     }
     renderList();
     notify(QStringLiteral("已重新加入学习计划"));
+}
+
+QCoro::Task<void> LearningRecordsScreen::openMaterial(Json row)
+{
+    Json body{{"moduleElementId", row.contains("moduleElementId") ? row["moduleElementId"] : Json()}};
+    co_await openPage(QStringLiteral("/api/v1/article/material-ticket"), std::move(body), QStringLiteral("课程详情"),
+                      QStringLiteral("无法打开课件，请重试。"));
+}
+
+QCoro::Task<void> LearningRecordsScreen::openOriginal(Json row)
+{
+    m_playback->stop();
+    Json body{{"sentenceId", row.contains("id") ? row["id"] : Json()}};
+    co_await openPage(QStringLiteral("/api/v1/article/sentence-ticket"), std::move(body), QStringLiteral("原文"),
+                      QStringLiteral("无法打开原文"));
+}
+
+QCoro::Task<void> LearningRecordsScreen::openPage(QString ticketPath, Json body, QString title, QString failure)
+{
+    const PageGuard guard(this);
+    try {
+        const QUrl address = co_await RecordsService::articlePage(std::move(ticketPath), std::move(body));
+        if (!guard)
+            co_return;
+        Router* router = Router::of(this);
+        if (!router)
+            throw StateError(QStringLiteral("no navigator to show the page"));
+        auto page = std::make_unique<ReadLecturePage>(title, address);
+        co_await router->pushAndWait(std::move(page), this);
+    } catch (...) {
+        qDebug().noquote() << "qv: records page:" << describeError(std::current_exception());
+        if (guard)
+            notify(failure);
+    }
 }
 
 QCoro::Task<void> LearningRecordsScreen::pick(bool start)

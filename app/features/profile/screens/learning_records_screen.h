@@ -58,9 +58,14 @@ public:
 
     QCoro::Task<void> reset(Json row);
     QCoro::Task<void> restoreSentence(Json row);
+    // Opens a reading, video or lecture record's material, or a sentence's original text, in the
+    // service's page viewer, and completes when that page has closed.
+    QCoro::Task<void> openMaterial(Json row);
+    QCoro::Task<void> openOriginal(Json row);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void startLoad();
@@ -79,6 +84,7 @@ private:
     void setBusy(bool busy);
     void notify(const QString& text);
     QCoro::Task<void> pick(bool start);
+    QCoro::Task<void> openPage(QString ticketPath, Json body, QString title, QString failure);
     bool summaryEmpty() const;
     const Json* cached(const QString& name) const;
 

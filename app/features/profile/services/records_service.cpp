@@ -1,7 +1,9 @@
 #include "features/profile/services/records_service.h"
 
+#include "core/config.h"
 #include "core/errors.h"
 #include "core/network/http_client.h"
+#include "features/study/services/ticket_pages.h"
 
 namespace qv {
 
@@ -46,6 +48,18 @@ QCoro::Task<Json> RecordsService::restoreSentence(Json id)
         throw StateError(QStringLiteral("restore"));
     Json copy = *reply;
     co_return copy;
+}
+
+QCoro::Task<QUrl> RecordsService::articlePage(QString ticketPath, Json body)
+{
+    const std::optional<Json> payload = std::move(body);
+    const HttpResponse response = co_await ApiClient::dio().post(ticketPath, payload);
+    const Json* reply = response.jsonObject();
+    const Json* ticket = reply ? jsonMember(*reply, "ticket") : nullptr;
+    if (!ticket || !ticket->is_string())
+        throw StateError(QStringLiteral("ticket"));
+    const QUrl page = ticket_pages::pageUrl(config().baseUrl, QStringLiteral("/api/v1/article/open"), jsonString(*ticket));
+    co_return page;
 }
 
 QCoro::Task<QList<Json>> RecordsService::paymentRecords()

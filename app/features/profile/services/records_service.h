@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -19,6 +20,11 @@ public:
     static QCoro::Task<void> reset(QString kind, Json id);
     // POST "/api/v1/learning-records/sentences/restore" {"id"}: the reply ("date" is the next review).
     static QCoro::Task<Json> restoreSentence(Json id);
+    // POSTs `body` to a ticket endpoint of "/api/v1/article/": the address of the page to show,
+    // "/api/v1/article/open" of the service with the reply's "ticket" text as its fragment. These
+    // tickets are not checked against the form of other tickets. A StateError when the reply
+    // holds no text "ticket".
+    static QCoro::Task<QUrl> articlePage(QString ticketPath, Json body);
 
     // GET "/api/v1/payment-records": the transactions in reply order; a StateError ("支付记录加载失败")
     // unless "status" is "success" and "transactions" a list of objects.
