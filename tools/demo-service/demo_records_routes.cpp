@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 
 namespace qv::demo {
@@ -41,6 +42,15 @@ QDate beijingDay()
 QString dayText(const QDate& date)
 {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// A one-time ticket of the demo's page of the material (any ticket opens the same sample page).
+QString newTicket()
+{
+    QString ticket;
+    for (int i = 0; i < 4; ++i)
+        ticket += QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    return ticket;
 }
 
 Json success(Json body)
@@ -177,6 +187,11 @@ const DemoRoutes routes([](DemoService& s) {
         states()[a.email].restored.insert(jsonString(*id), date);
         return FakeReply::json({{"status", "success"}, {"date", toStd(date)}});
     });
+    for (const char* ticketPath : {"/api/v1/article/material-ticket", "/api/v1/article/sentence-ticket"}) {
+        s.signedInRoute("POST", QString::fromLatin1(ticketPath), [](const FakeRequest&, DemoAccount&) {
+            return FakeReply::json({{"status", "success"}, {"ticket", toStd(newTicket())}});
+        });
+    }
     s.signedInRoute("GET", QStringLiteral("/api/v1/payment-records"), [records](const FakeRequest&, DemoAccount&) {
         return FakeReply::json(success({{"transactions", records().at("payments")}}));
     });
