@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -146,6 +147,20 @@ LearningRecordsScreen::LearningRecordsScreen(QWidget* parent)
 LearningRecordsScreen::~LearningRecordsScreen()
 {
     m_playback->dispose();
+}
+
+int LearningRecordsScreen::rangeColumns(int buttonWidth) const
+{
+    const int available = std::min(width(), 1200) - 2 * 16 - 16;
+    return std::clamp((available + 8) / std::max(1, buttonWidth + 8), 1, 6);
+}
+
+void LearningRecordsScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_section == RecordsLists::durationSection && m_loadState == LoadState::loaded && m_rangeButtonWidth > 0
+        && rangeColumns(m_rangeButtonWidth) != m_rangeColumns)
+        render();
 }
 
 void LearningRecordsScreen::showEvent(QShowEvent* event)
@@ -619,16 +634,14 @@ QWidget* LearningRecordsScreen::durationBody()
     const QDate start = m_rangeStart.value_or(StudyDurations::firstDay(maps, *today));
     const QDate end = m_rangeEnd.value_or(*today);
 
-    auto* buttons = new QGridLayout;
-    buttons->setSpacing(8);
+    QList<QPushButton*> rangeButtons;
     const auto addButton = [&](const QString& text, const QString& name, auto action) {
         auto* button = new QPushButton(text, content);
         button->setObjectName(name);
         setButtonStyle(button, ButtonStyle::outlined);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, action);
-        const int index = buttons->count();
-        buttons->addWidget(button, index / 3, index % 3);
+        rangeButtons.append(button);
     };
     const QDate day = *today;
     addButton(QStringLiteral("开始：") + StudyDurations::day(start), QStringLiteral("pickStartButton"),
@@ -649,6 +662,17 @@ QWidget* LearningRecordsScreen::durationBody()
     });
     const QDate first = StudyDurations::firstDay(maps, day);
     addButton(QStringLiteral("全部时间"), QStringLiteral("allTimeButton"), [this, day, first] { setRange(first, day); });
+    // One row that wraps: as many buttons to a line as the page's width holds, 8 apart.
+    int widest = 0;
+    for (QPushButton* button : std::as_const(rangeButtons))
+        widest = std::max(widest, button->sizeHint().width());
+    m_rangeColumns = rangeColumns(widest);
+    m_rangeButtonWidth = widest;
+    auto* buttons = new QGridLayout;
+    buttons->setSpacing(8);
+    for (int i = 0; i < rangeButtons.size(); ++i)
+        buttons->addWidget(rangeButtons[i], i / m_rangeColumns, i % m_rangeColumns);
+    buttons->setColumnStretch(m_rangeColumns, 1);
     column->addLayout(buttons);
 
     const std::optional<StudyDurations::Series> series = StudyDurations::series(maps, start, end);

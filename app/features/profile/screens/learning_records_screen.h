@@ -66,6 +66,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void startLoad();
@@ -84,6 +85,7 @@ private:
     void setBusy(bool busy);
     void notify(const QString& text);
     QCoro::Task<void> pick(bool start);
+    int rangeColumns(int buttonWidth) const;
     QCoro::Task<void> openPage(QString ticketPath, Json body, QString title, QString failure);
     bool summaryEmpty() const;
     const Json* cached(const QString& name) const;
@@ -102,6 +104,8 @@ private:
     QString m_pointText;
     std::shared_ptr<SentencePlayback> m_playback;
     bool m_started = false;
+    int m_rangeColumns = 0;
+    int m_rangeButtonWidth = 0;
 
     QList<QPushButton*> m_sectionChips;
     QVBoxLayout* m_bodyLayout = nullptr;
