@@ -460,6 +460,26 @@ private Q_SLOTS:
         QCOMPARE(f.count("videos"), 0);
     }
 
+    void aPaymentPageClosedDuringALoadDropsTheReply()
+    {
+        MemoryPlatform platform;
+        FakeService service;
+        mutableConfig().baseUrl = service.baseUrl();
+        ApiClient::resetForTests();
+        FakeResponder pending;
+        service.onDeferred("GET", kPayments, [&](const FakeRequest&, FakeResponder r) { pending = r; });
+        QWidget window;
+        QPointer<PaymentRecordsScreen> page = new PaymentRecordsScreen(&window);
+        window.show();
+        QVERIFY(service.waitForRequest("GET", kPayments));
+        delete page;
+        pending.reply(FakeReply::json(success({{"transactions", {{{"amount", 1}}}}})));
+        QTest::qWait(200);
+        QVERIFY(!page);
+        ApiClient::resetForTests();
+        resetConfig();
+    }
+
     void paymentsAsTableOrCards_data()
     {
         QTest::addColumn<int>("width");
