@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "core/providers/providers.h"
 #include "features/study/providers/study_providers.h"
+#include "features/study/screens/choice_options.h"
 #include "features/study/screens/new_card_preview.h"
 #include "features/study/screens/study_screen.h"
 #include "features/study/services/card_study_duration.h"
@@ -15,7 +16,6 @@
 #include "support/run_task.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -357,15 +357,21 @@ private Q_SLOTS:
         NewCardPreview screen(std::move(in));
         screen.show();
         QTRY_VERIFY(!screen.locked());
-        auto* choices = screen.findChild<QComboBox*>(u"choices"_s);
-        QVERIFY(choices->isVisible());
+        auto* choices = screen.findChild<GenderOptions*>(u"genderOptions"_s);
+        QVERIFY(choices && choices->isVisible());
         QVERIFY(!field(screen)->isVisible());
-        choices->setCurrentIndex(choices->findData(u"feminine"_s));
-        Q_EMIT choices->activated(choices->currentIndex());
+        const auto option = [&](const QString& value) {
+            for (auto* candidate : screen.findChild<GenderOptions*>(u"genderOptions"_s)->options()) {
+                if (candidate->value() == value)
+                    return candidate;
+            }
+            return static_cast<StudyChoiceOption*>(nullptr);
+        };
+        option(u"feminine"_s)->click();
         primary(screen)->click();
         QVERIFY(screen.answered() && !screen.correct());
         QCOMPARE(screen.answer(), u"die"_s);
-        Q_EMIT choices->activated(choices->findData(u"masculine"_s));
+        option(u"masculine"_s)->click();
         primary(screen)->click();
         QVERIFY(screen.correct());
         QCOMPARE(screen.answer(), u"der"_s);
