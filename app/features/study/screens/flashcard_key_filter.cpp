@@ -130,19 +130,22 @@ bool FlashcardKeyFilter::eventFilter(QObject* watched, QEvent* event)
     FlashcardKeyDecision decision = flashcardEarlyKey(key, s);
     if (!decision.handled)
         decision = flashcardShortcut(key, s);
-    // While a composition runs, Enter belongs to the input method.
-    const bool composingEnter = !decision.handled && key.enter() && s.currentFieldComposing;
+    // While a composition runs, Enter belongs to the input method; a held Enter acts once; on a
+    // choice card the arrows choose only through the table (not while the submit is locked).
+    const bool swallowed = !decision.handled
+        && ((key.enter() && (s.currentFieldComposing || key.phase == FlashcardKey::Phase::repeat))
+            || (key.arrow() && (s.choiceCard || s.genderCard)));
     if (event->type() == QEvent::ShortcutOverride) {
         // A key the screen takes is not a shortcut of some control.
-        if (decision.handled || composingEnter)
+        if (decision.handled || swallowed)
             event->accept();
-        return decision.handled || composingEnter;
+        return decision.handled || swallowed;
     }
     if (decision.handled) {
         run(decision);
         return true;
     }
-    return composingEnter;
+    return swallowed;
 }
 
 void FlashcardKeyFilter::run(const FlashcardKeyDecision& decision)
