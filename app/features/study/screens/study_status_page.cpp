@@ -102,6 +102,8 @@ QLabel* StudyStatusPage::addLine(const QString& text)
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (m_dark)
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(kDarkOnSurface).name()));
     m_lines->addWidget(label);
     m_labels << label;
     return label;
