@@ -7,7 +7,7 @@
 #include "features/study/screens/new_card_preview_view.h"
 #include "features/study/services/study_queue_lifecycle.h"
 #include "support/run_task.h"
-#include "support/test_ground.h"
+#include "signed_in_study.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -24,8 +24,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kUser = u"user-1"_s;
-const QString kToken = u"token-1"_s;
 // The specification's Control key; Command is Qt's Control modifier.
 constexpr Qt::KeyboardModifier kControl = Qt::MetaModifier;
 
@@ -58,10 +56,8 @@ void key(QWidget* to, int code, Qt::KeyboardModifiers modifiers = {}, bool repea
 
 } // namespace
 
-class FlashcardKeysTest : public QObject, public ServiceTestCase {
+class FlashcardKeysTest : public QObject, public SignedInStudyCase {
     Q_OBJECT
-
-    std::shared_ptr<StudyQueueLifecycle> lifecycle;
 
     std::unique_ptr<NewCardPreview> screen(const Json& card)
     {
@@ -92,25 +88,13 @@ class FlashcardKeysTest : public QObject, public ServiceTestCase {
 private Q_SLOTS:
     void init()
     {
-        startCase();
+        startStudyCase();
         mutableConfig().flashcardScreen.tick = 20ms;
         mutableConfig().flashcardScreen.probeSpacing = 150ms;
         mutableConfig().flashcardScreen.probeTimeout = 1s;
-        setActiveAuthToken(kToken);
-        setActiveUserId(kUser);
-        service->on("GET", kMePath, FakeReply::json({{"success", true}}));
-        lifecycle = std::make_shared<StudyQueueLifecycle>();
-        lifecycle->update(kUser, kToken);
-        resultOf(lifecycle->ready());
     }
 
-    void cleanup()
-    {
-        lifecycle->dispose();
-        QTest::qWait(20);
-        lifecycle.reset();
-        endCase();
-    }
+    void cleanup() { endStudyCase(); }
 
     // Enter in the answer field checks once: the plain key and the keypad's; a held key acts once.
     void enterChecksOnce_data()

@@ -11,7 +11,7 @@
 #include "features/study/services/study_queue_lifecycle.h"
 #include "support/fake_service.h"
 #include "support/run_task.h"
-#include "support/test_ground.h"
+#include "signed_in_study.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,9 +23,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString kUser = u"user-1"_s;
-const QString kToken = u"token-1"_s;
 
 QString taskId(int n)
 {
@@ -91,42 +88,29 @@ QCoro::Task<std::shared_ptr<const StudyTask>> countedLoad()
 
 } // namespace
 
-class ReviewBatchTest : public QObject, public ServiceTestCase {
+class ReviewBatchTest : public QObject, public SignedInStudyCase {
     Q_OBJECT
 
-    std::shared_ptr<StudyQueueLifecycle> lifecycle;
     QStringList confirmedCards;
 
 private Q_SLOTS:
     void init()
     {
-        startCase();
+        startStudyCase();
         mutableConfig().flashcardScreen.tick = 20ms;
         mutableConfig().flashcardScreen.probeSpacing = 150ms;
         mutableConfig().saveQueue.backoff = {50ms, 100ms};
-        setActiveAuthToken(kToken);
-        setActiveUserId(kUser);
         confirmedCards.clear();
         taskLoads = 0;
-        service->on("GET", kMePath, FakeReply::json({{"success", true}, {"user", {{"_id", toStd(kUser)}}}}));
         service->on("POST", kSaveReviewCardPath, [this](const FakeRequest& r) {
             confirmedCards << jsonString(r.json()["cardId"]);
             return FakeReply::json({{"status", "success"}, {"saved", true}});
         });
         service->on("POST", u"/api/v1/study/new-card-duration"_s, FakeReply::json({{"status", "success"}}));
-        lifecycle = std::make_shared<StudyQueueLifecycle>();
-        lifecycle->update(kUser, kToken);
-        resultOf(lifecycle->ready());
         QVERIFY(lifecycle->queue());
     }
 
-    void cleanup()
-    {
-        lifecycle->dispose();
-        QTest::qWait(50);
-        lifecycle.reset();
-        endCase();
-    }
+    void cleanup() { endStudyCase(); }
 
     // The ids asked for: the task's own dropped, repeats dropped, records without a text id left
     // out, at most 50.

@@ -12,7 +12,7 @@
 #include "features/study/screens/study_task_placeholder.h"
 #include "features/study/services/study_queue_lifecycle.h"
 #include "support/run_task.h"
-#include "support/test_ground.h"
+#include "signed_in_study.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -24,9 +24,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString kUser = u"user-1"_s;
-const QString kToken = u"token-1"_s;
 
 // The replies the page is given, one per load; a load past the end fails.
 QList<std::shared_ptr<const StudyTask>> replies;
@@ -60,10 +57,9 @@ std::shared_ptr<const StudyTask> dictation()
 
 } // namespace
 
-class StudyScreenTest : public QObject, public ServiceTestCase {
+class StudyScreenTest : public QObject, public SignedInStudyCase {
     Q_OBJECT
 
-    std::shared_ptr<StudyQueueLifecycle> lifecycle;
     std::unique_ptr<ProviderContainer> container;
 
     std::unique_ptr<StudyScreen> page()
@@ -85,15 +81,9 @@ class StudyScreenTest : public QObject, public ServiceTestCase {
 private Q_SLOTS:
     void init()
     {
-        startCase();
-        setActiveAuthToken(kToken);
-        setActiveUserId(kUser);
-        service->on("GET", kMePath, FakeReply::json({{"success", true}}));
+        startStudyCase();
         replies.clear();
         loads = 0;
-        lifecycle = std::make_shared<StudyQueueLifecycle>();
-        lifecycle->update(kUser, kToken);
-        resultOf(lifecycle->ready());
         container = std::make_unique<ProviderContainer>();
         container->overrideProvider(studyProvider, [](Ref&) { return nextReply(); });
         const auto held = lifecycle;
@@ -103,10 +93,7 @@ private Q_SLOTS:
     void cleanup()
     {
         container.reset();
-        lifecycle->dispose();
-        QTest::qWait(20);
-        lifecycle.reset();
-        endCase();
+        endStudyCase();
     }
 
     // Each reply shows the screen of its kind, or the status page with its lines.
