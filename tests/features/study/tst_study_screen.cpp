@@ -242,12 +242,7 @@ private Q_SLOTS:
         } else {
             study->findChild<QPushButton*>(u"chooseReviewType"_s)->click();
             ReviewTypePicker* picker = nullptr;
-            QTRY_VERIFY((picker = qApp->findChild<ReviewTypePicker*>()) || [&] {
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if ((picker = qobject_cast<ReviewTypePicker*>(w)) && picker->isVisible())
-                        return true;
-                return false;
-            }());
+            QTRY_VERIFY((picker = study->window()->findChild<ReviewTypePicker*>()) && picker->isVisible());
             QCOMPARE(picker->findChildren<QPushButton*>().size(), 19);
             picker->findChild<QPushButton*>(button)->click();
         }
