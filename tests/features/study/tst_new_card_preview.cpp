@@ -572,9 +572,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen->locked());
         answerWith(*screen, rightAnswer(*screen));
         primary(*screen)->click();
-        QTRY_VERIFY(!page.taskScreen());
-        auto* status = page.findChild<QLabel*>(u"studyStatus"_s);
-        QTRY_COMPARE(status->text(), u"任务类型：sentence_dictation"_s);
+        QTRY_COMPARE(page.pageKind(), StudyPageKind::dictation);
         QCOMPARE(taskLoads, 2);
         QCOMPARE(confirmedCards, QStringList{cardId(1)});
         QCOMPARE(service->count("POST", u"/api/v1/study/finish-new-cards/"_s + kTaskId), 1);

@@ -11,6 +11,7 @@
 #include "features/study/answers/answer_matching.h"
 #include "features/study/answers/card_kinds.h"
 #include "features/study/answers/flashcard_layout_rules.h"
+#include "features/study/screens/flashcard_key_filter.h"
 #include "features/study/screens/new_card_preview_view.h"
 #include "features/study/services/card_study_duration.h"
 #include "features/study/services/study_ai_session.h"
@@ -88,6 +89,8 @@ void NewCardPreview::start()
             if (mounted())
                 render();
         });
+    // The keyboard control sees each key after the study-time hook (filters run newest first).
+    m_keys = new FlashcardKeyFilter(*this);
     // Activity anywhere in the application counts as study time; removed at disposal.
     qApp->installEventFilter(this);
 

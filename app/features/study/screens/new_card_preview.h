@@ -28,6 +28,7 @@ class QTimer;
 class QVBoxLayout;
 
 namespace qv {
+class FlashcardKeyFilter;
 class NewCardPreviewView;
 }
 
@@ -103,6 +104,14 @@ public:
     bool showKeyboardAtTheEnd() const { return m_showKeyboardAtTheEnd; }
     const std::shared_ptr<CardStudyDuration>& duration() const { return m_duration; }
     const answers::AnswerPreparation& preparation() const { return m_preparation; }
+    // What the keyboard control reads.
+    const QString& choice() const { return m_choice; }
+    const QString& gender() const { return m_gender; }
+    bool skipping() const { return m_skipping; }
+    bool openingPrevious() const { return m_openingPrevious; }
+    bool disposed() const { return m_disposed; }
+    bool onTop() const { return isOnTop(); }
+    NewCardPreviewView* view() const { return m_view; }
 
     // The primary action: checks the answer, or after a right one records it and moves on.
     QCoro::Task<void> submit();
@@ -217,6 +226,7 @@ private:
     // The page; the primary button is the view's.
     bool m_dark = false; // the look; starts as the input's, changed by the switch
     NewCardPreviewView* m_view = nullptr;
+    FlashcardKeyFilter* m_keys = nullptr;
     QPushButton* m_primary = nullptr;
 };
 

@@ -1,16 +1,20 @@
 #include "features/study/screens/study_screen.h"
 
+#include "core/async.h"
 #include "core/providers/providers.h"
 #include "core/session.h"
+#include "core/ui/await_dialog.h"
 #include "features/study/providers/study_providers.h"
 #include "features/study/screens/lecture_study_screen.h"
 #include "features/study/screens/new_card_preview.h"
-#include "features/study/services/card_study_duration.h"
+#include "features/study/screens/review_batch.h"
+#include "features/study/screens/review_type_pages.h"
+#include "features/study/screens/study_status_page.h"
+#include "features/study/screens/study_task_placeholder.h"
 #include "features/study/services/study_ai_session.h"
 #include "features/study/services/study_card_audio_session.h"
+#include "shared/widgets/app_background.h"
 
-#include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -20,106 +24,204 @@ StudyScreen::StudyScreen(QWidget* parent, ProviderContainer* container)
     , m_container(container ? container : ProviderContainer::appContainer())
     , m_ai(new StudyAiSession)
     , m_audio(new StudyCardAudioSession)
-    , m_reviewDuration(std::make_shared<CardStudyDuration>())
 {
     m_ai->setParent(this);
     m_audio->setParent(this);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_text = new QLabel(this);
-    m_text->setObjectName(QStringLiteral("studyStatus"));
-    m_text->setAlignment(Qt::AlignCenter);
-    m_text->setWordWrap(true);
-    m_retry = new QPushButton(QStringLiteral("重新请求"), this);
-    m_retry->setObjectName(QStringLiteral("studyRetry"));
-    connect(m_retry, &QPushButton::clicked, this, &StudyScreen::refresh);
-    m_layout->addWidget(m_text);
-    m_layout->addWidget(m_retry, 0, Qt::AlignCenter);
     if (!m_container) {
-        showText(QStringLiteral("请先登录。"), false);
+        rebuild();
         return;
     }
+    // The skip flag and the preferred card type live while the page is shown.
+    m_container->listen(skipDictationProvider, this, std::function<void(SkipDictation&)>([this](SkipDictation&) { rebuild(); }));
+    m_container->listen(reviewPreferenceProvider, this, std::function<void(ReviewPreference&)>([](ReviewPreference&) {}));
     using Value = AsyncValue<std::shared_ptr<const StudyTask>>;
-    std::function<void(const Value&)> onTask = [this](const Value& value) {
-        if (value.isLoading())
-            showText(QStringLiteral("正在加载学习任务…"), false);
-        else if (value.hasError())
-            showText(studyErrorMessage(value.error()), true);
-        else if (!value.value() || !*value.value())
-            showText(QStringLiteral("请先登录。"), false);
-        else
-            showTask(*value.value());
-    };
-    m_container->listen(studyProvider, this, onTask);
+    m_container->listen(studyProvider, this, std::function<void(const Value&)>([this](const Value&) { rebuild(); }));
 }
 
 StudyScreen::~StudyScreen()
 {
-    // The card screens go first; then the visit's sessions end.
-    delete m_taskScreen.data();
+    // The task screens go first; then the visit's sessions end.
+    delete m_page.data();
     m_audio->dispose();
     m_ai->dispose();
 }
 
-void StudyScreen::showTask(const std::shared_ptr<const StudyTask>& task)
+void StudyScreen::rebuild()
 {
-    if (task == m_shown && m_taskScreen)
-        return;
-    m_shown = task;
-    NewCardPreviewInputs inputs;
-    if (task->kind() == StudyTaskKind::newFlashcards) {
-        inputs.task = std::static_pointer_cast<const NewFlashcardsTask>(task);
-        inputs.onNewBatchDone = [this] { refresh(); };
-    } else if (task->kind() == StudyTaskKind::reviewFlashcard) {
-        inputs.reviewTask = std::static_pointer_cast<const ReviewFlashcardTask>(task);
-        inputs.duration = m_reviewDuration;
-        inputs.reload = [this] { refresh(); };
-    } else if (task->kind() == StudyTaskKind::watchLecture) {
-        showScreen(new LectureStudyScreen(std::static_pointer_cast<const LectureStudyTask>(task), [this] { refresh(); }));
-        return;
-    } else {
-        QString text = QStringLiteral("任务类型：") + task->type().value_or(QStringLiteral("—"));
-        if (task->kind() == StudyTaskKind::status)
-            text += QLatin1Char('\n') + task->message().value_or(QStringLiteral("业务状态：") + task->status().value_or(QString()));
-        showText(text, false);
-        return;
+    StudyDispatchInputs in;
+    in.activeToken = activeAuthToken();
+    in.held = m_heldDictation;
+    in.heldToken = m_heldDictationToken;
+    if (m_container) {
+        const auto value = m_container->peek(studyProvider);
+        in.loading = value.isLoading();
+        in.hasError = value.hasError();
+        if (value.hasData() && value.value())
+            in.value = *value.value();
+        in.skipDictation = m_container->read(skipDictationProvider)->state();
     }
-    inputs.queueLifecycle = m_container->read(studyQueueProvider);
-    inputs.ai = m_ai;
-    inputs.audioSession = m_audio;
-    inputs.dark = m_dark;
-    inputs.onDark = [this](bool dark) { m_dark = dark; };
-    inputs.previousCard = [this] { return previousCard(); };
-    inputs.rememberCard = [this](const QString& id) { rememberCard(id); };
-    showScreen(new NewCardPreview(std::move(inputs), this));
+    const StudyDispatch dispatch = studyDispatch(in);
+    if (!dispatch.keepHeld) {
+        m_heldDictation.reset();
+        m_heldDictationToken.clear();
+    }
+    switch (dispatch.kind) {
+    case StudyPageKind::status:
+        showPage(statusPage(dispatch), dispatch.kind, nullptr);
+        return;
+    case StudyPageKind::reviewTypeComplete:
+        showPage(reviewTypeCompletePage(), dispatch.kind, nullptr);
+        return;
+    default:
+        break;
+    }
+    // The same task object keeps its screen; the dictation screen stays for the whole session.
+    if (m_taskScreen && dispatch.kind == m_kind) {
+        if (dispatch.task == m_shownTask)
+            return;
+        if (dispatch.kind == StudyPageKind::dictation && m_dictationToken == activeAuthToken()
+            && !m_dictationToken.isEmpty()) {
+            if (auto* dictation = qobject_cast<StudyTaskPlaceholder*>(m_taskScreen.data()))
+                dictation->setTask(dispatch.task);
+            m_shownTask = dispatch.task;
+            return;
+        }
+    }
+    QWidget* screen = taskScreenFor(dispatch);
+    m_shownTask = dispatch.task;
+    m_dictationToken = dispatch.kind == StudyPageKind::dictation ? activeAuthToken() : QString();
+    showPage(screen, dispatch.kind, screen);
 }
 
-void StudyScreen::showScreen(QWidget* screen)
+void StudyScreen::showPage(QWidget* page, StudyPageKind kind, QWidget* taskScreen)
 {
-    if (m_taskScreen)
-        m_taskScreen->deleteLater();
-    m_text->hide();
-    m_retry->hide();
-    screen->setParent(this);
-    m_layout->addWidget(screen);
-    m_taskScreen = screen;
+    if (m_page) {
+        // The screen before may still be returning from the callback that replaced it.
+        m_page->hide();
+        m_layout->removeWidget(m_page);
+        m_page->deleteLater();
+    }
+    if (!taskScreen) {
+        m_shownTask.reset();
+        m_dictationToken.clear();
+    }
+    m_kind = kind;
+    m_taskScreen = taskScreen;
+    m_page = page;
+    m_layout->addWidget(page);
+    page->show();
 }
 
-void StudyScreen::showText(const QString& text, bool retry)
+QWidget* StudyScreen::statusPage(const StudyDispatch& dispatch)
 {
-    if (m_taskScreen)
-        m_taskScreen->deleteLater();
-    m_taskScreen = nullptr;
-    m_shown.reset();
-    m_text->setText(text);
-    m_text->show();
-    m_retry->setVisible(retry);
+    auto* status = new StudyStatusPage(m_dark);
+    connect(status, &StudyStatusPage::retryRequested, this, &StudyScreen::refresh);
+    const auto value = m_container ? m_container->peek(studyProvider) : AsyncValue<std::shared_ptr<const StudyTask>>();
+    if (!m_container)
+        status->showText(QStringLiteral("请先登录。"));
+    else if (value.isLoading())
+        status->showLoading();
+    else if (value.hasError())
+        status->showError(studyErrorMessage(value.error()));
+    else if (!dispatch.task)
+        status->showText(QStringLiteral("请先登录。"));
+    else
+        status->showLines(studyStatusLines(*dispatch.task));
+    if (m_dark)
+        return status;
+    return new AppBackground(status);
+}
+
+QWidget* StudyScreen::reviewTypeCompletePage()
+{
+    auto* page = new ReviewTypeCompletePage;
+    connect(page, &ReviewTypeCompletePage::chooseRequested, this,
+            [this] { fireAndForget(pickReviewType(), "review type picker"); });
+    connect(page, &ReviewTypeCompletePage::automaticRequested, this, [this] {
+        if (!m_container)
+            return;
+        m_container->read(reviewPreferenceProvider)->cardType.reset();
+        refresh();
+    });
+    return new AppBackground(page);
+}
+
+QCoro::Task<void> StudyScreen::pickReviewType()
+{
+    auto choice = std::make_shared<std::optional<QString>>();
+    const QPointer<StudyScreen> self(this);
+    const int result = co_await awaitDialog(this, std::make_unique<ReviewTypePicker>(choice));
+    if (!self || result != QDialog::Accepted || !*choice || !m_container)
+        co_return;
+    m_container->read(reviewPreferenceProvider)->cardType = *choice;
+    refresh();
+}
+
+QWidget* StudyScreen::taskScreenFor(const StudyDispatch& dispatch)
+{
+    const auto& task = dispatch.task;
+    const auto done = [this] { refresh(); };
+    switch (dispatch.kind) {
+    case StudyPageKind::review: {
+        ReviewBatchInputs in;
+        in.ai = m_ai;
+        in.audioSession = m_audio;
+        in.task = std::static_pointer_cast<const ReviewFlashcardTask>(task);
+        in.dark = m_dark;
+        in.onDark = [this](bool dark) { m_dark = dark; };
+        in.resumeDictation = resumeDictation();
+        in.previousCard = [this] { return previousCard(); };
+        in.rememberCard = [this](const QString& id) { rememberCard(id); };
+        return new ReviewBatch(*m_container, std::move(in));
+    }
+    case StudyPageKind::newCards: {
+        NewCardPreviewInputs in;
+        in.task = std::static_pointer_cast<const NewFlashcardsTask>(task);
+        in.onNewBatchDone = done;
+        in.queueLifecycle = m_container->read(studyQueueProvider);
+        in.ai = m_ai;
+        in.audioSession = m_audio;
+        in.dark = m_dark;
+        in.onDark = [this](bool dark) { m_dark = dark; };
+        in.resumeDictation = resumeDictation();
+        in.previousCard = [this] { return previousCard(); };
+        in.rememberCard = [this](const QString& id) { rememberCard(id); };
+        return new NewCardPreview(std::move(in));
+    }
+    case StudyPageKind::lecture:
+        return new LectureStudyScreen(std::static_pointer_cast<const LectureStudyTask>(task), done);
+    case StudyPageKind::dictation:
+        return new StudyTaskPlaceholder(task, [this](std::shared_ptr<const StudyTask> shown) {
+            refreshDictation(std::move(shown));
+        });
+    default:
+        return new StudyTaskPlaceholder(task, [this](const std::shared_ptr<const StudyTask>&) { refresh(); });
+    }
+}
+
+std::function<void()> StudyScreen::resumeDictation()
+{
+    if (!m_container || !m_container->read(skipDictationProvider)->state())
+        return {};
+    return [this] {
+        m_container->read(reviewPreferenceProvider)->cardType.reset();
+        m_container->read(skipDictationProvider)->resume();
+    };
 }
 
 void StudyScreen::refresh()
 {
     if (m_container)
         m_container->invalidate(studyProvider);
+}
+
+void StudyScreen::refreshDictation(std::shared_ptr<const StudyTask> task)
+{
+    m_heldDictation = std::move(task);
+    m_heldDictationToken = activeAuthToken();
+    refresh();
 }
 
 void StudyScreen::rememberCard(const QString& cardId)

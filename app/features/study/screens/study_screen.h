@@ -1,27 +1,29 @@
 #pragma once
 
+#include "features/study/controllers/study_dispatch.h"
 #include "features/study/models/study_task.h"
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
 
-class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 namespace qv {
 
-class CardStudyDuration;
 class ProviderContainer;
 class StudyAiSession;
 class StudyCardAudioSession;
 
-// The study page at "/study": shows the flashcard screen for the next new-card or review task, and
-// the kind of any other task. Every finished card screen makes it fetch the next task.
+// The study page at "/study": shows the screen of each next task's kind (the review batch, the
+// flashcard screen, the lecture screen, ...), the review-type-complete page, or the status page.
+// Every finished task screen makes it fetch the next task. It owns, for one visit, the AI tutor's
+// conversation, the card audio, the light or dark choice and the last card studied.
 class StudyScreen : public QWidget {
     Q_OBJECT
 public:
@@ -29,28 +31,38 @@ public:
     explicit StudyScreen(QWidget* parent = nullptr, ProviderContainer* container = nullptr);
     ~StudyScreen() override;
 
-    // The task screen shown (a card screen), or nullptr.
+    // The task screen shown (nullptr on the status and review-type-complete pages).
     QWidget* taskScreen() const { return m_taskScreen; }
+    // The page shown: a task screen, the status page or the review-type-complete page.
+    QWidget* page() const { return m_page; }
+    StudyPageKind pageKind() const { return m_kind; }
+    bool dark() const { return m_dark; }
 
 private:
-    void showTask(const std::shared_ptr<const StudyTask>& task);
-    // Shows a task's screen in place of the one before (which goes).
-    void showScreen(QWidget* screen);
-    void showText(const QString& text, bool retry);
+    void rebuild();
+    void showPage(QWidget* page, StudyPageKind kind, QWidget* taskScreen);
+    QWidget* statusPage(const StudyDispatch& dispatch);
+    QWidget* reviewTypeCompletePage();
+    QWidget* taskScreenFor(const StudyDispatch& dispatch);
+    QCoro::Task<void> pickReviewType();
     void refresh();
+    void refreshDictation(std::shared_ptr<const StudyTask> task);
     void rememberCard(const QString& cardId);
     std::optional<QString> previousCard() const;
+    std::function<void()> resumeDictation();
 
     ProviderContainer* m_container;
     StudyAiSession* m_ai;
     StudyCardAudioSession* m_audio;
-    std::shared_ptr<CardStudyDuration> m_reviewDuration;
-    std::shared_ptr<const StudyTask> m_shown;
-    QPointer<QWidget> m_taskScreen;
     QVBoxLayout* m_layout;
-    QLabel* m_text;
-    QPushButton* m_retry;
+    QPointer<QWidget> m_page;
+    QPointer<QWidget> m_taskScreen;
+    StudyPageKind m_kind = StudyPageKind::status;
+    std::shared_ptr<const StudyTask> m_shownTask;
+    QString m_dictationToken; // the session token the dictation screen shown belongs to
     bool m_dark = false;
+    std::shared_ptr<const StudyTask> m_heldDictation;
+    QString m_heldDictationToken;
     std::optional<QString> m_previousCardId;
     QString m_previousCardToken;
 };

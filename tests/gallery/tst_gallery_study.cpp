@@ -1,0 +1,113 @@
+// Renders the study page's own pages offscreen into <build>/gallery/study-*.png, wide and narrow:
+// the status page (loading, an error, a status reply) light and in the visit's dark look, the
+// review-type-complete page and the review-type picker (both keep the light look of the app,
+// captured also on a system with a dark palette).
+#include "core/theme/app_theme.h"
+#include "features/study/screens/review_type_pages.h"
+#include "features/study/screens/study_status_page.h"
+#include "shared/widgets/app_background.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QImage>
+#include <QtTest>
+
+#include <memory>
+
+using namespace qv;
+
+namespace {
+
+QDir buildDirectory()
+{
+    QDir dir(QCoreApplication::applicationDirPath());
+    do {
+        if (dir.exists(QStringLiteral("CMakeCache.txt")))
+            return dir;
+    } while (dir.cdUp());
+    return QDir(QCoreApplication::applicationDirPath());
+}
+
+QPalette darkSystemPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Base, QColor(0x30, 0x30, 0x30));
+    palette.setColor(QPalette::Text, Qt::white);
+    return palette;
+}
+
+} // namespace
+
+class StudyGalleryTest : public QObject {
+    Q_OBJECT
+
+    QDir m_gallery;
+
+    void capture(QWidget& widget, const QSize& size, const QString& name)
+    {
+        widget.resize(size);
+        widget.show();
+        QTest::qWait(30);
+        const QImage image = widget.grab().toImage();
+        QVERIFY(!image.isNull());
+        const QString path = m_gallery.filePath(QStringLiteral("study-%1.png").arg(name));
+        QVERIFY2(image.save(path), qPrintable(path));
+        QVERIFY(QFileInfo(path).size() > 0);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
+                 "no font for Chinese text: install fonts-noto-cjk (scripts/setup does)");
+        m_gallery = buildDirectory();
+        QVERIFY(m_gallery.mkpath(QStringLiteral("gallery")));
+        QVERIFY(m_gallery.cd(QStringLiteral("gallery")));
+    }
+
+    void pages_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("light-wide") << false << QSize(1200, 800);
+        QTest::newRow("light-narrow") << false << QSize(420, 820);
+        QTest::newRow("dark-wide") << true << QSize(1200, 800);
+        QTest::newRow("dark-narrow") << true << QSize(420, 820);
+    }
+
+    void pages()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const QString variant = QString::fromLatin1(QTest::currentDataTag());
+        QApplication::setPalette(dark ? darkSystemPalette() : QPalette());
+        AppTheme::apply(*qApp);
+
+        const auto status = [&](const QString& name, const std::function<void(StudyStatusPage&)>& fill) {
+            auto* page = new StudyStatusPage(dark);
+            fill(*page);
+            std::unique_ptr<QWidget> shown(page);
+            if (!dark)
+                shown = std::make_unique<AppBackground>(shown.release());
+            capture(*shown, size, QStringLiteral("%1-status-%2").arg(variant, name));
+        };
+        status(QStringLiteral("loading"), [](StudyStatusPage& p) { p.showLoading(); });
+        status(QStringLiteral("error"), [](StudyStatusPage& p) { p.showError(QStringLiteral("学习记录尚未同步，请稍后重试。")); });
+        status(QStringLiteral("reply"), [](StudyStatusPage& p) {
+            p.showLines({QStringLiteral("状态：closed"), QStringLiteral("任务类型：—"), QStringLiteral("今天的学习任务已经完成。")});
+        });
+
+        AppBackground complete(new ReviewTypeCompletePage);
+        capture(complete, size, QStringLiteral("%1-review-type-complete").arg(variant));
+
+        ReviewTypePicker picker(std::make_shared<std::optional<QString>>());
+        capture(picker, QSize(460, std::min(size.height(), 760)), QStringLiteral("%1-review-type-picker").arg(variant));
+    }
+};
+
+QTEST_MAIN(StudyGalleryTest)
+#include "tst_gallery_study.moc"
