@@ -5,6 +5,9 @@
 #include "features/study/providers/study_providers.h"
 #include "features/study/screens/lecture_study_screen.h"
 #include "features/study/screens/new_card_preview.h"
+#include "features/study/screens/read_article_screen.h"
+#include "features/study/screens/read_lecture_screen.h"
+#include "features/study/screens/watch_video_screen.h"
 #include "features/study/services/card_study_duration.h"
 #include "features/study/services/study_ai_session.h"
 #include "features/study/services/study_card_audio_session.h"
@@ -76,6 +79,15 @@ void StudyScreen::showTask(const std::shared_ptr<const StudyTask>& task)
         inputs.reload = [this] { refresh(); };
     } else if (task->kind() == StudyTaskKind::watchLecture) {
         showScreen(new LectureStudyScreen(std::static_pointer_cast<const LectureStudyTask>(task), [this] { refresh(); }));
+        return;
+    } else if (task->kind() == StudyTaskKind::readLecture) {
+        showScreen(new ReadLectureScreen(std::static_pointer_cast<const ReadLectureTask>(task), [this] { refresh(); }));
+        return;
+    } else if (task->kind() == StudyTaskKind::readArticle) {
+        showScreen(new ReadArticleScreen(std::static_pointer_cast<const ArticleStudyTask>(task), [this] { refresh(); }));
+        return;
+    } else if (task->kind() == StudyTaskKind::watchVideo) {
+        showScreen(new WatchVideoScreen(std::static_pointer_cast<const VideoStudyTask>(task), [this] { refresh(); }));
         return;
     } else {
         QString text = QStringLiteral("任务类型：") + task->type().value_or(QStringLiteral("—"));

@@ -4,8 +4,7 @@
 #include "core/json.h"
 #include "core/network/http_client.h"
 #include "core/network/request_error.h"
-
-#include <QUrl>
+#include "features/study/controllers/flashcard_grading.h"
 
 namespace qv {
 
@@ -13,17 +12,28 @@ namespace {
 
 const QString unconfirmed = QStringLiteral("任务完成记录暂未确认，请重试。");
 
+// POSTs an empty object to `pathPrefix` and the task id; completes for a "success" reply only.
+QCoro::Task<void> finishTask(HttpClient& client, QString pathPrefix, QString taskId)
+{
+    const auto segment = pathSegment(taskId);
+    if (!segment)
+        throw StateError(unconfirmed);
+    const HttpResponse reply = co_await client.post(pathPrefix + *segment, Json::object());
+    const Json* body = reply.jsonObject();
+    if (!body || jsonOptionalString(*body, "status") != QStringLiteral("success"))
+        throw StateError(unconfirmed);
+}
+
 } // namespace
 
 QCoro::Task<void> finishLecture(HttpClient& client, QString taskId)
 {
-    if (taskId.isEmpty() || taskId == QLatin1String(".") || taskId == QLatin1String(".."))
-        throw StateError(unconfirmed);
-    const QString path = QStringLiteral("/api/v1/study/finish-lecture/") + QString::fromUtf8(QUrl::toPercentEncoding(taskId));
-    const HttpResponse reply = co_await client.post(path, Json::object());
-    const Json* body = reply.jsonObject();
-    if (!body || jsonOptionalString(*body, "status") != QStringLiteral("success"))
-        throw StateError(unconfirmed);
+    return finishTask(client, QStringLiteral("/api/v1/study/finish-lecture/"), std::move(taskId));
+}
+
+QCoro::Task<void> finishReadLecture(HttpClient& client, QString taskId)
+{
+    return finishTask(client, QStringLiteral("/api/v1/study/finish-read-lecture/"), std::move(taskId));
 }
 
 QString lectureCompletionErrorText(const std::exception_ptr& error)

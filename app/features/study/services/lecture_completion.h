@@ -15,8 +15,10 @@ class HttpClient;
 // failure, or a StateError for any other reply). The id is sent as one path segment; "." and ".."
 // are refused.
 QCoro::Task<void> finishLecture(HttpClient& client, QString taskId);
+// Reports a studied lecture page the same way: POST "/api/v1/study/finish-read-lecture/<task id>".
+QCoro::Task<void> finishReadLecture(HttpClient& client, QString taskId);
 
-// The text shown for a failed `finishLecture`: the "msg" of a failed request's JSON reply, else
+// The text shown for a failed `finishLecture` or `finishReadLecture`: the "msg" of a failed request's JSON reply, else
 // "任务完成记录暂未确认，请重试。".
 QString lectureCompletionErrorText(const std::exception_ptr& error);
 
