@@ -17,8 +17,10 @@
 #include "features/study/screens/study_task_frame.h"
 #include "features/study/screens/ticket_page.h"
 #include "features/study/screens/web_postpone_dialog.h"
+#include "features/study/screens/wrapping_row_layout.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -93,8 +95,8 @@ MediaReviewScreen::MediaReviewScreen(std::function<void()> onDone, QWidget* pare
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
-    // Header: back (when the page can be closed), the space label, refresh.
-    auto* header = new QHBoxLayout;
+    // Header: back (when the page can be closed), the centred space label, refresh.
+    auto* header = new QGridLayout;
     m_back = new QPushButton(QStringLiteral("返回"), body);
     m_back->setObjectName(QStringLiteral("mediaReviewBack"));
     setButtonStyle(m_back, ButtonStyle::text);
@@ -107,9 +109,12 @@ MediaReviewScreen::MediaReviewScreen(std::function<void()> onDone, QWidget* pare
     m_refresh->setObjectName(QStringLiteral("mediaReviewRefresh"));
     setButtonStyle(m_refresh, ButtonStyle::text);
     connect(m_refresh, &QPushButton::clicked, this, [this] { fireAndForget(load(), "media review"); });
-    header->addWidget(m_back, 1, Qt::AlignLeft);
-    header->addWidget(centred(QStringLiteral("YOUR LEARNING SPACE"), QStringLiteral("spaceLabel"), TextStyle::label, body), 0);
-    header->addWidget(m_refresh, 1, Qt::AlignRight);
+    header->addWidget(m_back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    header->addWidget(centred(QStringLiteral("YOUR LEARNING SPACE"), QStringLiteral("spaceLabel"), TextStyle::label, body), 0, 1,
+                      Qt::AlignCenter);
+    header->addWidget(m_refresh, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    header->setColumnStretch(0, 1);
+    header->setColumnStretch(2, 1);
     column->addLayout(header);
 
     column->addWidget(centred(QStringLiteral("精读练习"), QStringLiteral("heading"), TextStyle::headline, body));
@@ -134,15 +139,14 @@ MediaReviewScreen::MediaReviewScreen(std::function<void()> onDone, QWidget* pare
     });
     column->addWidget(advice);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_postpone = action(QStringLiteral("推迟复习所有精读和视听练习"), QStringLiteral("mediaReviewPostpone"), red, body);
-    m_completedToggle = action(QString(), QStringLiteral("mediaReviewCompletedToggle"), AppColors::primary, body);
-    m_reverse = action(QStringLiteral("将列表倒序"), QStringLiteral("mediaReviewReverse"), grey, body);
+    auto* buttonRow = new QWidget(body);
+    auto* buttons = new WrappingRowLayout(buttonRow, Qt::AlignHCenter, AppTheme::em(this, 0.6));
+    m_postpone = action(QStringLiteral("推迟复习所有精读和视听练习"), QStringLiteral("mediaReviewPostpone"), red, buttonRow);
+    m_completedToggle = action(QString(), QStringLiteral("mediaReviewCompletedToggle"), AppColors::primary, buttonRow);
+    m_reverse = action(QStringLiteral("将列表倒序"), QStringLiteral("mediaReviewReverse"), grey, buttonRow);
     for (QPushButton* button : {m_postpone, m_completedToggle, m_reverse})
         buttons->addWidget(button);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    column->addWidget(buttonRow);
     connect(m_postpone, &QPushButton::clicked, this, [this] { fireAndForget(postpone(), "media review"); });
     connect(m_completedToggle, &QPushButton::clicked, this, [this] {
         m_state.toggleCompleted();

@@ -32,9 +32,7 @@ ReadLectureScreen::ReadLectureScreen(std::shared_ptr<const ReadLectureTask> task
                                        + QStringLiteral("》，学习完成后，请回到本页点击下方右边的按钮，进入习题环节。"),
                                    QStringLiteral("intro"), TextStyle::body, frame.body);
     intro->setAlignment(Qt::AlignHCenter);
-    QFont bold = intro->font();
-    bold.setBold(true);
-    intro->setFont(bold);
+    intro->setStyleSheet(QStringLiteral("font-weight: bold;"));
     frame.column->addWidget(intro);
 
     auto* buttons = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "features/study/screens/wrapping_row_layout.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -29,85 +30,6 @@ constexpr QRgb confirmRed = 0xFFD32F2F;
 constexpr QRgb plainGrey = 0xFF757575;
 // Room kept between the panel and the window's edges.
 constexpr int edge = 8;
-
-// Lays its items out in rows aligned to the right, starting a new row when the next item does not fit.
-class RightFlowLayout : public QLayout {
-public:
-    explicit RightFlowLayout(QWidget* parent, int spacing)
-        : QLayout(parent)
-        , m_gap(spacing)
-    {
-        setContentsMargins(0, 0, 0, 0);
-    }
-    ~RightFlowLayout() override
-    {
-        while (QLayoutItem* item = takeAt(0))
-            delete item;
-    }
-
-    void addItem(QLayoutItem* item) override { m_items.append(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem* takeAt(int index) override
-    {
-        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override
-    {
-        QSize size;
-        for (const QLayoutItem* item : m_items)
-            size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-
-private:
-    // Places the items (when `apply`) and returns the height they need.
-    int arrange(const QRect& rect, bool apply) const
-    {
-        QList<QList<QLayoutItem*>> rows{{}};
-        int rowWidth = 0;
-        for (QLayoutItem* item : m_items) {
-            const int w = item->sizeHint().width();
-            if (!rows.last().isEmpty() && rowWidth + m_gap + w > rect.width()) {
-                rows.append(QList<QLayoutItem*>());
-                rowWidth = 0;
-            }
-            rowWidth += (rows.last().isEmpty() ? 0 : m_gap) + w;
-            rows.last().append(item);
-        }
-        int y = rect.y();
-        for (const QList<QLayoutItem*>& row : rows) {
-            int width = 0;
-            int height = 0;
-            for (const QLayoutItem* item : row) {
-                width += item->sizeHint().width();
-                height = std::max(height, item->sizeHint().height());
-            }
-            width += m_gap * std::max(0, int(row.size()) - 1);
-            int x = rect.x() + std::max(0, rect.width() - width);
-            for (QLayoutItem* item : row) {
-                const QSize hint = item->sizeHint();
-                if (apply)
-                    item->setGeometry(QRect(QPoint(x, y), hint));
-                x += hint.width() + m_gap;
-            }
-            y += height + m_gap;
-        }
-        return y - rect.y() - m_gap;
-    }
-
-    QList<QLayoutItem*> m_items;
-    int m_gap;
-};
 
 QFrame* divider(QWidget* parent, bool dark)
 {
@@ -181,7 +103,7 @@ WebPostponeDialog::WebPostponeDialog(bool dark, const QString& title, QWidget* b
 
     m_actions = new QWidget(m_panel);
     m_actions->setObjectName(QStringLiteral("webPostponeActions"));
-    auto* flow = new RightFlowLayout(m_actions, AppTheme::em(this, 0.6));
+    auto* flow = new WrappingRowLayout(m_actions, Qt::AlignRight, AppTheme::em(this, 0.6));
     for (QWidget* action : actions) {
         action->setParent(m_actions);
         flow->addWidget(action);
