@@ -18,6 +18,7 @@
 #include "features/study/screens/read_lecture_screen.h"
 #include "features/study/screens/watch_video_screen.h"
 #include "features/study/screens/web_postpone_dialog.h"
+#include "support/caller_router.h"
 #include "support/page_test_environment.h"
 #include "support/run_task.h"
 
@@ -36,17 +37,6 @@ const QString ticket = QString(QStringLiteral("0123456789abcdef")).repeated(4);
 const QString completionPath = QStringLiteral("/api/v1/article/completion/t1");
 const QString listsPath = QStringLiteral("/api/v1/article/media-reviews");
 const QString postponePath = QStringLiteral("/api/v1/article/media-review-postpone");
-
-class TestAuth : public AuthNotifier {
-public:
-    using AuthNotifier::AuthNotifier;
-    void signIn(const QString& token)
-    {
-        setActiveAuthToken(token);
-        setActiveUserId(QStringLiteral("u1"));
-        setState(AuthState::authenticated(User(QStringLiteral("u1"), QStringLiteral("u1@example.com"), QStringLiteral("u1"))));
-    }
-};
 
 Json taskReply(const char* type, bool withDuration = true, Json date = nullptr)
 {
@@ -115,9 +105,8 @@ class PageStudyTasksTest : public QObject {
 
     std::unique_ptr<PageTestEnvironment> env;
     FakeService* service = nullptr;
-    std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<Router> router;
-    TestAuth* auth = nullptr;
+    std::unique_ptr<CallerRouter> app;
+    Router* router = nullptr;
     int done = 0;
 
     template <class T> T* push(std::unique_ptr<T> page)
@@ -152,33 +141,15 @@ private Q_SLOTS:
         env = std::make_unique<PageTestEnvironment>();
         mutableConfig().studyPages.completionPoll = 40ms;
         service = &env->service;
-        container = std::make_unique<ProviderContainer>();
-        container->overrideProvider(authProvider, [](Ref& ref) -> std::shared_ptr<AuthNotifier> {
-            return std::make_shared<TestAuth>(ref);
-        });
-        ProviderContainer::setAppContainer(container.get());
-        auth = static_cast<TestAuth*>(container->read(authProvider).get());
-        PageRegistry pages = appPages(*container);
-        pages.addPage(routes::home, [] {
-            auto page = std::make_unique<QWidget>();
-            page->setObjectName(QStringLiteral("caller"));
-            return page;
-        });
-        router = std::make_unique<Router>(*container, std::move(pages));
-        router->view()->resize(1000, 800);
-        router->view()->show();
-        auth->signIn(QStringLiteral("tok1"));
-        QTRY_VERIFY(router->view()->findChild<QWidget*>(QStringLiteral("caller")));
+        app = std::make_unique<CallerRouter>(QSize(1000, 800));
+        router = app->router.get();
+        QTRY_VERIFY(app->caller());
         done = 0;
     }
 
     void cleanup()
     {
-        router.reset();
-        ProviderContainer::setAppContainer(nullptr);
-        container.reset();
-        setActiveAuthToken({});
-        setActiveUserId({});
+        app.reset();
         env.reset();
     }
 

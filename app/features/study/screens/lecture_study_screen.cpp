@@ -107,24 +107,18 @@ QCoro::Task<void> LectureStudyScreen::finish()
     m_saving = true;
     m_error.clear();
     refresh();
-    std::exception_ptr failure;
-    try {
-        co_await finishLecture(ApiClient::dio(), *taskId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::optional<QString> failure = co_await finishLecture(ApiClient::dio(), *taskId);
     if (!guard || activeAuthToken() != m_sessionToken)
         co_return;
-    if (!failure) {
-        // Saving stays on: the study page replaces the screen.
-        const auto done = m_onDone;
-        if (done)
-            done();
+    if (failure) {
+        m_saving = false;
+        setError(*failure);
         co_return;
     }
-    m_saving = false;
-    m_error = lectureCompletionErrorText(failure);
-    refresh();
+    // Saving stays on until the study page replaces the screen: the task finishes once.
+    const auto done = m_onDone;
+    if (done)
+        done();
 }
 
 void LectureStudyScreen::openVideo()

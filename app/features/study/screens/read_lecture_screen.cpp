@@ -110,24 +110,18 @@ QCoro::Task<void> ReadLectureScreen::finish()
     m_saving = true;
     m_error.clear();
     refresh();
-    std::exception_ptr failure;
-    try {
-        co_await finishReadLecture(ApiClient::dio(), *taskId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::optional<QString> failure = co_await finishReadLecture(ApiClient::dio(), *taskId);
     if (!guard || !sessionCurrent())
         co_return;
-    if (!failure) {
-        // Saving stays on until the study page replaces the screen: the task finishes once.
-        const auto done = m_onDone;
-        if (done)
-            done();
+    if (failure) {
+        m_saving = false;
+        setError(*failure);
         co_return;
     }
-    m_saving = false;
-    m_error = lectureCompletionErrorText(failure);
-    refresh();
+    // Saving stays on until the study page replaces the screen: the task finishes once.
+    const auto done = m_onDone;
+    if (done)
+        done();
 }
 
 void ReadLectureScreen::setError(const QString& text)

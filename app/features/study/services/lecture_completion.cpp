@@ -24,19 +24,8 @@ QCoro::Task<void> finishTask(HttpClient& client, QString pathPrefix, QString tas
         throw StateError(unconfirmed);
 }
 
-} // namespace
-
-QCoro::Task<void> finishLecture(HttpClient& client, QString taskId)
-{
-    return finishTask(client, QStringLiteral("/api/v1/study/finish-lecture/"), std::move(taskId));
-}
-
-QCoro::Task<void> finishReadLecture(HttpClient& client, QString taskId)
-{
-    return finishTask(client, QStringLiteral("/api/v1/study/finish-read-lecture/"), std::move(taskId));
-}
-
-QString lectureCompletionErrorText(const std::exception_ptr& error)
+// The text shown for a failed report: the "msg" of a failed request's JSON reply, else the fixed text.
+QString failureText(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
@@ -47,6 +36,31 @@ QString lectureCompletionErrorText(const std::exception_ptr& error)
     } catch (...) {
     }
     return unconfirmed;
+}
+
+QCoro::Task<std::optional<QString>> reportFinished(HttpClient& client, QString pathPrefix, QString taskId)
+{
+    std::exception_ptr failure;
+    try {
+        co_await finishTask(client, std::move(pathPrefix), std::move(taskId));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return std::nullopt;
+    co_return failureText(failure);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> finishLecture(HttpClient& client, QString taskId)
+{
+    return reportFinished(client, QStringLiteral("/api/v1/study/finish-lecture/"), std::move(taskId));
+}
+
+QCoro::Task<std::optional<QString>> finishReadLecture(HttpClient& client, QString taskId)
+{
+    return reportFinished(client, QStringLiteral("/api/v1/study/finish-read-lecture/"), std::move(taskId));
 }
 
 } // namespace qv
