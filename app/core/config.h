@@ -36,6 +36,14 @@ struct AppConfig {
         milliseconds scriptWait = 5s;
     } pageViewer;
 
+    // The study tasks that are done on pages of the service.
+    struct StudyPages {
+        // While a practice or review page is on top, the service is asked this often whether it is done.
+        milliseconds completionPoll = 2s;
+        // The service's media storage that holds the tutorial videos of the media review (https).
+        QString mediaStorage = QStringLiteral("https://media.quillavern.com");
+    } studyPages;
+
     struct Network {
         milliseconds connectTimeout = 15s;
         milliseconds receiveTimeout = 30s;

@@ -361,8 +361,11 @@ private Q_SLOTS:
         QTRY_COMPARE(textOf(dialog, QStringLiteral("studyEntryMessage")), QStringLiteral("提前加载视听练习失败，请重试。"));
         QVERIFY(dialog->isVisible());
 
-        // A successful load-ahead closes the dialog with the media review; its button goes on to study.
+        // A successful load-ahead closes the dialog with the media review; with nothing due its
+        // button goes on to study.
         app.service.on("POST", kMediaAhead, FakeReply::json({{"status", "success"}}));
+        app.service.on("GET", QStringLiteral("/api/v1/article/media-reviews"),
+                       FakeReply::json({{"status", "success"}, {"due", Json::array()}, {"completed", Json::array()}}));
         dialog->findChild<QPushButton*>(QStringLiteral("studyEntryMedia"))->click();
         QTRY_VERIFY(!app.dialog());
         QPushButton* next = nullptr;

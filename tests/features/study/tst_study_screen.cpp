@@ -112,9 +112,12 @@ private Q_SLOTS:
                                    << int(StudyPageKind::dictation) << QByteArray("qv::StudyTaskPlaceholder") << QStringList();
         QTest::newRow("lecture") << QByteArray(R"({"status":"success","type":"watch_lecture","doc":{}})")
                                  << int(StudyPageKind::lecture) << QByteArray("qv::LectureStudyScreen") << QStringList();
-        for (const char* kind : {"read_lecture", "read_article", "watch_video"})
+        const std::pair<const char*, const char*> pages[] = {{"read_lecture", "qv::ReadLectureScreen"},
+                                                             {"read_article", "qv::ReadArticleScreen"},
+                                                             {"watch_video", "qv::WatchVideoScreen"}};
+        for (const auto& [kind, screen] : pages)
             QTest::newRow(kind) << (R"({"status":"success","type":")" + QByteArray(kind) + R"(","doc":{"name":"N"}})")
-                                << -1 << QByteArray("qv::StudyTaskPlaceholder") << QStringList();
+                                << -1 << QByteArray(screen) << QStringList();
         QTest::newRow("review type complete") << QByteArray(R"({"status":"review_type_complete"})")
                                               << int(StudyPageKind::reviewTypeComplete) << QByteArray() << QStringList();
         QTest::newRow("a status with a message")

@@ -12,6 +12,7 @@
 #include "features/study/screens/read_lecture_page.h"
 #include "features/study/screens/read_lecture_player.h"
 #include "features/study/screens/ticket_page.h"
+#include "support/caller_router.h"
 #include "support/page_test_environment.h"
 #include "support/run_task.h"
 
@@ -25,17 +26,6 @@ namespace {
 
 const QString ticketPath = QStringLiteral("/api/v1/lecture/ticket");
 const QString ticket = QString(QStringLiteral("abcdef0123456789")).repeated(4);
-
-class TestAuth : public AuthNotifier {
-public:
-    using AuthNotifier::AuthNotifier;
-    void signIn(const QString& token)
-    {
-        setActiveAuthToken(token);
-        setActiveUserId(QStringLiteral("u1"));
-        setState(AuthState::authenticated(User(QStringLiteral("u1"), QStringLiteral("u1@example.com"), QStringLiteral("u1"))));
-    }
-};
 
 TicketPageRequest lectureRequest()
 {
@@ -56,17 +46,10 @@ class TicketPageOpenTest : public QObject {
     MemoryPlatform* platform = nullptr;
     std::shared_ptr<WebViewRecord> record;
     FakeService* service = nullptr;
-    std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<Router> router;
-    TestAuth* auth = nullptr;
+    std::unique_ptr<CallerRouter> app;
+    Router* router = nullptr;
 
-    QWidget* caller() const
-    {
-        for (QWidget* w : router->view()->findChildren<QWidget*>(QStringLiteral("caller")))
-            if (w->isVisible())
-                return w;
-        return nullptr;
-    }
+    QWidget* caller() const { return app->caller(); }
 
 private Q_SLOTS:
     void init()
@@ -76,32 +59,14 @@ private Q_SLOTS:
         platform = &env->platform;
         record = env->record;
         service = &env->service;
-        container = std::make_unique<ProviderContainer>();
-        container->overrideProvider(authProvider, [](Ref& ref) -> std::shared_ptr<AuthNotifier> {
-            return std::make_shared<TestAuth>(ref);
-        });
-        ProviderContainer::setAppContainer(container.get());
-        auth = static_cast<TestAuth*>(container->read(authProvider).get());
-        PageRegistry pages = appPages(*container);
-        pages.addPage(routes::home, [] {
-            auto page = std::make_unique<QWidget>();
-            page->setObjectName(QStringLiteral("caller"));
-            return page;
-        });
-        router = std::make_unique<Router>(*container, std::move(pages));
-        router->view()->resize(900, 700);
-        router->view()->show();
-        auth->signIn(QStringLiteral("tok1"));
+        app = std::make_unique<CallerRouter>(QSize(900, 700));
+        router = app->router.get();
         QTRY_VERIFY(caller());
     }
 
     void cleanup()
     {
-        router.reset();
-        ProviderContainer::setAppContainer(nullptr);
-        container.reset();
-        setActiveAuthToken({});
-        setActiveUserId({});
+        app.reset();
         record.reset();
         env.reset();
     }

@@ -8,8 +8,8 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "features/home/services/study_entry_service.h"
+#include "features/study/screens/media_review_screen.h"
 #include "features/study/services/study_queue_lifecycle.h"
-#include "shared/widgets/placeholder_page.h"
 
 #include <QBoxLayout>
 #include <QDebug>
@@ -78,28 +78,6 @@ QWidget* panel(QWidget* parent, const QString& title, const QString& name)
     column->addWidget(heading);
     return box;
 }
-
-// A page that holds the media review until it is built; its button goes on with the study.
-class MediaReviewStandIn : public QWidget {
-public:
-    MediaReviewStandIn()
-    {
-        QVBoxLayout* extra = buildPlaceholderPage(this, QStringLiteral("视听练习"));
-        auto* next = new QPushButton(QStringLiteral("进入下一项学习任务"), this);
-        next->setObjectName(QStringLiteral("mediaReviewNext"));
-        extra->addWidget(next, 0, Qt::AlignHCenter);
-        connect(next, &QPushButton::clicked, this, [this] {
-            QPointer<QWidget> caller = m_caller;
-            if (Router* router = Router::of(this))
-                router->pop(this);
-            if (caller && caller->isVisible()) {
-                if (Router* router = Router::of(caller))
-                    router->go(routes::study);
-            }
-        });
-    }
-    QPointer<QWidget> m_caller;
-};
 
 } // namespace
 
@@ -429,8 +407,20 @@ QCoro::Task<void> showStudyEntry(QPointer<QWidget> page, std::shared_ptr<StudyQu
     if (*choice == QStringLiteral("study")) {
         router->go(routes::study);
     } else if (*choice == QStringLiteral("media")) {
-        auto review = std::make_unique<MediaReviewStandIn>();
-        review->m_caller = page;
+        // "进入下一项学习任务" closes the review and, while the caller is still shown, goes on to study.
+        auto reviewPage = std::make_shared<QPointer<QWidget>>();
+        const QPointer<QWidget> caller(page);
+        auto review = std::make_unique<MediaReviewScreen>([reviewPage, caller] {
+            if (QWidget* self = reviewPage->data()) {
+                if (Router* own = Router::of(self))
+                    own->pop(self);
+            }
+            if (caller && caller->isVisible()) {
+                if (Router* callerRouter = Router::of(caller))
+                    callerRouter->go(routes::study);
+            }
+        });
+        *reviewPage = review.get();
         co_await router->pushAndWait(std::move(review), page);
     }
 }

@@ -7,10 +7,13 @@
 #include "features/study/providers/study_providers.h"
 #include "features/study/screens/lecture_study_screen.h"
 #include "features/study/screens/new_card_preview.h"
+#include "features/study/screens/read_article_screen.h"
+#include "features/study/screens/read_lecture_screen.h"
 #include "features/study/screens/review_batch.h"
 #include "features/study/screens/review_type_pages.h"
 #include "features/study/screens/study_status_page.h"
 #include "features/study/screens/study_task_placeholder.h"
+#include "features/study/screens/watch_video_screen.h"
 #include "features/study/services/study_ai_session.h"
 #include "features/study/services/study_card_audio_session.h"
 #include "shared/widgets/app_background.h"
@@ -192,6 +195,12 @@ QWidget* StudyScreen::taskScreenFor(const StudyDispatch& dispatch)
     }
     case StudyPageKind::lecture:
         return new LectureStudyScreen(std::static_pointer_cast<const LectureStudyTask>(task), done);
+    case StudyPageKind::readLecture:
+        return new ReadLectureScreen(std::static_pointer_cast<const ReadLectureTask>(task), done);
+    case StudyPageKind::article:
+        return new ReadArticleScreen(std::static_pointer_cast<const ArticleStudyTask>(task), done);
+    case StudyPageKind::video:
+        return new WatchVideoScreen(std::static_pointer_cast<const VideoStudyTask>(task), done);
     case StudyPageKind::dictation:
         return new StudyTaskPlaceholder(task, [this](std::shared_ptr<const StudyTask> shown) {
             refreshDictation(std::move(shown));
