@@ -48,6 +48,14 @@ struct AppConfig {
         milliseconds firstRetryDelay = 1s;
     } dictationSave;
 
+    // The looped clip of the dictation screen.
+    struct DictationClip {
+        milliseconds sourceLimit = 20s;
+        // Seek, pause and resume.
+        milliseconds commandLimit = 8s;
+        milliseconds positionInterval = 100ms;
+    } dictationClip;
+
     struct KeyboardSettings {
         milliseconds audioRegionWait = 2s;
     } keyboardSettings;

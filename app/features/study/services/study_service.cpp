@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/network/http_client.h"
+#include "features/study/controllers/dictation_screen_rules.h"
 #include "features/study/services/sentence_dictation_save.h"
 
 #include <QUrl>
@@ -98,7 +99,7 @@ QCoro::Task<QString> StudyService::fetchDictationTranslation(DictationSentence s
     throw StateError(QStringLiteral("翻译加载失败"));
 }
 
-QCoro::Task<Json> StudyService::saveDictationGoal(int goal)
+QCoro::Task<Json> StudyService::saveDictationGoal(qint64 goal)
 {
     Json body = Json::object();
     body["dailyGoal"] = goal;
@@ -107,6 +108,73 @@ QCoro::Task<Json> StudyService::saveDictationGoal(int goal)
     if (!answer || jsonOptionalString(*answer, "status") != QStringLiteral("success"))
         throw StateError(QStringLiteral("保存失败"));
     co_return *answer;
+}
+
+namespace {
+
+const QString settingsPath = QStringLiteral("/api/v1/settings");
+const QString sentenceTicketPath = QStringLiteral("/api/v1/article/sentence-ticket");
+
+bool dontAskFlag(const HttpResponse& reply)
+{
+    const Json* body = reply.jsonObject();
+    const Json* settings = body ? jsonMember(*body, "settings") : nullptr;
+    const Json* flag = settings && settings->is_object() ? jsonMember(*settings, "dontAskSkipSentenceAgain") : nullptr;
+    return flag && flag->is_boolean() && flag->get<bool>();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<bool>> StudyService::fetchShowKeyboard()
+{
+    std::optional<bool> show;
+    try {
+        const HttpResponse reply = co_await m_client.get(QStringLiteral("/api/v1/study/keyboard-settings"));
+        const Json* body = reply.jsonObject();
+        const Json* flag = body ? jsonMember(*body, "showKeyboard") : nullptr;
+        if (body && jsonOptionalString(*body, "status") == QStringLiteral("success") && flag && flag->is_boolean())
+            show = flag->get<bool>();
+    } catch (...) {
+        // The keys stay as they are.
+    }
+    co_return show;
+}
+
+QCoro::Task<bool> StudyService::fetchDontAskSkipSentenceAgain()
+{
+    bool dontAsk = false;
+    try {
+        const HttpResponse reply = co_await m_client.get(settingsPath);
+        dontAsk = dontAskFlag(reply);
+    } catch (...) {
+        // Unknown: ask.
+    }
+    co_return dontAsk;
+}
+
+QCoro::Task<void> StudyService::saveDontAskSkipSentenceAgain()
+{
+    const Json body = {{"dontAskSkipSentenceAgain", true}};
+    const HttpResponse reply = co_await m_client.post(settingsPath, body);
+    if (!dontAskFlag(reply))
+        throw StateError(QStringLiteral("Setting not saved"));
+}
+
+QCoro::Task<QString> StudyService::fetchSentenceTicket(QString sentenceId)
+{
+    const Json body = {{"sentenceId", toStd(sentenceId)}};
+    const HttpResponse reply = co_await m_client.post(sentenceTicketPath, body);
+    const Json* answer = reply.jsonObject();
+    const auto ticket = answer ? jsonOptionalString(*answer, "ticket") : std::nullopt;
+    if (!ticket || !isPageTicket(*ticket))
+        throw StateError(QStringLiteral("Invalid ticket"));
+    const QString value = *ticket;
+    co_return value;
+}
+
+QUrl StudyService::sentenceTicketUrl() const
+{
+    return m_client.resolve(sentenceTicketPath);
 }
 
 QString studyErrorMessage(const std::exception_ptr& error)

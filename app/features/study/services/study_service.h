@@ -6,6 +6,7 @@
 #include "features/study/models/study_task.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -28,7 +29,18 @@ public:
     // Saves a finished dictation sentence as one operation (see SentenceDictationSave).
     QCoro::Task<Json> saveDictation(DictationSentence sentence, bool tooEasy, qint64 durationMilliseconds);
     QCoro::Task<QString> fetchDictationTranslation(DictationSentence sentence);
-    QCoro::Task<Json> saveDictationGoal(int goal);
+    QCoro::Task<Json> saveDictationGoal(qint64 goal);
+
+    // "showKeyboard" of the study keyboard settings; nothing when the reply lacks it or fails.
+    QCoro::Task<std::optional<bool>> fetchShowKeyboard();
+    // True when the learner asked not to confirm "too easy" again; false on any failure.
+    QCoro::Task<bool> fetchDontAskSkipSentenceAgain();
+    // Stores that choice; throws unless the service confirms it.
+    QCoro::Task<void> saveDontAskSkipSentenceAgain();
+    // The ticket that opens a sentence's source text; StateError "Invalid ticket" for a malformed one.
+    QCoro::Task<QString> fetchSentenceTicket(QString sentenceId);
+    // Where the ticket of fetchSentenceTicket is requested (the page address is resolved against it).
+    QUrl sentenceTicketUrl() const;
 
     // The dictation result sent for a sentence.
     static Json dictationResult(const DictationSentence& sentence, bool tooEasy, qint64 durationMilliseconds);
