@@ -212,7 +212,7 @@ QCoro::Task<void> DictationClip::restartAudio()
         try {
             player = CardAudioPlayer::create();
             m_player = player;
-            co_await startAttempt(player, attempts.at(i), generation);
+            co_await startAttempt(player, attempts.at(i), generation, token);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -240,16 +240,18 @@ QCoro::Task<void> DictationClip::restartAudio()
     }
 }
 
-QCoro::Task<void> DictationClip::startAttempt(PlayerPtr player, AudioCompatibilityAttempt attempt, int generation)
+QCoro::Task<void> DictationClip::startAttempt(PlayerPtr player, AudioCompatibilityAttempt attempt, int generation,
+                                              QString token)
 {
     const QPointer<DictationClip> self(this);
+    const auto current = [&] { return self && isCurrent(generation, player) && holds(generation, token); };
     // The platform player keeps its source loaded when it reaches the end, so the loop can seek back.
     const AudioSource source = co_await compatibleAudioSource(attempt);
-    if (!self || !isCurrent(generation, player))
+    if (!current())
         co_return;
     player->setSource(source.playerUrl());
     co_await awaitSource(player, config().dictationClip.sourceLimit);
-    if (!self || !isCurrent(generation, player))
+    if (!current())
         co_return;
     player->seek(m_bounds.start);
     player->setRate(m_controller ? m_controller->speed() : 1.0);
@@ -261,6 +263,7 @@ void DictationClip::subscribe(const PlayerPtr& player, int generation)
 {
     QObject::disconnect(m_positionSubscription);
     QObject::disconnect(m_completionSubscription);
+    QObject::disconnect(m_failureSubscription);
     const std::weak_ptr<CardAudioPlayer> weak = player;
     m_positionSubscription = connect(player.get(), &CardAudioPlayer::positionChanged, this,
                                      [this, weak, generation](std::chrono::milliseconds position) {
@@ -270,6 +273,14 @@ void DictationClip::subscribe(const PlayerPtr& player, int generation)
     m_completionSubscription = connect(player.get(), &CardAudioPlayer::completed, this, [this, weak, generation] {
         if (const auto p = weak.lock())
             onCompleted(p, generation);
+    });
+    // A stream that breaks off while it plays would otherwise leave the button on pause in silence.
+    m_failureSubscription = connect(player.get(), &CardAudioPlayer::failed, this, [this, weak, generation](const QString& error) {
+        const auto p = weak.lock();
+        if (!p || !isCurrent(generation, p) || activeAuthToken() != m_token || m_loading)
+            return;
+        qDebug().noquote() << QStringLiteral("Dictation audio playback: ") + error;
+        setFailure(QStringLiteral("音频播放失败，请点击播放重试。"));
     });
     m_positionTimer->start();
 }
@@ -315,6 +326,7 @@ QCoro::Task<void> DictationClip::releaseAudio()
     PlayerPtr player = std::exchange(m_player, nullptr);
     const QMetaObject::Connection position = std::exchange(m_positionSubscription, {});
     const QMetaObject::Connection completion = std::exchange(m_completionSubscription, {});
+    QObject::disconnect(std::exchange(m_failureSubscription, {}));
     co_await disposeAfter(m_chain.idle(), std::move(player), position, completion);
 }
 

@@ -77,7 +77,7 @@ private:
     bool isCurrent(int generation, const PlayerPtr& player) const;
     std::optional<DictationSentence> currentSentence() const;
     QCoro::Task<void> releaseAudio();
-    QCoro::Task<void> startAttempt(PlayerPtr player, AudioCompatibilityAttempt attempt, int generation);
+    QCoro::Task<void> startAttempt(PlayerPtr player, AudioCompatibilityAttempt attempt, int generation, QString token);
     void subscribe(const PlayerPtr& player, int generation);
     void onPosition(const PlayerPtr& player, int generation, std::chrono::milliseconds position);
     void onCompleted(const PlayerPtr& player, int generation);
@@ -93,6 +93,7 @@ private:
     PlayerPtr m_player;
     QMetaObject::Connection m_positionSubscription;
     QMetaObject::Connection m_completionSubscription;
+    QMetaObject::Connection m_failureSubscription;
     QTimer* m_positionTimer;
     int m_generation = 0;
     QString m_token;
