@@ -1,5 +1,7 @@
 #include "quillavern_app.h"
 
+#include "app_pages.h"
+
 #include "core/async.h"
 #include "core/providers/providers.h"
 #include "core/routing/router.h"
@@ -7,7 +9,6 @@
 #include "core/ui/desktop_zoom.h"
 #include "core/ui/desktop_zoom_frame.h"
 #include "features/auth/providers/auth_provider.h"
-#include "features/auth/screens/login_screen.h"
 #include "features/study/providers/study_providers.h"
 #include "shared/widgets/network_status_banner.h"
 #include "shared/widgets/player_navigation_color.h"
@@ -78,11 +79,7 @@ void installRoot(QMainWindow* window)
     // One container for the app, living as long as the window (never in static storage).
     auto* container = new ProviderContainer(window);
     ProviderContainer::setAppContainer(container);
-    container->overrideProvider(routePagesProvider, [container](Ref&) {
-        RoutePages pages;
-        pages.login = [container] { return std::make_unique<LoginScreen>(*container); };
-        return pages;
-    });
+    container->overrideProvider(pageRegistryProvider, [container](Ref&) { return appPages(*container); });
     window->setWindowTitle(QStringLiteral("Quillavern"));
     auto* root = new QuillavernApp(*container, window);
     // The root's last child: its pages go first, then the providers they used.

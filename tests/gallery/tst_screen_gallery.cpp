@@ -5,18 +5,20 @@
 // A new page joins with one more test function: bring the app to it the way a user would (sign in,
 // go to its location, push it), answer its requests in App's routes, then capture() it under the
 // next number.
+#include "app_pages.h"
 #include "core/config.h"
 #include "core/json.h"
 #include "core/network/http_client.h"
 #include "core/providers/providers.h"
+#include "core/routes.h"
 #include "core/routing/navigator.h"
 #include "core/routing/router.h"
-#include "core/routing/router_redirect.h"
 #include "core/session.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/providers/auth_provider.h"
 #include "features/auth/screens/login_screen.h"
 #include "features/auth/screens/registration_screen.h"
+#include "features/home/screens/study_entry_dialog.h"
 #include "shared/widgets/app_shell.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
@@ -29,6 +31,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -89,6 +92,16 @@ struct App {
         });
         service.on("GET", QStringLiteral("/api/v1/auth/me"), FakeReply::json({{"success", true}, {"user", userJson()}}));
         service.on("POST", QStringLiteral("/api/v1/auth/logout"), FakeReply::json({{"success", true}}));
+        Json home = Json::object();
+        home["currentCourse"] = {{"name", "德语"}};
+        home["subscription"] = {{"active", true}, {"frozen", false}, {"expiresAt", "2027-03-06T16:30:00Z"}};
+        home["studyDate"] = "2026-12-26";
+        home["today"] = {{"newCards", 18}, {"reviewCards", 42}, {"learningSeconds", 1930},
+                         {"recommendedCards", {{"min", 80}, {"max", 120}}}};
+        service.on("GET", QStringLiteral("/api/v1/home"), FakeReply::json({{"success", true}, {"data", home}}));
+        service.on("GET", QStringLiteral("/api/v1/study/entry"),
+                   FakeReply::json({{"status", "success"}, {"numberOfSentenceDictationTasks", 12},
+                                    {"dailyDictationTarget", 40}}));
         service.on("GET", QStringLiteral("/api/v1/study/keyboard-settings"),
                    FakeReply::json({{"status", "success"}, {"showKeyboard", true}, {"showKeyboardAtTheEnd", false},
                                     {"hideAnswerFeedBack", false}, {"isInChina", true}}));
@@ -96,9 +109,7 @@ struct App {
         ApiClient::resetForTests();
         ProviderContainer::setAppContainer(&container);
 
-        RoutePages pages;
-        pages.login = [this] { return std::make_unique<LoginScreen>(container); };
-        router = std::make_unique<Router>(container, std::move(pages));
+        router = std::make_unique<Router>(container, appPages(container));
         router->view()->resize(kPageSize);
         router->view()->show();
     }
@@ -226,6 +237,39 @@ private Q_SLOTS:
         app.router->go(QStringLiteral("/no-such-page"));
         QVERIFY(QTest::qWaitFor([&] { return app.router->currentBranch() == -1; }, 5000));
         capture(app, QStringLiteral("06-route-error"));
+    }
+
+    void homeStatisticsAndStudyEntry()
+    {
+        App app;
+        app.signIn();
+        QVERIFY(QTest::qWaitFor([&] { return app.router->view()->findChild<QWidget*>(QStringLiteral("homeDashboard")); },
+                                5000));
+        // The narrow window: the column keeps its reading width.
+        app.router->view()->resize(QSize(460, kPageSize.height()));
+        QTest::qWait(150);
+        const QString narrow = m_gallery.filePath(QStringLiteral("13-home-narrow.png"));
+        QVERIFY(app.router->view()->grab().toImage().save(narrow));
+        app.router->view()->resize(kPageSize);
+        app.router->go(routes::statistics);
+        QVERIFY(QTest::qWaitFor([&] { return app.router->view()->findChild<QWidget*>(QStringLiteral("statisticsDetails")); },
+                                5000));
+        capture(app, QStringLiteral("14-statistics"));
+
+        auto* start = app.router->view()->findChild<QPushButton*>(QStringLiteral("homeStartStudy"));
+        app.router->go(routes::home);
+        QVERIFY(QTest::qWaitFor([&] { return start->isVisible(); }, 5000));
+        start->click();
+        StudyEntryDialog* dialog = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            dialog = app.router->view()->findChild<StudyEntryDialog*>();
+            return dialog && !dialog->busy();
+        }, 10000));
+        QTest::qWait(150);
+        const QString path = m_gallery.filePath(QStringLiteral("15-study-entry.png"));
+        QVERIFY(dialog->grab().toImage().save(path));
+        m_written.append(path);
+        dialog->reject();
     }
 
     void shellBranches()

@@ -20,11 +20,16 @@ struct DemoAccount {
     Json keyboardSettings;
     bool aiConsent = false;
     QString courseId;
-    int dailyDictationGoal = 10;
+    int dailyDictationGoal = 40;
     // The next entry of the task list that "next task" hands out.
     int nextTask = 0;
     // Operation ids of card and dictation results already saved, so that a resend is recognised.
     QSet<QString> savedOperations;
+    // Today's figures of the dashboard, counted from the results received (a resend counts once).
+    int newCardsToday = 0;
+    int reviewCardsToday = 0;
+    int dictationToday = 0;
+    qint64 learningSecondsToday = 0;
 };
 
 // The accounts and their sessions. Tokens are random; they live as long as the process, or, with a

@@ -344,6 +344,8 @@ FakeReply DemoService::saveNewCard(const FakeRequest& request, DemoAccount& acco
     const QString operationId = fromStd(body->at("operationId").get<std::string>());
     const bool alreadySaved = account.savedOperations.contains(operationId);
     account.savedOperations.insert(operationId);
+    if (!alreadySaved)
+        ++account.newCardsToday;
     return FakeReply::json({{"status", "success"}, {"alreadySaved", alreadySaved}, {"operationId", toStd(operationId)}});
 }
 
@@ -364,6 +366,8 @@ FakeReply DemoService::saveReviewCard(const FakeRequest& request, DemoAccount& a
         alreadySaved = account.savedOperations.contains(operationId);
         account.savedOperations.insert(operationId);
     }
+    if (!alreadySaved)
+        ++account.reviewCardsToday;
     return FakeReply::json({{"status", "success"}, {"saved", true}, {"alreadySaved", alreadySaved}});
 }
 
@@ -384,6 +388,10 @@ FakeReply DemoService::finishDictation(const FakeRequest& request, DemoAccount& 
     const QString operationId = fromStd(body->at("operationId").get<std::string>());
     const bool alreadySaved = account.savedOperations.contains(operationId);
     account.savedOperations.insert(operationId);
+    if (!alreadySaved) {
+        ++account.dictationToday;
+        account.learningSecondsToday += duration->get<qint64>() / 1000;
+    }
     return FakeReply::json({{"status", "success"}, {"operationId", toStd(operationId)}, {"alreadySaved", alreadySaved}});
 }
 

@@ -4,9 +4,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/network/http_client.h"
-#include "core/routing/router.h"
 #include "core/session.h"
-#include "core/ui/ai_consent_dialog.h"
 
 #include <memory>
 
@@ -35,36 +33,6 @@ bool confirmsVersion(const HttpResponse& response, const Json** accepted)
         return false;
     *accepted = jsonMember(*body, "accepted");
     return *accepted && (*accepted)->is_boolean();
-}
-
-bool stillShown(const QPointer<QWidget>& page)
-{
-    return page && page->isVisible();
-}
-
-// Opens the dialog over the page (through its router when it has one, so that a change of session
-// closes it) and waits for the answer; a dialog destroyed without an answer counts as a refusal.
-QCoro::Task<bool> askForConsent(QPointer<QWidget> page)
-{
-    auto dialog = std::make_unique<AiConsentDialog>();
-    QDialog* shown = nullptr;
-    if (Router* router = Router::of(page)) {
-        shown = router->openDialog(std::move(dialog));
-    } else {
-        shown = dialog.release();
-        shown->setParent(page->window(), shown->windowFlags() | Qt::Dialog);
-        QObject::connect(shown, &QDialog::finished, shown, &QObject::deleteLater);
-        shown->open();
-    }
-    auto answer = std::make_shared<bool>(false);
-    auto done = std::make_shared<detail::Completion>();
-    QObject::connect(shown, &QDialog::finished, done.get(), [answer, done](int result) {
-        *answer = result == QDialog::Accepted;
-        done->finish();
-    });
-    QObject::connect(shown, &QObject::destroyed, done.get(), [done] { done->finish(); });
-    co_await detail::awaitCompletion(done);
-    co_return *answer;
 }
 
 } // namespace
@@ -101,20 +69,6 @@ QCoro::Task<void> AiConsent::set(QString token, bool accepted)
     const Json* confirmed = nullptr;
     if (!confirmsVersion(response, &confirmed) || confirmed->get<bool>() != accepted)
         throw StateError(QStringLiteral("无法确认 AI 授权变更。"));
-}
-
-QCoro::Task<bool> AiConsent::ensure(QPointer<QWidget> page, QString token)
-{
-    const bool accepted = co_await status(token);
-    if (!stillShown(page))
-        co_return false;
-    if (accepted)
-        co_return true;
-    const bool agreed = co_await askForConsent(page);
-    if (!agreed || !stillShown(page))
-        co_return false;
-    co_await set(token, true);
-    co_return true;
 }
 
 } // namespace qv

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 namespace qv {
 
 // The user's agreement that an outside AI service processes their input, kept by the service per
-// user and consent version. Every call is bound to the session token the calling page noted when
+// user and consent version (asking for it is AiConsentDialog::ensure, on the screens' side). Every call is bound to the session token the calling page noted when
 // it opened; failures are StateErrors with the user's text, or request errors as they come.
 class AiConsent {
 public:
@@ -21,9 +19,6 @@ public:
     static QCoro::Task<bool> status(QString token);
     // Records the user's choice; fails unless the service confirms exactly that choice.
     static QCoro::Task<void> set(QString token, bool accepted);
-    // True when the user has agreed, before or now in the consent dialog; false when they refuse,
-    // close the dialog or `page` is no longer shown. Nothing is recorded for a refusal.
-    static QCoro::Task<bool> ensure(QPointer<QWidget> page, QString token);
 };
 
 } // namespace qv

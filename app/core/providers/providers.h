@@ -117,6 +117,10 @@ public:
     template <class N> std::shared_ptr<N> read(const NotifierProvider<N>& provider);
     // Reads the notifier and rebuilds the provider being built whenever it changes.
     template <class N> std::shared_ptr<N> watch(const NotifierProvider<N>& provider);
+    // Reads a part of the notifier's state and rebuilds the provider being built only when that
+    // part changes (e.g. the signed-in user's id, not every step of the session state).
+    template <class N, class Select>
+    auto watchSelect(const NotifierProvider<N>& provider, Select select) -> decltype(select(std::declval<N&>()));
     void onDispose(std::function<void()> callback);
 
     ProviderContainer& container() const;
@@ -438,6 +442,26 @@ template <class N> std::shared_ptr<N> Ref::watch(const NotifierProvider<N>& prov
         }, Qt::QueuedConnection));
     }
     return notifier;
+}
+
+template <class N, class Select>
+auto Ref::watchSelect(const NotifierProvider<N>& provider, Select select) -> decltype(select(std::declval<N&>()))
+{
+    auto notifier = container().read(provider);
+    auto selected = select(*notifier);
+    if (isCurrent()) {
+        QPointer<detail::EntryBase> entry = m_entry;
+        std::weak_ptr<N> weak = notifier;
+        entry->dependencies.push_back(QObject::connect(
+            notifier.get(), &Notifier::changed, entry.data(),
+            [entry, weak, select, selected] {
+                auto current = weak.lock();
+                if (entry && current && !(select(*current) == selected))
+                    entry->dependencyChanged();
+            },
+            Qt::QueuedConnection));
+    }
+    return selected;
 }
 
 } // namespace qv

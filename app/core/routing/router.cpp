@@ -1,22 +1,8 @@
 #include "core/routing/router.h"
 
-#include "core/routing/connection_error_screen.h"
 #include "core/routing/navigator.h"
-#include "core/routing/route_error_screen.h"
-#include "core/routing/startup_screen.h"
+#include "core/routing/router_shell.h"
 #include "core/session.h"
-#include "features/auth/providers/auth_provider.h"
-#include "features/home/classroom_screen.h"
-#include "features/home/home_screen.h"
-#include "features/reports/reports_screen.h"
-#include "features/statistics/statistics_screen.h"
-#include "features/study/screens/study_screen.h"
-#include "shared/widgets/app_shell.h"
-#include "shared/widgets/dictionary_landing.h"
-#include "shared/widgets/library_landing.h"
-#include "shared/widgets/listening_landing.h"
-#include "shared/widgets/placeholder_page.h"
-#include "shared/widgets/profile_landing.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -28,10 +14,10 @@
 
 namespace qv {
 
-const Provider<RoutePages> routePagesProvider{[](Ref&) { return RoutePages{}; }};
+const Provider<PageRegistry> pageRegistryProvider{[](Ref&) { return PageRegistry{}; }};
 
 const Provider<std::shared_ptr<Router>> appRouterProvider{[](Ref& ref) {
-    return std::make_shared<Router>(ref.container(), ref.read(routePagesProvider));
+    return std::make_shared<Router>(ref.container(), ref.read(pageRegistryProvider));
 }};
 
 namespace {
@@ -39,12 +25,6 @@ namespace {
 constexpr const char* routerProperty = "qvRouter";
 // More would mean two routes redirecting to each other.
 constexpr int maxRedirects = 8;
-
-// The stand-in of the sign-in page until the real one is plugged in.
-class LoginStandIn : public QWidget {
-public:
-    LoginStandIn() { buildPlaceholderPage(this, QStringLiteral("登录")); }
-};
 
 struct BranchRoute {
     QString path;
@@ -71,7 +51,7 @@ const std::array<BranchRoute, 9>& branchRoutes()
 
 const QString& branchRoot(int branch)
 {
-    static const std::array<QString, AppShell::branchCount> roots{routes::home,    routes::dictionary,
+    static const std::array<QString, routes::branchCount> roots{routes::home,    routes::dictionary,
                                                                   routes::library, routes::reports,
                                                                   routes::listening, routes::profile};
     return roots[size_t(branch)];
@@ -128,7 +108,7 @@ struct Router::Match {
     }
 };
 
-Router::Router(ProviderContainer& container, RoutePages pages, QObject* parent)
+Router::Router(ProviderContainer& container, PageRegistry pages, QObject* parent)
     : QObject(parent)
     , m_container(container)
     , m_pages(std::move(pages))
@@ -137,7 +117,8 @@ Router::Router(ProviderContainer& container, RoutePages pages, QObject* parent)
 {
     m_view->setObjectName(QStringLiteral("routerView"));
     m_view->setProperty(routerProperty, QVariant::fromValue(static_cast<QObject*>(this)));
-    m_container.listen<AuthNotifier>(authProvider, this, [this](AuthNotifier&) { refresh(); });
+    for (const auto& hook : m_pages.routerHooks())
+        hook(*this);
     go(routes::home);
 }
 
@@ -197,7 +178,7 @@ int Router::currentBranch() const
 
 void Router::goBranch(int index)
 {
-    if (index < 0 || index >= AppShell::branchCount || index == currentBranch())
+    if (index < 0 || index >= routes::branchCount || index == currentBranch())
         return;
     if (QWidget* focused = QApplication::focusWidget())
         focused->clearFocus();
@@ -283,7 +264,7 @@ void Router::setPlayerNavigationColor(std::optional<QColor> color)
         m_shell->setPlayerNavigationColor(std::move(color));
 }
 
-AppShell* Router::shell() const
+RouterShell* Router::shell() const
 {
     return m_shell.data();
 }
@@ -301,9 +282,8 @@ void Router::refresh()
 
 QString Router::redirected(QString path) const
 {
-    const AuthState state = m_container.read(authProvider)->state();
     for (int i = 0; i < maxRedirects; ++i) {
-        const std::optional<QString> next = routerRedirect(state, path);
+        const std::optional<QString> next = m_pages.redirect(path);
         if (!next || *next == path)
             break;
         path = *next;
@@ -336,9 +316,9 @@ void Router::dropSession()
     }
     if (!m_shell)
         return;
-    AppShell* shell = m_shell;
+    RouterShell* shell = m_shell;
     m_shell = nullptr;
-    for (int i = 0; i < AppShell::branchCount; ++i) {
+    for (int i = 0; i < routes::branchCount; ++i) {
         if (Navigator* navigator = shell->branch(i))
             navigator->removeFrom(0);
     }
@@ -362,13 +342,17 @@ void Router::dropTop()
     top->deleteLater();
 }
 
-AppShell* Router::ensureShell()
+RouterShell* Router::ensureShell()
 {
     if (m_shell)
         return m_shell;
-    auto* shell = new AppShell(m_view);
+    std::unique_ptr<RouterShell> made = m_pages.buildShell();
+    if (!made)
+        return nullptr;
+    RouterShell* shell = made.release();
+    shell->setParent(m_view);
     shell->setPlayerNavigationColor(m_playerColor);
-    connect(shell, &AppShell::branchRequested, this, &Router::goBranch);
+    connect(shell, &RouterShell::branchRequested, this, &Router::goBranch);
     m_view->addWidget(shell);
     m_shell = shell;
     return shell;
@@ -378,9 +362,11 @@ void Router::show(const QString& path)
 {
     if (!m_view)
         return;
-    const Match match = Match::of(path);
-    if (match.kind == Match::Kind::branch) {
-        AppShell* shell = ensureShell();
+    Match match = Match::of(path);
+    RouterShell* shell = match.kind == Match::Kind::branch ? ensureShell() : nullptr;
+    if (!shell && match.kind == Match::Kind::branch)
+        match.kind = Match::Kind::unmatched;
+    if (shell) {
         Navigator* navigator = shell->ensureBranch(match.branch);
         int kept = 0;
         while (kept < navigator->depth() && kept < match.chain.size()
@@ -388,7 +374,7 @@ void Router::show(const QString& path)
             ++kept;
         navigator->removeFrom(kept);
         for (int i = kept; i < match.chain.size(); ++i)
-            navigator->push(buildPage(match.chain[i]), match.chain[i]);
+            navigator->push(m_pages.build(match.chain[i]), match.chain[i]);
         shell->showBranch(match.branch);
         m_view->setCurrentWidget(shell);
         dropTop();
@@ -396,7 +382,7 @@ void Router::show(const QString& path)
         dropTop();
         auto* top = new Navigator(m_view);
         m_view->addWidget(top);
-        top->push(match.kind == Match::Kind::beside ? buildPage(path) : std::make_unique<RouteErrorScreen>(), path);
+        top->push(match.kind == Match::Kind::beside ? m_pages.build(path) : m_pages.buildErrorPage(), path);
         m_top = top;
         m_topPath = path;
         m_view->setCurrentWidget(top);
@@ -420,49 +406,13 @@ Navigator* Router::navigatorHolding(const QWidget* widget) const
     if (m_top && m_top->indexOf(widget) >= 0)
         return m_top;
     if (m_shell) {
-        for (int i = 0; i < AppShell::branchCount; ++i) {
+        for (int i = 0; i < routes::branchCount; ++i) {
             Navigator* navigator = m_shell->branch(i);
             if (navigator && navigator->indexOf(widget) >= 0)
                 return navigator;
         }
     }
     return nullptr;
-}
-
-std::unique_ptr<QWidget> Router::buildPage(const QString& route) const
-{
-    const auto build = [](const PageFactory& factory, auto standard) -> std::unique_ptr<QWidget> {
-        if (factory) {
-            if (std::unique_ptr<QWidget> page = factory())
-                return page;
-        }
-        return standard();
-    };
-    if (route == routes::login)
-        return build(m_pages.login, [] { return std::make_unique<LoginStandIn>(); });
-    if (route == routes::startup)
-        return build(m_pages.startup, [] { return std::make_unique<StartupScreen>(); });
-    if (route == routes::connectionError)
-        return build(m_pages.connectionError, [this] { return std::make_unique<ConnectionErrorScreen>(m_container); });
-    if (route == routes::home)
-        return build(m_pages.home, [] { return std::make_unique<HomeScreen>(); });
-    if (route == routes::study)
-        return build(m_pages.study, [] { return std::make_unique<StudyScreen>(); });
-    if (route == routes::classroom)
-        return build(m_pages.classroom, [] { return std::make_unique<ClassroomScreen>(); });
-    if (route == routes::statistics)
-        return build(m_pages.statistics, [] { return std::make_unique<StatisticsScreen>(); });
-    if (route == routes::dictionary)
-        return build(m_pages.dictionary, [] { return std::make_unique<DictionaryLanding>(); });
-    if (route == routes::library)
-        return build(m_pages.library, [] { return std::make_unique<LibraryLanding>(); });
-    if (route == routes::reports)
-        return build(m_pages.reports, [] { return std::make_unique<ReportsScreen>(); });
-    if (route == routes::listening)
-        return build(m_pages.listening, [] { return std::make_unique<ListeningLanding>(); });
-    if (route == routes::profile)
-        return build(m_pages.profile, [] { return std::make_unique<ProfileLanding>(); });
-    return std::make_unique<RouteErrorScreen>();
 }
 
 void Router::noteLocation()

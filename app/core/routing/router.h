@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/providers/providers.h"
-#include "core/routing/router_redirect.h"
+#include "core/routes.h"
+#include "core/routing/page_registry.h"
 
 #include <QColor>
 #include <QList>
@@ -21,27 +22,8 @@ class QWidget;
 
 namespace qv {
 
-class AppShell;
 class Navigator;
-
-using PageFactory = std::function<std::unique_ptr<QWidget>()>;
-
-// The builders of the pages at the router's locations; each one left empty builds the app's own
-// page (for "/login" a stand-in until the sign-in page is plugged in).
-struct RoutePages {
-    PageFactory login;
-    PageFactory startup;
-    PageFactory connectionError;
-    PageFactory home;
-    PageFactory study;
-    PageFactory classroom;
-    PageFactory statistics;
-    PageFactory dictionary;
-    PageFactory library;
-    PageFactory reports;
-    PageFactory listening;
-    PageFactory profile;
-};
+class RouterShell;
 
 // The app's one router. It shows one location at a time: a page beside the shell ("/login",
 // "/startup", "/connection-error", or the error page of a location that no route matches) or a
@@ -49,11 +31,13 @@ struct RoutePages {
 // change of the signed-in session also drops all pages of the shell and closes the dialogs opened
 // here, so nothing of one user is ever shown to the next.
 //
-// Pages find their router with `Router::of(this)` once they are shown (or read `appRouterProvider`).
+// The router knows no page: every location's page, the shell and the redirect rules come from the
+// PageRegistry it is made with. Pages find their router with `Router::of(this)` once they are
+// shown (or read `appRouterProvider`).
 class Router : public QObject {
     Q_OBJECT
 public:
-    explicit Router(ProviderContainer& container, RoutePages pages = {}, QObject* parent = nullptr);
+    explicit Router(ProviderContainer& container, PageRegistry pages = {}, QObject* parent = nullptr);
     ~Router() override;
 
     // The widget that shows the pages; the root puts it into the window.
@@ -92,7 +76,11 @@ public:
     void setPlayerNavigationColor(std::optional<QColor> color);
 
     // The navigation shell while one is built (it is rebuilt after a change of session).
-    AppShell* shell() const;
+    RouterShell* shell() const;
+
+    // Runs the redirect again and drops the pages of an ended session; the registered session
+    // follower calls it at every change of the session state.
+    void refresh();
 
 Q_SIGNALS:
     void locationChanged(const QString& location);
@@ -100,22 +88,20 @@ Q_SIGNALS:
 private:
     struct Match;
 
-    void refresh();
     void show(const QString& path);
     QString redirected(QString path) const;
     bool checkSession();
     void dropSession();
     void dropTop();
-    AppShell* ensureShell();
+    RouterShell* ensureShell();
     Navigator* currentNavigator() const;
     Navigator* navigatorHolding(const QWidget* widget) const;
-    std::unique_ptr<QWidget> buildPage(const QString& route) const;
     void noteLocation();
 
     ProviderContainer& m_container;
-    RoutePages m_pages;
+    PageRegistry m_pages;
     QPointer<QStackedWidget> m_view;
-    QPointer<AppShell> m_shell;
+    QPointer<RouterShell> m_shell;
     QPointer<Navigator> m_top;
     QString m_topPath;
     QString m_sessionKey;
@@ -124,9 +110,9 @@ private:
     std::optional<QColor> m_playerColor;
 };
 
-// Which page builders the app's router uses; the root plugs its sign-in page in (override it
-// before the first read of `appRouterProvider`).
-extern const Provider<RoutePages> routePagesProvider;
+// The pages of the app's router: empty here; the root overrides it with every feature's pages
+// (before the first read of `appRouterProvider`).
+extern const Provider<PageRegistry> pageRegistryProvider;
 // The app's router, made on first read and kept for the container's life.
 extern const Provider<std::shared_ptr<Router>> appRouterProvider;
 

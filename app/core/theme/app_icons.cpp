@@ -17,6 +17,8 @@ QString resourceOf(AppIcon icon)
         "chat_bubble", "chat_bubble_filled", "headphones", "person", "person_filled",
         "add",         "remove",        "wifi_off", "arrow_back", "close",
         "email",       "lock",          "visibility", "visibility_off",
+        "refresh",     "logout",        "bar_chart", "book",       "play_circle",
+        "schedule",
     };
     return QStringLiteral(":/assets/icons/%1.svg").arg(QLatin1String(names[int(icon)]));
 }

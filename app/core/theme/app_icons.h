@@ -28,6 +28,12 @@ enum class AppIcon {
     // The password is shown: an open eye; hidden: a crossed-out eye.
     visibility,
     visibilityOff,
+    refresh,
+    logout,
+    barChart,
+    book,
+    playCircle,
+    schedule,
 };
 
 class AppIcons {

@@ -1,12 +1,17 @@
 #include "core/ui/ai_consent_dialog.h"
 
+#include "core/async.h"
+#include "core/network/ai_consent.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/dialog_result.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace qv {
 
@@ -70,6 +75,38 @@ AiConsentDialog::AiConsentDialog(QWidget* parent)
     connect(agree, &QPushButton::clicked, this, &QDialog::accept);
 
     resize(AppTheme::em(this, 30), AppTheme::em(this, 22));
+}
+
+namespace {
+
+bool stillShown(const QPointer<QWidget>& page)
+{
+    return page && page->isVisible();
+}
+
+// Opens the dialog over the page (through its router when it has one, so that a change of session
+// closes it) and waits for the answer; a dialog destroyed without an answer counts as a refusal.
+QCoro::Task<bool> askForConsent(QPointer<QWidget> page)
+{
+    QPointer<QDialog> shown = openDialogOver(page, std::make_unique<AiConsentDialog>());
+    const int result = co_await dialogFinished(shown);
+    co_return result == QDialog::Accepted;
+}
+
+} // namespace
+
+QCoro::Task<bool> AiConsentDialog::ensure(QPointer<QWidget> page, QString token)
+{
+    const bool accepted = co_await AiConsent::status(token);
+    if (!stillShown(page))
+        co_return false;
+    if (accepted)
+        co_return true;
+    const bool agreed = co_await askForConsent(page);
+    if (!agreed || !stillShown(page))
+        co_return false;
+    co_await AiConsent::set(token, true);
+    co_return true;
 }
 
 } // namespace qv

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
 
 namespace qv {
 
@@ -10,6 +13,11 @@ class AiConsentDialog : public QDialog {
     Q_OBJECT
 public:
     explicit AiConsentDialog(QWidget* parent = nullptr);
+
+    // True when the user has agreed, before or now in this dialog (opened over `page`, through its
+    // router when it has one, so that a change of session closes it); false when they refuse,
+    // close the dialog or `page` is no longer shown. Nothing is recorded for a refusal.
+    static QCoro::Task<bool> ensure(QPointer<QWidget> page, QString token);
 };
 
 } // namespace qv

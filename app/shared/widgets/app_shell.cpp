@@ -25,7 +25,7 @@ QList<NavigationBar::Destination> destinations()
 } // namespace
 
 AppShell::AppShell(QWidget* parent)
-    : QWidget(parent)
+    : RouterShell(parent)
     , m_stack(new QStackedWidget(this))
     , m_bar(new NavigationBar(destinations(), this))
 {

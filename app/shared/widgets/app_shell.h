@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/routes.h"
+#include "core/routing/router_shell.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -15,30 +18,24 @@ class NavigationBar;
 
 // The navigation shell: the current branch's page stack above the bottom navigation bar. Each
 // branch has a navigator of its own, made when the branch is first shown.
-class AppShell : public QWidget {
+class AppShell : public RouterShell {
     Q_OBJECT
 public:
-    static constexpr int branchCount = 6;
+    static constexpr int branchCount = routes::branchCount;
     // The branch whose bar follows the listening player's colour.
-    static constexpr int listeningBranch = 4;
+    static constexpr int listeningBranch = routes::listeningBranch;
 
     explicit AppShell(QWidget* parent = nullptr);
 
-    int currentBranch() const;
-    // The branch's navigator, or nullptr while the branch has not been shown.
-    Navigator* branch(int index) const;
-    Navigator* currentNavigator() const;
-    // The branch's navigator, made when missing.
-    Navigator* ensureBranch(int index);
-    void showBranch(int index);
+    int currentBranch() const override;
+    Navigator* branch(int index) const override;
+    Navigator* currentNavigator() const override;
+    Navigator* ensureBranch(int index) override;
+    void showBranch(int index) override;
 
     NavigationBar* navigationBar() const;
     // The listening player's colour for the bar; it counts only while the listening branch is shown.
-    void setPlayerNavigationColor(std::optional<QColor> color);
-
-Q_SIGNALS:
-    // A destination of another branch was tapped.
-    void branchRequested(int index);
+    void setPlayerNavigationColor(std::optional<QColor> color) override;
 
 private:
     void updateBarColor();

@@ -76,7 +76,7 @@ struct PendingEnsure {
     {
         [](QPointer<QWidget> p, QString t, std::shared_ptr<TaskOutcome<bool>> out) -> QCoro::Task<void> {
             try {
-                out->value = co_await AiConsent::ensure(p, t);
+                out->value = co_await AiConsentDialog::ensure(p, t);
             } catch (...) {
                 out->error = std::current_exception();
             }
@@ -141,7 +141,7 @@ private Q_SLOTS:
 
         QCOMPARE(failureText(runTask(AiConsent::status(token))), expected);
         QCOMPARE(failureText(runTask(AiConsent::set(token, true))), expected);
-        QCOMPARE(failureText(runTask(AiConsent::ensure(&page, token))), expected);
+        QCOMPARE(failureText(runTask(AiConsentDialog::ensure(&page, token))), expected);
         QVERIFY(page.findChildren<AiConsentDialog*>().isEmpty());
         QVERIFY(f.service.requests().isEmpty());
     }
@@ -235,7 +235,7 @@ private Q_SLOTS:
         f.service.on("GET", kPath, FakeReply::json(consentBody(true)));
         QWidget page;
         page.show();
-        const auto outcome = runTask(AiConsent::ensure(&page, kToken));
+        const auto outcome = runTask(AiConsentDialog::ensure(&page, kToken));
         QCOMPARE(failureText(outcome), QString());
         QVERIFY(*outcome.value);
         QVERIFY(page.findChildren<AiConsentDialog*>().isEmpty());

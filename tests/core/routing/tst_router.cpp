@@ -1,17 +1,19 @@
+#include "app_pages.h"
 #include "core/config.h"
 #include "core/network/http_client.h"
-#include "core/routing/connection_error_screen.h"
 #include "core/routing/navigator.h"
 #include "core/routing/page_guard.h"
-#include "core/routing/route_error_screen.h"
 #include "core/routing/router.h"
-#include "core/routing/startup_screen.h"
 #include "core/session.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/providers/auth_provider.h"
+#include "features/auth/providers/router_redirect.h"
+#include "features/auth/screens/connection_error_screen.h"
+#include "features/auth/screens/startup_screen.h"
 #include "shared/widgets/app_shell.h"
 #include "shared/widgets/navigation_bar.h"
 #include "shared/widgets/profile_landing.h"
+#include "shared/widgets/route_error_screen.h"
 #include "support/memory_platform.h"
 
 #include <QAbstractButton>
@@ -54,19 +56,15 @@ PageFactory named(const QString& route)
     };
 }
 
-RoutePages testPages()
+// The app's pages, with a plain page named after its route at every location of the shell and at
+// the sign-in page.
+PageRegistry testPages(ProviderContainer& container)
 {
-    RoutePages pages;
-    pages.login = named(routes::login);
-    pages.home = named(routes::home);
-    pages.study = named(routes::study);
-    pages.classroom = named(routes::classroom);
-    pages.statistics = named(routes::statistics);
-    pages.dictionary = named(routes::dictionary);
-    pages.library = named(routes::library);
-    pages.reports = named(routes::reports);
-    pages.listening = named(routes::listening);
-    pages.profile = named(routes::profile);
+    PageRegistry pages = appPages(container);
+    for (const QString& route : {routes::login, routes::home, routes::study, routes::classroom, routes::statistics,
+                                 routes::dictionary, routes::library, routes::reports, routes::listening,
+                                 routes::profile})
+        pages.addPage(route, named(route));
     return pages;
 }
 
@@ -78,13 +76,16 @@ std::unique_ptr<QWidget> plainPage(const QString& name)
 }
 
 struct Fixture {
-    explicit Fixture(RoutePages pages = testPages())
+    explicit Fixture(const std::function<void(PageRegistry&)>& adjust = {})
     {
         container.overrideProvider(authProvider, [](Ref& ref) -> std::shared_ptr<AuthNotifier> {
             return std::make_shared<TestAuth>(ref);
         });
         ProviderContainer::setAppContainer(&container);
         auth = static_cast<TestAuth*>(container.read(authProvider).get());
+        PageRegistry pages = testPages(container);
+        if (adjust)
+            adjust(pages);
         router = std::make_unique<Router>(container, std::move(pages));
         router->view()->resize(900, 700);
         router->view()->show();
@@ -112,7 +113,8 @@ struct Fixture {
         return nullptr;
     }
 
-    NavigationBar* bar() const { return router->shell() ? router->shell()->navigationBar() : nullptr; }
+    AppShell* shell() const { return qobject_cast<AppShell*>(router->shell()); }
+    NavigationBar* bar() const { return shell() ? shell()->navigationBar() : nullptr; }
 
     test::MemoryPlatform platform;
     ProviderContainer container;
@@ -457,8 +459,7 @@ private Q_SLOTS:
 
     void connectionErrorPageReconnects()
     {
-        RoutePages pages = testPages();
-        Fixture f(pages);
+        Fixture f;
         f.auth->set(AuthState::connectionError(QStringLiteral("服务器暂时不可用")));
         QCOMPARE(f.router->location(), routes::connectionError);
         auto* page = f.router->view()->findChild<ConnectionErrorScreen*>();
@@ -486,9 +487,8 @@ private Q_SLOTS:
 
     void profileSignsOut()
     {
-        RoutePages pages = testPages();
-        pages.profile = nullptr; // the real profile page
-        Fixture f(pages);
+        // The real profile page.
+        Fixture f([](PageRegistry& pages) { pages.addPage(routes::profile, [] { return std::make_unique<ProfileLanding>(); }); });
         f.signIn();
         f.router->goBranch(5);
         auto* profile = f.router->view()->findChild<ProfileLanding*>();

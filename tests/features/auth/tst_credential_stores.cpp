@@ -2,10 +2,10 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/platform/platform.h"
-#include "core/storage/offline_identity.h"
 #include "core/storage/remembered_login.h"
 #include "core/storage/token_storage.h"
 #include "features/auth/models/user.h"
+#include "features/auth/services/offline_identity.h"
 #include "support/memory_platform.h"
 
 #include <QtTest>

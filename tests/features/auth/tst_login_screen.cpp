@@ -1,3 +1,4 @@
+#include "app_pages.h"
 #include "core/async.h"
 #include "core/config.h"
 #include "core/json.h"
@@ -92,14 +93,13 @@ struct App {
         ApiClient::resetForTests();
         container = std::make_unique<ProviderContainer>();
         ProviderContainer* raw = container.get();
-        RoutePages pages;
-        pages.login = [raw] { return std::make_unique<LoginScreen>(*raw); };
-        pages.home = [] {
+        PageRegistry pages = appPages(*raw);
+        pages.addPage(routes::home, [] {
             auto page = std::make_unique<QWidget>();
             page->setObjectName(QStringLiteral("homePage"));
             return page;
-        };
-        router = std::make_unique<Router>(*container, pages);
+        });
+        router = std::make_unique<Router>(*container, std::move(pages));
         router->view()->resize(900, 900);
         router->view()->show();
     }

@@ -4,11 +4,11 @@
 #include "core/network/network_failure.h"
 #include "core/network/request_error.h"
 #include "core/session.h"
-#include "core/storage/offline_identity.h"
 #include "core/storage/remembered_login.h"
 #include "core/storage/study_keyboard_settings.h"
 #include "core/storage/token_storage.h"
 #include "features/auth/services/auth_service.h"
+#include "features/auth/services/offline_identity.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "core/storage/offline_identity.h"
+#include "features/auth/services/offline_identity.h"
 
 #include "core/config.h"
 #include "core/platform/platform.h"

@@ -1,4 +1,4 @@
-#include "features/reports/reports_screen.h"
+#include "features/reports/screens/reports_screen.h"
 
 #include "shared/widgets/placeholder_page.h"
 

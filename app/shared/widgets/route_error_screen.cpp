@@ -1,4 +1,4 @@
-#include "core/routing/route_error_screen.h"
+#include "shared/widgets/route_error_screen.h"
 
 #include "core/routing/router.h"
 #include "shared/widgets/app_background.h"

@@ -1,4 +1,4 @@
-#include "core/routing/connection_error_screen.h"
+#include "features/auth/screens/connection_error_screen.h"
 
 #include "core/async.h"
 #include "core/theme/app_icons.h"

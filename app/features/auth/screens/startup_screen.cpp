@@ -1,4 +1,4 @@
-#include "core/routing/startup_screen.h"
+#include "features/auth/screens/startup_screen.h"
 
 #include "core/ui/circular_progress_indicator.h"
 #include "shared/widgets/app_background.h"

@@ -1,4 +1,4 @@
-#include "core/routing/router_redirect.h"
+#include "features/auth/providers/router_redirect.h"
 
 #include "features/auth/models/auth_state.h"
 

@@ -1,4 +1,4 @@
-#include "features/home/classroom_screen.h"
+#include "features/home/screens/classroom_screen.h"
 
 #include "shared/widgets/placeholder_page.h"
 

@@ -2,11 +2,9 @@
 
 #include <QString>
 
-#include <optional>
+#include <array>
 
 namespace qv {
-
-class AuthState;
 
 // The locations of the app.
 namespace routes {
@@ -22,10 +20,10 @@ inline const QString profile = QStringLiteral("/profile");
 inline const QString login = QStringLiteral("/login");
 inline const QString startup = QStringLiteral("/startup");
 inline const QString connectionError = QStringLiteral("/connection-error");
-} // namespace routes
 
-// Keeps the shown location in step with the session: the location to show instead of `path`
-// for the session state, or nothing to stay.
-std::optional<QString> routerRedirect(const AuthState& state, const QString& path);
+// The shell's branches, in the order of the navigation bar.
+inline constexpr int branchCount = 6;
+inline constexpr int listeningBranch = 4;
+} // namespace routes
 
 } // namespace qv
