@@ -287,9 +287,6 @@ private Q_SLOTS:
         QVERIFY(isSourceSentenceId(QStringLiteral("6650b1a0c3d4e5f605e00001")));
         QVERIFY(!isSourceSentenceId(QStringLiteral("6650b1a0c3d4e5f605e0000")));
         QVERIFY(!isSourceSentenceId(QStringLiteral("6650b1a0c3d4e5f605e00001\n")));
-        QVERIFY(isPageTicket(QString(64, u'a')));
-        QVERIFY(!isPageTicket(QString(64, u'A')));
-        QVERIFY(!isPageTicket(QString(63, u'a')));
     }
 };
 

@@ -34,10 +34,4 @@ bool isSourceSentenceId(const QString& id)
     return pattern.match(id).hasMatch();
 }
 
-bool isPageTicket(const QString& ticket)
-{
-    static const QRegularExpression pattern(QStringLiteral("\\A[0-9a-f]{64}\\z"));
-    return pattern.match(ticket).hasMatch();
-}
-
 } // namespace qv

@@ -16,7 +16,5 @@ QString dictationCountsLine(qint64 completedToday, qint64 plannedToday, qint64 d
 
 // A sentence id that can open its source text: exactly 24 hexadecimal characters, either case.
 bool isSourceSentenceId(const QString& id);
-// A ticket of the service: exactly 64 lower-case hexadecimal characters.
-bool isPageTicket(const QString& ticket);
 
 } // namespace qv

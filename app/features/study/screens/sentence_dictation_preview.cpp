@@ -607,8 +607,8 @@ void SentenceDictationPreview::refresh()
                                                   : QStringLiteral("▶ 播放（Ctrl+P）"));
         m_skipButton->setEnabled(!m_saving);
         m_speedButton->setText(dictationSpeedLabel(c->speed()));
-        // Opening the source text needs the page viewer, which this build does not have yet.
         m_originalButton->setText(m_openingOriginal ? QStringLiteral("正在打开原文…") : QStringLiteral("显示原文"));
+        // The source text opens in the page viewer, which this build does not have yet.
         m_originalButton->setEnabled(false);
         m_extras->setText(QStringLiteral("开头额外提前 %1 秒 · 结尾额外延后 %2 秒")
                               .arg(c->startExtra(), 0, 'f', 1)

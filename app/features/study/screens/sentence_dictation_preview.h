@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/study/controllers/dictation_keys.h"
+#include "features/study/controllers/sentence_dictation_controller.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -25,7 +26,6 @@ namespace qv {
 
 class DictationAnswerField;
 class DictationClip;
-class SentenceDictationController;
 class SentenceDictationTask;
 class StudyService;
 

@@ -2,7 +2,6 @@
 
 #include "core/errors.h"
 #include "core/network/http_client.h"
-#include "features/study/controllers/dictation_screen_rules.h"
 #include "features/study/services/sentence_dictation_save.h"
 
 #include <QUrl>
@@ -113,7 +112,6 @@ QCoro::Task<Json> StudyService::saveDictationGoal(qint64 goal)
 namespace {
 
 const QString settingsPath = QStringLiteral("/api/v1/settings");
-const QString sentenceTicketPath = QStringLiteral("/api/v1/article/sentence-ticket");
 
 bool dontAskFlag(const HttpResponse& reply)
 {
@@ -158,23 +156,6 @@ QCoro::Task<void> StudyService::saveDontAskSkipSentenceAgain()
     const HttpResponse reply = co_await m_client.post(settingsPath, body);
     if (!dontAskFlag(reply))
         throw StateError(QStringLiteral("Setting not saved"));
-}
-
-QCoro::Task<QString> StudyService::fetchSentenceTicket(QString sentenceId)
-{
-    const Json body = {{"sentenceId", toStd(sentenceId)}};
-    const HttpResponse reply = co_await m_client.post(sentenceTicketPath, body);
-    const Json* answer = reply.jsonObject();
-    const auto ticket = answer ? jsonOptionalString(*answer, "ticket") : std::nullopt;
-    if (!ticket || !isPageTicket(*ticket))
-        throw StateError(QStringLiteral("Invalid ticket"));
-    const QString value = *ticket;
-    co_return value;
-}
-
-QUrl StudyService::sentenceTicketUrl() const
-{
-    return m_client.resolve(sentenceTicketPath);
 }
 
 QString studyErrorMessage(const std::exception_ptr& error)

@@ -6,7 +6,6 @@
 #include "features/study/models/study_task.h"
 
 #include <QString>
-#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -37,10 +36,6 @@ public:
     QCoro::Task<bool> fetchDontAskSkipSentenceAgain();
     // Stores that choice; throws unless the service confirms it.
     QCoro::Task<void> saveDontAskSkipSentenceAgain();
-    // The ticket that opens a sentence's source text; StateError "Invalid ticket" for a malformed one.
-    QCoro::Task<QString> fetchSentenceTicket(QString sentenceId);
-    // Where the ticket of fetchSentenceTicket is requested (the page address is resolved against it).
-    QUrl sentenceTicketUrl() const;
 
     // The dictation result sent for a sentence.
     static Json dictationResult(const DictationSentence& sentence, bool tooEasy, qint64 durationMilliseconds);
