@@ -23,21 +23,6 @@ namespace {
 
 using Control = FakeAudioPlayer::Control;
 
-// A fake player that, like a real one, learns the duration of its source a turn after it is set.
-class LoadingPlayer : public FakeAudioPlayer {
-public:
-    using FakeAudioPlayer::FakeAudioPlayer;
-    void setSource(const QUrl& source) override
-    {
-        FakeAudioPlayer::setSource(source);
-        const std::weak_ptr<Control> weak = control();
-        QTimer::singleShot(0, [weak] {
-            if (const auto c = weak.lock())
-                c->setDuration(9000ms);
-        });
-    }
-};
-
 QByteArray wavBytes()
 {
     QByteArray wav("RIFF");
@@ -98,7 +83,7 @@ private Q_SLOTS:
         players.clear();
         onPlay = FakeAudioPlayer::OnPlay::startPlaying;
         Platform::registerAudioPlayer([this] {
-            auto player = std::make_unique<LoadingPlayer>();
+            auto player = std::make_unique<LoadingFakeAudioPlayer>();
             player->control()->onPlay = onPlay;
             players.append(player->control());
             return player;
@@ -256,7 +241,7 @@ private Q_SLOTS:
         Platform::registerAudioPlayer([this, secondSucceeds, &releasedBeforeNext] {
             if (!players.isEmpty())
                 releasedBeforeNext.append(players.constLast()->released());
-            auto player = std::make_unique<LoadingPlayer>();
+            auto player = std::make_unique<LoadingFakeAudioPlayer>();
             player->control()->onPlay = players.isEmpty() || !secondSucceeds ? this->onPlay
                                                                              : FakeAudioPlayer::OnPlay::startPlaying;
             players.append(player->control());
