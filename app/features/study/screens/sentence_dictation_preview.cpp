@@ -394,7 +394,8 @@ void SentenceDictationPreview::buildUi()
     m_playButton->setObjectName(QStringLiteral("playButton"));
     m_endButton = makeButton(QStringLiteral("结尾延后 0.5 秒 ▶"), QStringLiteral("plain"), clipHolder);
     for (QPushButton* b : {m_startButton, m_playButton, m_endButton}) {
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Three equal thirds of the row, whatever their texts.
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         clipRow->addWidget(b, 1);
     }
     body->addWidget(clipHolder);
@@ -435,7 +436,8 @@ void SentenceDictationPreview::buildUi()
     m_keys = new CharacterKeys(m_sentenceBody);
     body->addWidget(m_keys);
 
-    auto* actions = new QHBoxLayout;
+    auto* actions = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_actionsLayout = actions;
     m_submitButton = makeButton(QStringLiteral("提交答案（Enter）"), QStringLiteral("primary"), m_sentenceBody);
     m_revealButton = makeButton(QStringLiteral("显示答案"), QStringLiteral("plain"), m_sentenceBody);
     m_nextButton = makeButton(QString(), QStringLiteral("primary"), m_sentenceBody);
@@ -443,7 +445,7 @@ void SentenceDictationPreview::buildUi()
     actions->addWidget(m_submitButton);
     actions->addWidget(m_revealButton);
     actions->addWidget(m_nextButton);
-    actions->addStretch();
+    actions->addStretch(1);
     body->addLayout(actions);
     m_tooEasyButton = makeButton(QStringLiteral("下一题（太简单了，别再问我了）"), QStringLiteral("subtle"), m_sentenceBody);
     auto* tooEasyRow = new QHBoxLayout;
@@ -502,7 +504,7 @@ void SentenceDictationPreview::applyStyle()
     const Scheme s = schemeFor(m_dark);
     const int body = m_narrow ? 14 : 16;
     const int large = m_narrow ? 18 : 23;
-    const QString clipPadding = m_narrow ? QStringLiteral("4px 6px") : QStringLiteral("9px 14px");
+    const QString clipPadding = m_narrow ? QStringLiteral("6px 2px; font-size: 12px") : QStringLiteral("9px 14px");
     QString sheet = QStringLiteral(
         "#dictationScroll, #dictationViewport, #dictationColumn { background: transparent; }"
         "QLabel { color: %1; font-size: %2px; background: transparent; }"
@@ -534,7 +536,6 @@ void SentenceDictationPreview::applyStyle()
                         .arg(colorName(s.card), colorName(s.border))
                         .arg(large)
                         .arg(colorName(s.hintBox), colorName(s.errorText), colorName(s.accent), colorName(s.onAccent));
-    sheet += QStringLiteral("#clipButton { padding: %1; }").arg(clipPadding);
     setStyleSheet(sheet);
     for (QPushButton* b : {m_startButton, m_playButton, m_endButton}) {
         // The clip buttons keep their kind; a compact padding on narrow screens.
@@ -548,10 +549,14 @@ void SentenceDictationPreview::applyWidth()
 {
     const bool narrow = width() < narrowBelow;
     static_cast<CharacterKeys*>(m_keys)->setScreenWidth(width());
-    if (narrow == m_narrow && m_controlsLayout->direction() == (narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight))
-        return;
+    const bool changed = narrow != m_narrow || !m_widthApplied;
     m_narrow = narrow;
+    m_widthApplied = true;
+    if (!changed)
+        return;
     m_controlsLayout->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    // The action buttons stand in a column where a row would not fit.
+    m_actionsLayout->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     for (QPushButton* b : {m_skipButton, m_originalButton}) {
         if (narrow) {
             b->setMinimumWidth(0);

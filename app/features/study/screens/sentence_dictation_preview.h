@@ -111,6 +111,7 @@ private:
     bool m_tooEasyRunning = false;
     bool m_translationLoading = false;
     bool m_narrow = false;
+    bool m_widthApplied = false;
     int m_translationGeneration = 0;
     QString m_status;
     std::optional<QString> m_revealedAnswer;
@@ -135,6 +136,7 @@ private:
     QPushButton* m_playButton = nullptr;
     QPushButton* m_endButton = nullptr;
     QBoxLayout* m_controlsLayout = nullptr;
+    QBoxLayout* m_actionsLayout = nullptr;
     QPushButton* m_skipButton = nullptr;
     QSlider* m_speedSlider = nullptr;
     QPushButton* m_speedButton = nullptr;
