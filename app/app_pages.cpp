@@ -10,14 +10,14 @@
 #include "features/auth/screens/startup_screen.h"
 #include "features/home/screens/classroom_screen.h"
 #include "features/home/screens/home_screen.h"
+#include "features/listening/screens/listening_landing.h"
+#include "features/profile/screens/profile_landing.h"
 #include "features/reports/screens/reports_screen.h"
 #include "features/statistics/screens/statistics_screen.h"
 #include "features/study/screens/study_screen.h"
 #include "shared/widgets/app_shell.h"
 #include "shared/widgets/dictionary_landing.h"
 #include "shared/widgets/library_landing.h"
-#include "shared/widgets/listening_landing.h"
-#include "shared/widgets/profile_landing.h"
 #include "shared/widgets/route_error_screen.h"
 
 namespace qv {
@@ -45,14 +45,14 @@ PageRegistry appPages(ProviderContainer& container)
     pages.addPage(routes::connectionError, [c] { return std::make_unique<ConnectionErrorScreen>(*c); });
 
     pages.addPage(routes::home, [c] { return std::make_unique<HomeScreen>(*c); });
-    pages.addPage(routes::study, [] { return std::make_unique<StudyScreen>(); });
+    pages.addPage(routes::study, [c] { return std::make_unique<StudyScreen>(nullptr, c); });
     pages.addPage(routes::classroom, [] { return std::make_unique<ClassroomScreen>(); });
     pages.addPage(routes::statistics, [c] { return std::make_unique<StatisticsScreen>(*c); });
     pages.addPage(routes::dictionary, [] { return std::make_unique<DictionaryLanding>(); });
     pages.addPage(routes::library, [] { return std::make_unique<LibraryLanding>(); });
     pages.addPage(routes::reports, [] { return std::make_unique<ReportsScreen>(); });
     pages.addPage(routes::listening, [] { return std::make_unique<ListeningLanding>(); });
-    pages.addPage(routes::profile, [] { return std::make_unique<ProfileLanding>(); });
+    pages.addPage(routes::profile, [c] { return std::make_unique<ProfileLanding>(*c); });
     return pages;
 }
 

@@ -6,6 +6,7 @@
 #include "core/providers/providers.h"
 #include "core/routing/router.h"
 #include "core/theme/app_theme.h"
+#include "core/toolkit_translations.h"
 #include "core/ui/desktop_zoom.h"
 #include "core/ui/desktop_zoom_frame.h"
 #include "features/auth/providers/auth_provider.h"
@@ -73,6 +74,7 @@ void installRoot(QMainWindow* window)
         qDebug() << "qv: page zoom not restored; using 100 %";
     }
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    installToolkitTranslations();
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         AppTheme::apply(*app);
 

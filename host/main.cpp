@@ -2,6 +2,7 @@
 // else lives in the App library, which is loaded from beside the program (or the bundle's Frameworks).
 #include "main_window.h"
 #include "platform/host_plugin_factories.h"
+#include "single_instance.h"
 
 #include "core/platform/host_plugins.h"
 
@@ -32,6 +33,11 @@ int main(int argc, char* argv[])
     // Closing the window ends the program; every durable change was written when it happened.
     QApplication::setQuitOnLastWindowClosed(true);
 
+    // A second start of the same user brings the running window forward and ends.
+    qv::SingleInstance instance;
+    if (!instance.claim())
+        return EXIT_SUCCESS;
+
     QLibrary library(appLibraryPath());
     if (!library.load()) {
         qCritical().noquote() << QStringLiteral("Quillavern: cannot load the App library %1: %2")
@@ -46,6 +52,12 @@ int main(int argc, char* argv[])
     }
 
     qv::MainWindow window;
+    QObject::connect(&instance, &qv::SingleInstance::activationRequested, &window, [&window] {
+        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     const qv::HostPlugins plugins = qv::makeHostPlugins(&window);
     if (const int result = entry(&window, &plugins); result != 0) {
         qCritical().noquote() << QStringLiteral("Quillavern: the App did not start (%1)").arg(result);

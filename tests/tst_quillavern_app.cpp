@@ -6,10 +6,14 @@
 #include "core/ui/desktop_zoom.h"
 #include "features/auth/models/user.h"
 #include "features/auth/screens/startup_screen.h"
+#include "features/study/providers/study_providers.h"
+#include "features/study/services/study_save_queue.h"
 #include "quillavern_app.h"
 #include "shared/widgets/network_status_banner.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
+#include "support/run_task.h"
+#include "support/test_ground.h"
 
 #include <QMainWindow>
 #include <QtTest>
@@ -17,11 +21,8 @@
 using namespace qv;
 using namespace qv::test;
 
-class QuillavernAppTest : public QObject {
+class QuillavernAppTest : public QObject, ServiceTestCase {
     Q_OBJECT
-
-    std::unique_ptr<MemoryPlatform> platform;
-    std::unique_ptr<FakeService> service;
 
     // The router of the app that installRoot put into the window.
     static Router* appRouter()
@@ -31,23 +32,8 @@ class QuillavernAppTest : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        resetConfig();
-        platform = std::make_unique<MemoryPlatform>();
-        service = std::make_unique<FakeService>();
-        mutableConfig().baseUrl = service->baseUrl();
-        ApiClient::resetForTests();
-    }
-
-    void cleanup()
-    {
-        ApiClient::resetForTests();
-        setActiveAuthToken({});
-        setActiveUserId({});
-        service.reset();
-        platform.reset();
-    }
+    void init() { startCase(); }
+    void cleanup() { endCase(); }
 
     void damagedZoomStillStartsAt100()
     {
@@ -60,16 +46,16 @@ private Q_SLOTS:
 
     void sessionRestoreStartsAfterTheFirstFrame()
     {
-        platform->secure->entries.insert(QStringLiteral("quillavern_auth_token"), QStringLiteral("tok-1"));
+        platform->secure->entries.insert(kTokenKey, QStringLiteral("tok-1"));
         FakeResponder held;
-        service->onDeferred("GET", QStringLiteral("/api/v1/auth/me"),
+        service->onDeferred("GET", kMePath,
                             [&](const FakeRequest&, FakeResponder r) { held = r; });
         QMainWindow window;
         installRoot(&window);
         window.show();
         // Nothing was asked before the first frame; the start-up page is what shows.
         QCOMPARE(service->requests().size(), 0);
-        QVERIFY(service->waitForRequest("GET", QStringLiteral("/api/v1/auth/me")));
+        QVERIFY(service->waitForRequest("GET", kMePath));
         auto* startup = window.findChild<StartupScreen*>();
         QVERIFY(startup);
         QVERIFY(startup->isVisible());
@@ -79,8 +65,47 @@ private Q_SLOTS:
         body["user"] = User(QStringLiteral("u1"), QStringLiteral("a@b.c")).toJson();
         held.reply(FakeReply::json(body));
         QTRY_COMPARE(appRouter()->location(), QStringLiteral("/"));
-        QCOMPARE(service->lastRequest(QByteArrayLiteral("GET"), QStringLiteral("/api/v1/auth/me"))->header("Authorization"),
+        QCOMPARE(service->lastRequest(QByteArrayLiteral("GET"), kMePath)->header("Authorization"),
                  QByteArray("Bearer tok-1"));
+    }
+
+    void toolkitTextsAreChinese()
+    {
+        QMainWindow window;
+        installRoot(&window);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    }
+
+    void recoveryResumesTheSignedInUsersWaitingQueue()
+    {
+        // The results cannot go out at first; the queue then waits far longer than this test runs.
+        mutableConfig().saveQueue.backoff = {60s};
+        platform->secure->entries.insert(kTokenKey, QStringLiteral("tok-1"));
+        Json me = Json::object();
+        me["success"] = true;
+        me["user"] = User(QStringLiteral("u1"), QStringLiteral("a@b.c")).toJson();
+        service->on("GET", kMePath, FakeReply::json(me));
+        const QString save = kSaveNewCardPath;
+        service->on("POST", save, FakeReply::error(503, QStringLiteral("busy")));
+        QMainWindow window;
+        installRoot(&window);
+        window.show();
+        QTRY_COMPARE(appRouter()->location(), QStringLiteral("/"));
+        auto lifecycle = ProviderContainer::appContainer()->read(studyQueueProvider);
+        QTRY_VERIFY(lifecycle->queue() && lifecycle->queue()->isLoaded());
+        auto queue = lifecycle->queue();
+        const QString id = QStringLiteral("65a1b2c3d4e5f60718293a4b");
+        resultOf(queue->enqueue(id, id, id));
+        QTRY_VERIFY(queue->hasRetryTimer());
+        QCOMPARE(service->count("POST", save), 1);
+
+        // The network is back: the waiting result goes out now, not after the back-off.
+        service->on("POST", save, FakeReply::json({{"status", "success"}, {"alreadySaved", false}}));
+        auto* banner = window.findChild<NetworkStatusBanner*>();
+        QVERIFY(banner);
+        Q_EMIT banner->onRecovered();
+        QTRY_COMPARE_WITH_TIMEOUT(queue->pendingCount(), 0, 3000);
+        QCOMPARE(service->count("POST", save), 2);
     }
 
     void recoveryWithNobodySignedInDoesNothing()
@@ -94,7 +119,7 @@ private Q_SLOTS:
         service->clearRequests();
         Q_EMIT banner->onRecovered();
         QTest::qWait(20);
-        QCOMPARE(service->count("POST", QStringLiteral("/api/v1/study/save-new-card")), 0);
+        QCOMPARE(service->count("POST", kSaveNewCardPath), 0);
     }
 };
 

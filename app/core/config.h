@@ -56,6 +56,16 @@ struct AppConfig {
         milliseconds positionInterval = 100ms;
     } dictationClip;
 
+    // The flashcard screen's own watch over the service and the save queue.
+    struct FlashcardScreen {
+        milliseconds tick = 500ms;
+        milliseconds probeSpacing = 5s;
+        milliseconds probeTimeout = 5s;
+        // A review card starts unlocked when its batch reached the service this recently.
+        milliseconds fastStart = 5s;
+        milliseconds durationReportTimeout = 10s;
+    } flashcardScreen;
+
     struct KeyboardSettings {
         milliseconds audioRegionWait = 2s;
     } keyboardSettings;

@@ -34,6 +34,13 @@ QCoro::Task<int> loadValue(std::shared_ptr<Counter> counter)
 
 const FutureProvider<int> derived{[](Ref& ref) { return loadValue(ref.watch(counterNotifier)); }};
 
+int g_autoBuilds = 0;
+const AutoDisposeNotifierProvider<Counter> autoCounter{[](Ref&) {
+    ++g_autoBuilds;
+    return std::make_shared<Counter>();
+}};
+const FutureProvider<int> derivedFromAuto{[](Ref& ref) { return loadValue(ref.watch(autoCounter)); }};
+
 int g_failures = 0;
 QCoro::Task<int> flaky(bool programError)
 {
@@ -60,7 +67,7 @@ private Q_SLOTS:
         resetConfig();
         mutableConfig().pageData.firstRetryDelay = 5ms;
         mutableConfig().pageData.maxRetryDelay = 20ms;
-        g_builds = g_loads = g_failures = 0;
+        g_builds = g_loads = g_failures = g_autoBuilds = 0;
     }
 
     void plainProviderIsBuiltOncePerContainer()
@@ -102,6 +109,53 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(c.peek(derived).isLoading()); // gone: nothing cached
         QCOMPARE(g_loads, 1);
+    }
+
+    // Leaves the loop a few turns, so that anything due to be dropped is gone.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    void autoDisposeNotifierLivesWhileWatched_data()
+    {
+        QTest::addColumn<bool>("throughProvider");
+        QTest::newRow("listened to") << false;
+        QTest::newRow("watched by a provider") << true;
+    }
+
+    void autoDisposeNotifierLivesWhileWatched()
+    {
+        QFETCH(bool, throughProvider);
+        ProviderContainer c;
+        auto owner = std::make_unique<QObject>();
+        if (throughProvider)
+            c.listen(derivedFromAuto, owner.get(), std::function<void(const AsyncValue<int>&)>([](const AsyncValue<int>&) {}));
+        else
+            c.listen(autoCounter, owner.get(), std::function<void(Counter&)>([](Counter&) {}));
+        c.read(autoCounter)->bump();
+        settle();
+        // Kept while watched, also when the watching provider rebuilds after the change.
+        QCOMPARE(c.read(autoCounter)->state(), 1);
+        if (throughProvider)
+            QTRY_COMPARE(c.peek(derivedFromAuto).value().value_or(-1), 10);
+        QCOMPARE(g_autoBuilds, 1);
+
+        owner.reset();
+        settle();
+        QCOMPARE(c.read(autoCounter)->state(), 0); // built again from its initial state
+        QCOMPARE(g_autoBuilds, 2);
+    }
+
+    void autoDisposeNotifierReadAloneIsDropped()
+    {
+        ProviderContainer c;
+        c.read(autoCounter)->bump();
+        QCOMPARE(c.read(autoCounter)->state(), 1); // the same turn of the loop: the same notifier
+        settle();
+        QCOMPARE(c.read(autoCounter)->state(), 0);
+        QCOMPARE(g_autoBuilds, 2);
     }
 
     void retryRule_data()

@@ -7,6 +7,7 @@
 #include "core/platform/platform.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
+#include "support/test_ground.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,19 @@ namespace {
 
 const QString program = QString::fromUtf8(QV_HOST_PROGRAM);
 
+// The runtime directory the started programs see: one of the test's own, so that a program the
+// developer runs meanwhile is neither disturbed nor mistaken for the one under test.
+QString g_runtimeDirectory;
+
+QProcessEnvironment programEnvironment(int closeAfterMs)
+{
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QV_HOST_EXIT_AFTER_MS"), QString::number(closeAfterMs));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), g_runtimeDirectory);
+    return env;
+}
+
 struct Run {
     bool finished = false;
     int exitCode = -1;
@@ -36,10 +50,7 @@ struct Run {
 Run runProgram(const QString& path, int closeAfterMs, int waitMs = 30000)
 {
     QProcess process;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QV_HOST_EXIT_AFTER_MS"), QString::number(closeAfterMs));
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(programEnvironment(closeAfterMs));
     process.start(path, {});
     Run run;
     if (!process.waitForStarted(10000))
@@ -85,27 +96,48 @@ class TestHostProgram : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { Platform::reset(); }
-    void cleanup() { Platform::reset(); }
+    void init()
+    {
+        Platform::reset();
+        m_runtime = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_runtime->isValid());
+        g_runtimeDirectory = m_runtime->path();
+    }
+    void cleanup()
+    {
+        Platform::reset();
+        m_runtime.reset();
+    }
 
-    void programStartsAndEndsWhenItsWindowCloses()
+    void programStartsAndEndsWhenItsWindowCloses() { runsUntilItsWindowCloses(); }
+
+    void secondStartBringsTheRunningWindowForward()
     {
         QVERIFY2(QFileInfo::exists(program), qPrintable(QStringLiteral("build the Quillavern target: %1").arg(program)));
-        QProcess process;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QV_HOST_EXIT_AFTER_MS"), QStringLiteral("1500"));
-        process.setProcessEnvironment(env);
-        process.start(program, {});
-        QVERIFY(process.waitForStarted(10000));
-        // Still up with its window open...
-        QVERIFY(!process.waitForFinished(700));
-        // ...and gone once the window has closed.
-        QVERIFY(process.waitForFinished(30000));
-        const QString errors = QString::fromUtf8(process.readAllStandardError());
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(process.exitCode() == 0, qPrintable(errors));
-        QVERIFY2(!errors.contains(QLatin1String("Quillavern:")), qPrintable(errors));
+        QProcess first;
+        first.setProcessEnvironment(programEnvironment(60000));
+        first.start(program, {});
+        QVERIFY(first.waitForStarted(10000));
+        const QString dir = QDir(g_runtimeDirectory).filePath(QStringLiteral("Quillavern"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("instance.socket"))), 20000);
+        // The lock and the socket are the user's alone.
+        QCOMPARE(QFileInfo(dir).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        // A second start would stay for a minute if it ran; it hands over and ends at once.
+        const Run second = runProgram(program, 60000, 20000);
+        QVERIFY2(second.finished, "the second start must end by itself");
+        QVERIFY2(second.exitCode == 0, qPrintable(second.errors));
+        QCOMPARE(first.state(), QProcess::Running);
+        QString firstErrors;
+        QTRY_VERIFY_WITH_TIMEOUT((firstErrors += QString::fromUtf8(first.readAllStandardError()),
+                                  firstErrors.contains(QLatin1String("a second start was sent to this window"))),
+                                 10000);
+
+        // After a crash (lock and socket left behind) the next start runs as the one program.
+        first.kill();
+        QVERIFY(first.waitForFinished(10000));
+        runsUntilItsWindowCloses();
     }
 
     void programWithoutItsAppFails_data()
@@ -167,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(prefs->value(QStringLiteral("desktop_zoom_percent")), QStringLiteral("125"));
         QVERIFY(Platform::urlLauncher().openUrl(QUrl(QStringLiteral("https://example.org/"))));
         QCOMPARE(opened->size(), 1);
-        QCOMPARE(test::resultOf(Platform::secureStore().read(QStringLiteral("quillavern_auth_token"))), std::nullopt);
+        QCOMPARE(test::resultOf(Platform::secureStore().read(test::kTokenKey)), std::nullopt);
     }
 
     void failedRegistrationsAreReportedAndSkipped()
@@ -208,7 +240,7 @@ private Q_SLOTS:
         QCOMPARE(quillavernAppEntry(&window, &plugins), 0);
 
         try {
-            test::resultOf(Platform::secureStore().read(QStringLiteral("quillavern_auth_token")));
+            test::resultOf(Platform::secureStore().read(test::kTokenKey));
             QFAIL("the read must fail");
         } catch (const StateError& e) {
             QCOMPARE(e.text(), QStringLiteral("keychain read failed: access denied"));
@@ -230,6 +262,24 @@ private Q_SLOTS:
     }
 
 private:
+    std::unique_ptr<QTemporaryDir> m_runtime;
+
+    // A start of the program stays up with its window open, and ends well once the window closed.
+    static void runsUntilItsWindowCloses()
+    {
+        QVERIFY2(QFileInfo::exists(program), qPrintable(QStringLiteral("build the Quillavern target: %1").arg(program)));
+        QProcess process;
+        process.setProcessEnvironment(programEnvironment(1500));
+        process.start(program, {});
+        QVERIFY(process.waitForStarted(10000));
+        QVERIFY(!process.waitForFinished(700));
+        QVERIFY(process.waitForFinished(30000));
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 0, qPrintable(errors));
+        QVERIFY2(!errors.contains(QLatin1String("Quillavern:")), qPrintable(errors));
+    }
+
     static QString appLibrary()
     {
         return QDir(QFileInfo(program).absolutePath()).filePath(QStringLiteral("libQuillavernApp.so"));

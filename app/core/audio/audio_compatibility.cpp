@@ -95,11 +95,8 @@ public:
     HttpClient& client()
     {
         if (!m_client) {
-            HttpClient::Settings settings;
-            settings.connectTimeout = config().audioCompatibility.connectTimeout;
-            settings.receiveTimeout = config().audioCompatibility.receiveTimeout;
-            settings.defaultHeaders = {};
-            m_client = std::make_unique<HttpClient>(settings);
+            m_client = std::make_unique<HttpClient>(HttpClient::Settings::forTransfers(
+                config().audioCompatibility.connectTimeout, config().audioCompatibility.receiveTimeout));
         }
         return *m_client;
     }

@@ -7,14 +7,17 @@
 #include "core/session.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
+#include <QHash>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSslCertificate>
+#include <QThread>
 #include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -136,6 +139,45 @@ QString errorName(QNetworkReply::NetworkError error)
     return QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
 }
 
+// The network managers of one thread, shared by all its clients: one for ordinary requests and one
+// for long transfers. Each manager keeps its own pool of connections (at most six per origin over
+// HTTP/1.1), so transfers that run for minutes cannot fill the pool that short requests use and
+// hold them back until their connect time-out. A pooled TLS connection serves later requests
+// without a new handshake, so requests that trust an extra certificate (demo builds) have managers
+// of their own: a connection accepted under that trust never serves a request without it.
+class NetworkManagers : public QObject {
+public:
+    QNetworkAccessManager* manager(bool longTransfer, const QByteArray& trust)
+    {
+        const QByteArray key = (longTransfer ? "long:" : "ordinary:") + trust;
+        QNetworkAccessManager*& manager = m_managers[key];
+        if (!manager)
+            manager = new QNetworkAccessManager(this);
+        return manager;
+    }
+
+private:
+    QHash<QByteArray, QNetworkAccessManager*> m_managers;
+};
+
+NetworkManagers& threadManagers()
+{
+    thread_local QPointer<NetworkManagers> managers;
+    if (!managers) {
+        managers = new NetworkManagers;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && app->thread() == QThread::currentThread()) {
+            // Owned by the application, so it goes before Qt's network machinery does at exit.
+            managers->setParent(app);
+        } else {
+            NetworkManagers* raw = managers.data();
+            QObject::connect(QThread::currentThread(), &QThread::finished, raw, [raw] { delete raw; },
+                             Qt::DirectConnection);
+        }
+    }
+    return *managers;
+}
+
 QCoro::Task<void> runErrorHook(HttpClient::ErrorHook hook, RequestError error)
 {
     if (!hook)
@@ -164,10 +206,28 @@ struct HttpClient::Pending {
     QFile file;
 };
 
+HttpClient::Settings HttpClient::Settings::forService()
+{
+    Settings settings;
+    settings.baseUrl = config().baseUrl;
+    settings.connectTimeout = config().network.connectTimeout;
+    settings.receiveTimeout = config().network.receiveTimeout;
+    return settings;
+}
+
+HttpClient::Settings HttpClient::Settings::forTransfers(std::chrono::milliseconds connect,
+                                                        std::chrono::milliseconds receive)
+{
+    Settings settings;
+    settings.connectTimeout = connect;
+    settings.receiveTimeout = receive;
+    settings.defaultHeaders = {};
+    return settings;
+}
+
 HttpClient::HttpClient(Settings settings, QObject* parent)
     : QObject(parent)
     , m_settings(std::move(settings))
-    , m_manager(new QNetworkAccessManager(this))
     , m_serviceUrl(config().baseUrl)
 {
     const QString certificatePath = config().trustedServiceCertificate;
@@ -179,6 +239,10 @@ HttpClient::HttpClient(Settings settings, QObject* parent)
             QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
             tls.addCaCertificates(certificates);
             m_serviceTls = tls;
+            QCryptographicHash digest(QCryptographicHash::Sha256);
+            for (const QSslCertificate& certificate : certificates)
+                digest.addData(certificate.toDer());
+            m_serviceTrust = digest.result().toHex();
         }
     }
 }
@@ -186,9 +250,10 @@ HttpClient::HttpClient(Settings settings, QObject* parent)
 HttpClient::~HttpClient()
 {
     // Every awaiting request ends (as cancelled) rather than waiting forever on a reply that is gone.
-    const auto replies = m_manager->findChildren<QNetworkReply*>();
-    for (QNetworkReply* reply : replies) {
-        if (reply->isRunning())
+    const auto replies = std::move(m_replies);
+    for (const QPointer<QObject>& object : replies) {
+        auto* reply = qobject_cast<QNetworkReply*>(object.data());
+        if (reply && reply->isRunning())
             reply->abort();
     }
 }
@@ -257,6 +322,8 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
     // Defaults, then the body's own type, then what the caller asked for; a multipart body
     // keeps its type because the boundary is in it.
     Headers headers = m_settings.defaultHeaders;
+    if (!m_settings.bearerToken.isEmpty() && isSameOrigin(url))
+        setHeader(headers, "Authorization", "Bearer " + m_settings.bearerToken.toUtf8());
     const bool multipart = contentType.startsWith("multipart/");
     if (!contentType.isEmpty() && !multipart)
         setHeader(headers, "Content-Type", contentType);
@@ -317,26 +384,31 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
         policy = QNetworkRequest::SameOriginRedirectPolicy;
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, policy);
 
-    QNetworkReply* reply = nullptr;
-    if (method == "GET" && body.isEmpty())
-        reply = m_manager->get(request);
-    else if (method == "HEAD")
-        reply = m_manager->head(request);
-    else if (method == "POST")
-        reply = m_manager->post(request, body);
-    else if (method == "PUT")
-        reply = m_manager->put(request, body);
-    else if (method == "DELETE" && body.isEmpty())
-        reply = m_manager->deleteResource(request);
-    else
-        reply = m_manager->sendCustomRequest(request, method, body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> replyOwner(reply,
-                                                                               [](QNetworkReply* r) { r->deleteLater(); });
-
     const auto connectTimeout = options.connectTimeout.value_or(m_settings.connectTimeout);
     const auto receiveTimeout = options.receiveTimeout.value_or(m_settings.receiveTimeout);
     const auto sendTimeout = options.sendTimeout ? options.sendTimeout : m_settings.sendTimeout;
     const qint64 bodySize = body.size();
+
+    const bool longTransfer = !downloadPath.isEmpty() || receiveTimeout > config().network.receiveTimeout;
+    QNetworkAccessManager* manager =
+        threadManagers().manager(longTransfer, trustsServiceCertificate ? m_serviceTrust : QByteArray());
+    QNetworkReply* reply = nullptr;
+    if (method == "GET" && body.isEmpty())
+        reply = manager->get(request);
+    else if (method == "HEAD")
+        reply = manager->head(request);
+    else if (method == "POST")
+        reply = manager->post(request, body);
+    else if (method == "PUT")
+        reply = manager->put(request, body);
+    else if (method == "DELETE" && body.isEmpty())
+        reply = manager->deleteResource(request);
+    else
+        reply = manager->sendCustomRequest(request, method, body);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> replyOwner(reply,
+                                                                               [](QNetworkReply* r) { r->deleteLater(); });
+    m_replies.removeAll(QPointer<QObject>());
+    m_replies.append(QPointer<QObject>(reply));
 
     auto abortWith = [reply, pending](RequestErrorKind kind, QString detail = {}) {
         if (pending->abortReason || !reply->isRunning())
@@ -494,15 +566,6 @@ QPointer<HttpClient>& sharedClient()
     return client;
 }
 
-HttpClient::Settings serviceSettings()
-{
-    HttpClient::Settings settings;
-    settings.baseUrl = config().baseUrl;
-    settings.connectTimeout = config().network.connectTimeout;
-    settings.receiveTimeout = config().network.receiveTimeout;
-    return settings;
-}
-
 // Binds a request to the session: AI requests only under the session they were opened for, and the
 // session token on every non-public request to the service's own origin.
 void sessionRequestHook(const HttpClient& client, const QUrl& url, Headers& headers, RequestOptions& options)
@@ -543,7 +606,7 @@ HttpClient& ApiClient::dio()
     QPointer<HttpClient>& client = sharedClient();
     if (!client) {
         // Owned by the application, so it goes before Qt's network machinery does at exit.
-        client = new HttpClient(serviceSettings(), QCoreApplication::instance());
+        client = new HttpClient(HttpClient::Settings::forService(), QCoreApplication::instance());
         HttpClient* raw = client.data();
         client->setRequestHook([raw](const QUrl& url, Headers& headers, RequestOptions& options) {
             sessionRequestHook(*raw, url, headers, options);
@@ -555,7 +618,7 @@ HttpClient& ApiClient::dio()
 
 std::unique_ptr<HttpClient> ApiClient::createUnhooked(QObject* parent)
 {
-    return std::make_unique<HttpClient>(serviceSettings(), parent);
+    return std::make_unique<HttpClient>(HttpClient::Settings::forService(), parent);
 }
 
 void ApiClient::resetForTests()

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
@@ -35,6 +36,12 @@ struct MultipartField {
 // One type, many instances: the shared client (`ApiClient::dio()`), the save queue's, the probe's,
 // audio transfers'. Every operation either returns a reply with a status in 200..299 or throws a
 // RequestError (after the error hook has run).
+//
+// A client is a set of rules applied to each request; the connections belong to the thread's
+// network managers, which every client of the thread shares, so connections and TLS sessions are
+// reused across clients. Long transfers (downloads, and requests allowed to wait for their reply
+// longer than the configured receive time-out, such as an AI answer) go through a manager of
+// their own: they never take a connection that a short request would have to wait for.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +54,14 @@ public:
                                                                {"Accept", "application/json"}};
         // Follow no redirects at all, whatever a request asks (the save queue's client).
         bool neverFollowRedirects = false;
+        // Sent as "Authorization: Bearer <token>" on requests to the base address's origin only
+        // (clients bound to one session); empty for none.
+        QString bearerToken;
+
+        // The service's base address and time-outs from the configuration, with JSON headers.
+        static Settings forService();
+        // For files anywhere (audio, pictures): no base address and no default headers.
+        static Settings forTransfers(std::chrono::milliseconds connect, std::chrono::milliseconds receive);
     };
 
     // Runs before each request is sent, with the full URL; may add headers and note options.
@@ -90,10 +105,13 @@ private:
     Settings m_settings;
     RequestHook m_requestHook;
     ErrorHook m_errorHook;
-    QNetworkAccessManager* m_manager;
+    // This client's requests in flight (their replies belong to the shared managers).
+    QList<QPointer<QObject>> m_replies;
     // The service's origin and, in demo builds, the TLS configuration that trusts its certificate.
     QUrl m_serviceUrl;
     std::optional<QSslConfiguration> m_serviceTls;
+    // Tells that trust apart from others (a digest of the trusted certificates).
+    QByteArray m_serviceTrust;
 };
 
 // The one shared client of the service, with the session hooks. Created on first use.

@@ -47,6 +47,27 @@ void ProviderContainer::disposeEntry(const void* key)
     delete entry;
 }
 
+void detail::AutoDisposeEntry::disposeIfUnwatched()
+{
+    QPointer<AutoDisposeEntry> self(this);
+    QTimer::singleShot(0, container, [self] {
+        if (self && self->watchers <= 0)
+            self->container->disposeEntry(self->key);
+    });
+}
+
+bool Ref::watchChanges(Notifier* notifier)
+{
+    if (!isCurrent())
+        return false;
+    QPointer<detail::EntryBase> entry = m_entry;
+    entry->dependencies.push_back(QObject::connect(notifier, &Notifier::changed, entry.data(), [entry] {
+        if (entry)
+            entry->dependencyChanged();
+    }, Qt::QueuedConnection));
+    return true;
+}
+
 void Ref::onDispose(std::function<void()> callback)
 {
     if (isCurrent())

@@ -46,6 +46,19 @@ public:
     Create create;
 };
 
+// An auto-disposing notifier provider: its `Notifier` lives while somebody watches it (a listener,
+// or a provider that watches it) and is dropped with its last watcher, so the next read starts
+// again from the notifier's initial state. A read alone does not keep it.
+template <class N> class AutoDisposeNotifierProvider {
+public:
+    using Create = std::function<std::shared_ptr<N>(Ref&)>;
+    explicit AutoDisposeNotifierProvider(Create create)
+        : create(std::move(create))
+    {
+    }
+    Create create;
+};
+
 struct FutureOptions {
     // A failed load is retried (see AppConfig::pageData), unless the failure is a program error.
     bool retry = true;
@@ -101,6 +114,38 @@ Q_SIGNALS:
     void changed();
 };
 
+// An entry that lives while somebody watches it: dropped at the next turn of the loop after its
+// last watcher went (so a page that replaces its watcher keeps the value).
+class AutoDisposeEntry : public EntryBase {
+public:
+    AutoDisposeEntry(ProviderContainer* container, const void* key)
+        : EntryBase(container)
+        , key(key)
+    {
+    }
+
+    void addWatcher() { ++watchers; }
+    // Watches until `owner` is destroyed.
+    void addWatcher(QObject* owner)
+    {
+        addWatcher();
+        QPointer<AutoDisposeEntry> self(this);
+        QObject::connect(owner, &QObject::destroyed, this, [self] {
+            if (self)
+                self->removeWatcher();
+        });
+    }
+    void removeWatcher()
+    {
+        if (--watchers <= 0)
+            disposeIfUnwatched();
+    }
+    void disposeIfUnwatched();
+
+    const void* key;
+    int watchers = 0;
+};
+
 } // namespace detail
 
 // What a provider's builder sees: read other providers, watch notifiers, register clean-up.
@@ -115,8 +160,11 @@ public:
 
     template <class T> T read(const Provider<T>& provider);
     template <class N> std::shared_ptr<N> read(const NotifierProvider<N>& provider);
+    template <class N> std::shared_ptr<N> read(const AutoDisposeNotifierProvider<N>& provider);
     // Reads the notifier and rebuilds the provider being built whenever it changes.
     template <class N> std::shared_ptr<N> watch(const NotifierProvider<N>& provider);
+    // The same, and keeps the notifier alive as long as the provider being built keeps this build.
+    template <class N> std::shared_ptr<N> watch(const AutoDisposeNotifierProvider<N>& provider);
     // Reads a part of the notifier's state and rebuilds the provider being built only when that
     // part changes (e.g. the signed-in user's id, not every step of the session state).
     template <class N, class Select>
@@ -129,6 +177,8 @@ public:
 
 private:
     friend class ProviderContainer;
+    // Rebuilds the provider being built when `notifier` changes; false when this build is stale.
+    bool watchChanges(Notifier* notifier);
     QPointer<ProviderContainer> m_container;
     QPointer<detail::EntryBase> m_entry;
     quint64 m_generation;
@@ -155,19 +205,29 @@ public:
         return notifierEntry(provider).value;
     }
 
+    // An auto-disposing notifier; a read alone does not keep it beyond this turn of the loop.
+    template <class N> std::shared_ptr<N> read(const AutoDisposeNotifierProvider<N>& provider)
+    {
+        auto& entry = autoNotifierEntry(provider);
+        std::shared_ptr<N> notifier = entry.value;
+        if (entry.watchers <= 0)
+            entry.disposeIfUnwatched();
+        return notifier;
+    }
+
     // Calls `callback` with the notifier after each change, until `owner` is destroyed.
     template <class N> void listen(const NotifierProvider<N>& provider, QObject* owner, std::function<void(N&)> callback)
     {
-        auto& entry = notifierEntry(provider);
-        std::shared_ptr<N> notifier = entry.value;
-        // A listener's failure is reported here: it must not end the notifier's own operation.
-        QObject::connect(notifier.get(), &Notifier::changed, owner, [notifier, callback = std::move(callback)] {
-            try {
-                callback(*notifier);
-            } catch (...) {
-                report("listener", std::current_exception());
-            }
-        });
+        listenTo(notifierEntry(provider).value, owner, std::move(callback));
+    }
+
+    // The same; the notifier lives at least as long as `owner`.
+    template <class N>
+    void listen(const AutoDisposeNotifierProvider<N>& provider, QObject* owner, std::function<void(N&)> callback)
+    {
+        auto& entry = autoNotifierEntry(provider);
+        entry.addWatcher(owner);
+        listenTo(entry.value, owner, std::move(callback));
     }
 
     // Calls `callback` with the provider's state now and after each change, until `owner` is
@@ -176,7 +236,7 @@ public:
     void listen(const FutureProvider<T>& provider, QObject* owner, std::function<void(const AsyncValue<T>&)> callback)
     {
         auto& entry = futureEntry(provider);
-        entry.addListener(owner);
+        entry.addWatcher(owner);
         QPointer<FutureEntry<T>> guard(&entry);
         QObject::connect(&entry, &detail::EntryBase::changed, owner, [guard, callback] {
             try {
@@ -224,6 +284,19 @@ public:
 
 private:
     friend class Ref;
+    friend class detail::AutoDisposeEntry;
+
+    template <class N> static void listenTo(std::shared_ptr<N> notifier, QObject* owner, std::function<void(N&)> callback)
+    {
+        // A listener's failure is reported here: it must not end the notifier's own operation.
+        QObject::connect(notifier.get(), &Notifier::changed, owner, [notifier, callback = std::move(callback)] {
+            try {
+                callback(*notifier);
+            } catch (...) {
+                report("listener", std::current_exception());
+            }
+        });
+    }
 
     // Each entry runs its clean-up before its value goes, so a disposer may still use the value.
     template <class T> class PlainEntry : public detail::EntryBase {
@@ -240,39 +313,23 @@ private:
         std::shared_ptr<N> value;
     };
 
-    template <class T> class FutureEntry : public detail::EntryBase {
+    template <class N> class AutoNotifierEntry : public detail::AutoDisposeEntry {
+    public:
+        using detail::AutoDisposeEntry::AutoDisposeEntry;
+        ~AutoNotifierEntry() override { runDisposers(); }
+        std::shared_ptr<N> value;
+    };
+
+    template <class T> class FutureEntry : public detail::AutoDisposeEntry {
     public:
         FutureEntry(ProviderContainer* container, const void* key, typename FutureProvider<T>::Create create,
                     FutureOptions options)
-            : detail::EntryBase(container)
-            , key(key)
+            : detail::AutoDisposeEntry(container, key)
             , create(std::move(create))
             , options(options)
         {
         }
         ~FutureEntry() override { runDisposers(); }
-
-        void addListener(QObject* owner)
-        {
-            ++listeners;
-            QPointer<FutureEntry> self(this);
-            QObject::connect(owner, &QObject::destroyed, this, [self] {
-                if (self)
-                    self->removeListener();
-            });
-        }
-
-        void removeListener()
-        {
-            if (--listeners > 0)
-                return;
-            // Dropped at the next turn of the loop, so a page that replaces its listener keeps the value.
-            QPointer<FutureEntry> self(this);
-            QTimer::singleShot(0, container, [self] {
-                if (self && self->listeners <= 0)
-                    self->container->disposeEntry(self->key);
-            });
-        }
 
         void start()
         {
@@ -286,7 +343,7 @@ private:
         void invalidate()
         {
             retries = 0;
-            if (listeners > 0) {
+            if (watchers > 0) {
                 start();
                 Q_EMIT changed();
             } else {
@@ -333,11 +390,9 @@ private:
             Q_EMIT self->changed();
         }
 
-        const void* key;
         typename FutureProvider<T>::Create create;
         FutureOptions options;
         AsyncValue<T> state = AsyncValue<T>::loading();
-        int listeners = 0;
         int retries = 0;
     };
 
@@ -371,7 +426,19 @@ private:
     {
         if (auto it = m_entries.find(&provider); it != m_entries.end())
             return *static_cast<NotifierEntry<N>*>(it->second);
-        auto* entry = new NotifierEntry<N>(this);
+        return buildEntry(provider, new NotifierEntry<N>(this));
+    }
+
+    template <class N> AutoNotifierEntry<N>& autoNotifierEntry(const AutoDisposeNotifierProvider<N>& provider)
+    {
+        if (auto it = m_entries.find(&provider); it != m_entries.end())
+            return *static_cast<AutoNotifierEntry<N>*>(it->second);
+        return buildEntry(provider, new AutoNotifierEntry<N>(this, &provider));
+    }
+
+    // Registers `entry` for `provider` and gives it the provider's value (built once).
+    template <class P, class E> E& buildEntry(const P& provider, E* entry)
+    {
         entry->setParent(this);
         m_entries[&provider] = entry;
         Ref ref(this, QPointer<detail::EntryBase>(entry), 0);
@@ -402,7 +469,7 @@ private:
         // A private listener keeps the provider alive while it is awaited.
         auto holder = std::make_unique<QObject>();
         auto& entry = self->futureEntry(*provider);
-        entry.addListener(holder.get());
+        entry.addWatcher(holder.get());
         QPointer<FutureEntry<T>> guard(&entry);
         while (guard && guard->state.isLoading())
             co_await qCoro(guard.data(), &detail::EntryBase::changed);
@@ -431,15 +498,32 @@ template <class N> std::shared_ptr<N> Ref::read(const NotifierProvider<N>& provi
     return container().read(provider);
 }
 
+template <class N> std::shared_ptr<N> Ref::read(const AutoDisposeNotifierProvider<N>& provider)
+{
+    return container().read(provider);
+}
+
 template <class N> std::shared_ptr<N> Ref::watch(const NotifierProvider<N>& provider)
 {
     auto notifier = container().read(provider);
-    if (isCurrent()) {
-        QPointer<detail::EntryBase> entry = m_entry;
-        entry->dependencies.push_back(QObject::connect(notifier.get(), &Notifier::changed, entry.data(), [entry] {
-            if (entry)
-                entry->dependencyChanged();
-        }, Qt::QueuedConnection));
+    watchChanges(notifier.get());
+    return notifier;
+}
+
+template <class N> std::shared_ptr<N> Ref::watch(const AutoDisposeNotifierProvider<N>& provider)
+{
+    auto& watched = container().autoNotifierEntry(provider);
+    std::shared_ptr<N> notifier = watched.value;
+    if (watchChanges(notifier.get())) {
+        watched.addWatcher();
+        // Until this build is replaced or disposed.
+        QPointer<detail::AutoDisposeEntry> guard(&watched);
+        m_entry->onDispose.push_back([guard] {
+            if (guard)
+                guard->removeWatcher();
+        });
+    } else if (watched.watchers <= 0) {
+        watched.disposeIfUnwatched();
     }
     return notifier;
 }

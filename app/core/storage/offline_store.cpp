@@ -102,11 +102,7 @@ using TransferClient = std::unique_ptr<HttpClient, DeleteLater>;
 // A client for one transfer of audio or pictures: no base address and no session header.
 TransferClient transferClient(milliseconds connect, milliseconds receive)
 {
-    HttpClient::Settings settings;
-    settings.connectTimeout = connect;
-    settings.receiveTimeout = receive;
-    settings.defaultHeaders = {};
-    return TransferClient(new HttpClient(settings));
+    return TransferClient(new HttpClient(HttpClient::Settings::forTransfers(connect, receive)));
 }
 
 } // namespace

@@ -18,7 +18,11 @@ QString resourceOf(AppIcon icon)
         "add",         "remove",        "wifi_off", "arrow_back", "close",
         "email",       "lock",          "visibility", "visibility_off",
         "refresh",     "logout",        "bar_chart", "book",       "play_circle",
-        "schedule",
+        "schedule",    "wallet",        "settings",  "chevron_right", "edit",
+        "delete",
+        "radio",       "play_arrow",    "pause",   "skip_previous", "skip_next",
+        "chevron_left", "download",     "volume_up", "volume_off", "queue_music",
+        "article",     "swap_vert",     "auto_awesome", "arrow_forward", "drag_handle",
     };
     return QStringLiteral(":/assets/icons/%1.svg").arg(QLatin1String(names[int(icon)]));
 }

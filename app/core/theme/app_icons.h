@@ -34,6 +34,27 @@ enum class AppIcon {
     book,
     playCircle,
     schedule,
+    wallet,
+    settings,
+    chevronRight,
+    edit,
+    deleteForever,
+    // Listening.
+    radio,
+    playArrow,
+    pause,
+    skipPrevious,
+    skipNext,
+    chevronLeft,
+    download,
+    volumeUp,
+    volumeOff,
+    queueMusic,
+    article,
+    swapVert,
+    autoAwesome,
+    arrowForward,
+    dragHandle,
 };
 
 class AppIcons {

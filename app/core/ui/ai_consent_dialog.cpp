@@ -1,9 +1,8 @@
 #include "core/ui/ai_consent_dialog.h"
 
-#include "core/async.h"
 #include "core/network/ai_consent.h"
 #include "core/theme/app_theme.h"
-#include "core/ui/dialog_result.h"
+#include "core/ui/await_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,15 +83,6 @@ bool stillShown(const QPointer<QWidget>& page)
     return page && page->isVisible();
 }
 
-// Opens the dialog over the page (through its router when it has one, so that a change of session
-// closes it) and waits for the answer; a dialog destroyed without an answer counts as a refusal.
-QCoro::Task<bool> askForConsent(QPointer<QWidget> page)
-{
-    QPointer<QDialog> shown = openDialogOver(page, std::make_unique<AiConsentDialog>());
-    const int result = co_await dialogFinished(shown);
-    co_return result == QDialog::Accepted;
-}
-
 } // namespace
 
 QCoro::Task<bool> AiConsentDialog::ensure(QPointer<QWidget> page, QString token)
@@ -102,7 +92,10 @@ QCoro::Task<bool> AiConsentDialog::ensure(QPointer<QWidget> page, QString token)
         co_return false;
     if (accepted)
         co_return true;
-    const bool agreed = co_await askForConsent(page);
+    // Opened through the page's router when it has one, so that a change of session closes it; a
+    // dialog that goes without an answer counts as a refusal.
+    auto dialog = std::make_unique<AiConsentDialog>();
+    const bool agreed = co_await awaitDialog(page, std::move(dialog)) == QDialog::Accepted;
     if (!agreed || !stillShown(page))
         co_return false;
     co_await AiConsent::set(token, true);

@@ -31,8 +31,7 @@ bool reachableStatus(int status)
 
 HttpClient::Settings probeSettings()
 {
-    HttpClient::Settings settings;
-    settings.baseUrl = config().baseUrl;
+    HttpClient::Settings settings = HttpClient::Settings::forService();
     settings.connectTimeout = config().reachability.probeTimeout;
     settings.receiveTimeout = config().reachability.probeTimeout;
     settings.neverFollowRedirects = true;

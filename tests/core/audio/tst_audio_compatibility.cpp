@@ -4,6 +4,7 @@
 #include "core/network/request_error.h"
 #include "support/fake_service.h"
 #include "support/run_task.h"
+#include "support/test_ground.h"
 
 #include <QtTest>
 
@@ -75,7 +76,7 @@ private Q_SLOTS:
 
     void init()
     {
-        resetConfig();
+        resetProcessValues();
         mutableConfig().audioCompatibility.maxLocalBytes = 4096;
         mutableConfig().audioCompatibility.downloadTimeout = 5s;
         discardLocalAudioCopies();

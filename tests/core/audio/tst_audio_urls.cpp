@@ -4,6 +4,7 @@
 #include "core/storage/study_keyboard_settings.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
+#include "support/test_ground.h"
 
 #include <QtTest>
 
@@ -30,7 +31,7 @@ class AudioUrlsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { resetConfig(); }
+    void init() { resetProcessValues(); }
 
     void normalizeAudioUrl_data()
     {

@@ -9,6 +9,7 @@
 #include "support/fake_service.h"
 #include "support/run_task.h"
 #include "support/self_signed_certificate.h"
+#include "support/test_ground.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -62,9 +63,7 @@ struct Fixture {
 
     ~Fixture()
     {
-        ApiClient::resetForTests();
-        setActiveAuthToken(QString());
-        resetConfig();
+        resetProcessValues();
     }
 };
 
@@ -115,7 +114,7 @@ class AiConsentTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { resetConfig(); }
+    void init() { resetProcessValues(); }
 
     void refusedBeforeSending_data()
     {

@@ -4,6 +4,7 @@
 #include "support/fake_service.h"
 #include "support/run_task.h"
 #include "support/self_signed_certificate.h"
+#include "support/test_ground.h"
 
 #include <QSslCertificate>
 #include <QTemporaryDir>
@@ -35,8 +36,8 @@ class FakeServiceTlsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { resetConfig(); }
-    void cleanup() { resetConfig(); }
+    void init() { resetProcessValues(); }
+    void cleanup() { resetProcessValues(); }
 
     void generatedCertificateIsForTheLoopbackAddress()
     {

@@ -6,6 +6,7 @@
 #include "core/session.h"
 #include "support/fake_service.h"
 #include "support/run_task.h"
+#include "support/test_ground.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -73,12 +74,19 @@ QByteArray sampleBytes(int size)
     return bytes;
 }
 
+QCoro::Task<void> countEnd(QCoro::Task<HttpResponse> task, std::shared_ptr<int> ended)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+    ++*ended;
+}
+
 } // namespace
 
-class HttpClientTest : public QObject {
+class HttpClientTest : public QObject, ServiceTestCase {
     Q_OBJECT
-
-    std::unique_ptr<FakeService> m_service;
 
     static HttpClient& dio() { return ApiClient::dio(); }
 
@@ -87,7 +95,7 @@ class HttpClientTest : public QObject {
                                            std::optional<std::chrono::milliseconds> send = std::nullopt)
     {
         HttpClient::Settings settings;
-        settings.baseUrl = m_service->baseUrl();
+        settings.baseUrl = service->baseUrl();
         settings.connectTimeout = connect;
         settings.receiveTimeout = receive;
         settings.sendTimeout = send;
@@ -97,25 +105,13 @@ class HttpClientTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        resetConfig();
-        m_service = std::make_unique<FakeService>();
-        mutableConfig().baseUrl = m_service->baseUrl();
+        startCase();
         mutableConfig().network.connectTimeout = 2s;
         mutableConfig().network.receiveTimeout = 2s;
-        ApiClient::resetForTests();
-        setActiveAuthToken({});
-        setOnAuthTokenInvalid({});
         g_invalidated.clear();
     }
 
-    void cleanup()
-    {
-        ApiClient::resetForTests();
-        m_service.reset();
-        setActiveAuthToken({});
-        setOnAuthTokenInvalid({});
-        resetConfig();
-    }
+    void cleanup() { endCase(); }
 
     // --- replies ---
 
@@ -141,7 +137,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(bool, decoded);
         QFETCH(bool, object);
-        m_service->on("GET", QStringLiteral("/r"), FakeReply::raw(200, body, contentType));
+        service->on("GET", QStringLiteral("/r"), FakeReply::raw(200, body, contentType));
 
         const auto outcome = runTask(dio().get(QStringLiteral("/r")));
         QVERIFY(outcome.value);
@@ -169,7 +165,7 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(bool, success);
-        m_service->on("POST", QStringLiteral("/s"),
+        service->on("POST", QStringLiteral("/s"),
                       success ? FakeReply::json({{"ok", true}}, status)
                               : FakeReply::error(status, QStringLiteral("说明"), QStringLiteral("SOME_CODE")));
 
@@ -194,12 +190,12 @@ private Q_SLOTS:
 
     void defaultAndCallerHeaders()
     {
-        m_service->on("POST", QStringLiteral("/p"), FakeReply::json({{"ok", true}}));
+        service->on("POST", QStringLiteral("/p"), FakeReply::json({{"ok", true}}));
         RequestOptions options = withHeader("accept", "text/html");
         options.headers.emplaceBack("X-Extra", "1");
 
         QVERIFY(runTask(dio().post(QStringLiteral("/p"), Json{{"k", "v"}}, options)).value);
-        auto request = m_service->lastRequest();
+        auto request = service->lastRequest();
         QVERIFY(request);
         QCOMPARE(request->header("Content-Type"), QByteArray("application/json"));
         QCOMPARE(request->header("Accept"), QByteArray("text/html"));
@@ -210,7 +206,7 @@ private Q_SLOTS:
         RequestOptions typed;
         typed.contentType = "application/vnd.demo+json";
         QVERIFY(runTask(dio().post(QStringLiteral("/p"), Json::array(), typed)).value);
-        request = m_service->lastRequest();
+        request = service->lastRequest();
         QCOMPARE(request->header("Content-Type"), QByteArray("application/vnd.demo+json"));
         QCOMPARE(headerCount(*request, "Content-Type"), 1);
     }
@@ -231,14 +227,14 @@ private Q_SLOTS:
         QFETCH(QString, basePath);
         QFETCH(QString, path);
         QFETCH(QString, target);
-        m_service->on("GET", PathMatch::prefix(QStringLiteral("/")), FakeReply::json(Json::object()));
+        service->on("GET", PathMatch::prefix(QStringLiteral("/")), FakeReply::json(Json::object()));
         HttpClient::Settings settings;
-        settings.baseUrl = m_service->baseUrl();
+        settings.baseUrl = service->baseUrl();
         settings.baseUrl.setPath(basePath);
         HttpClient client(settings);
 
         QVERIFY(runTask(client.get(path)).value);
-        QCOMPARE(m_service->lastRequest()->target, target);
+        QCOMPARE(service->lastRequest()->target, target);
     }
 
     void absoluteUrlIgnoresBase()
@@ -249,17 +245,17 @@ private Q_SLOTS:
         QVERIFY(outcome.value);
         QCOMPARE(outcome.value->text(), QStringLiteral("hi"));
         QCOMPARE(other.count("GET", QStringLiteral("/elsewhere")), 1);
-        QCOMPARE(m_service->requests().size(), 0);
+        QCOMPARE(service->requests().size(), 0);
     }
 
     void formBody()
     {
-        m_service->on("POST", QStringLiteral("/f"), FakeReply::json(Json::object()));
+        service->on("POST", QStringLiteral("/f"), FakeReply::json(Json::object()));
         QVERIFY(runTask(dio().postForm(QStringLiteral("/f"),
                                        {{QStringLiteral("name"), QStringLiteral("a b&c=d")},
                                         {QStringLiteral("中文"), QStringLiteral("值+1%")}}))
                     .value);
-        const auto request = m_service->lastRequest();
+        const auto request = service->lastRequest();
         QCOMPARE(request->header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
         QCOMPARE(request->formValue(QStringLiteral("name")), std::optional<QString>(QStringLiteral("a b&c=d")));
         QCOMPARE(request->formValue(QStringLiteral("中文")), std::optional<QString>(QStringLiteral("值+1%")));
@@ -268,7 +264,7 @@ private Q_SLOTS:
 
     void multipartBody()
     {
-        m_service->on("POST", QStringLiteral("/m"), FakeReply::json(Json::object()));
+        service->on("POST", QStringLiteral("/m"), FakeReply::json(Json::object()));
         QByteArray picture = sampleBytes(3000);
         picture.append("\r\n--tricky\r\n");
         QList<MultipartField> fields{{"kind", "avatar", {}, {}},
@@ -277,7 +273,7 @@ private Q_SLOTS:
         options.sendTimeout = 5s;
 
         QVERIFY(runTask(dio().postMultipart(QStringLiteral("/m"), fields, options)).value);
-        const auto request = m_service->lastRequest();
+        const auto request = service->lastRequest();
         QVERIFY(request->header("Content-Type").startsWith("multipart/form-data; boundary="));
         QCOMPARE(headerCount(*request, "Content-Type"), 1);
         const auto parts = request->multipartParts();
@@ -293,12 +289,12 @@ private Q_SLOTS:
 
     void rawBodyAndMethod()
     {
-        m_service->on("PUT", QStringLiteral("/raw"), FakeReply::empty(204));
+        service->on("PUT", QStringLiteral("/raw"), FakeReply::empty(204));
         RequestOptions options;
         options.contentType = "application/octet-stream";
         const QByteArray bytes = sampleBytes(100);
         QVERIFY(runTask(dio().send("PUT", QStringLiteral("/raw"), bytes, options)).value);
-        const auto request = m_service->lastRequest();
+        const auto request = service->lastRequest();
         QCOMPARE(request->method, QByteArray("PUT"));
         QCOMPARE(request->body, bytes);
         QCOMPARE(request->header("Content-Type"), QByteArray("application/octet-stream"));
@@ -320,7 +316,7 @@ private Q_SLOTS:
         // Qt reports download progress at most every 100 ms or so.
         FakeReply reply = FakeReply::streamed(body, 16 * 1024, 150ms, "audio/mpeg");
         reply.chunkedEncoding = chunked;
-        m_service->on("GET", QStringLiteral("/file.mp3"), reply);
+        service->on("GET", QStringLiteral("/file.mp3"), reply);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("file.mp3"));
         auto progress = std::make_shared<QList<std::pair<qint64, qint64>>>();
@@ -352,7 +348,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, fault);
         const QByteArray half = sampleBytes(20000);
-        m_service->on("GET", QStringLiteral("/f"),
+        service->on("GET", QStringLiteral("/f"),
                       fault == QLatin1String("status") ? FakeReply::error(404, QStringLiteral("没有"))
                                                        : FakeReply::truncated(half, 40000));
         QTemporaryDir dir;
@@ -444,7 +440,7 @@ private Q_SLOTS:
             reply = FakeReply::text("late").withDelay(400ms);
             options.receiveTimeout = 3s;
         }
-        m_service->on("GET", QStringLiteral("/slow"), reply);
+        service->on("GET", QStringLiteral("/slow"), reply);
         auto client = makeClient(2s, 200ms);
 
         const auto outcome = runTask(client->get(QStringLiteral("/slow"), options));
@@ -472,7 +468,7 @@ private Q_SLOTS:
     void connectionFailures()
     {
         QFETCH(QString, script);
-        m_service->on("GET", QStringLiteral("/c"),
+        service->on("GET", QStringLiteral("/c"),
                       script == QLatin1String("cut") ? FakeReply::truncated("{\"a\":", 100, "application/json")
                                                      : FakeReply::closeWithoutReply());
         QString path = QStringLiteral("/c");
@@ -480,7 +476,7 @@ private Q_SLOTS:
             // A port that was free a moment ago and has no listener now.
             QTcpServer probe;
             QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-            QUrl url = m_service->baseUrl();
+            QUrl url = service->baseUrl();
             url.setPort(probe.serverPort());
             probe.close();
             path = url.toString() + QStringLiteral("/c");
@@ -512,8 +508,8 @@ private Q_SLOTS:
         QFETCH(bool, peerStalls);
         QFETCH(bool, withSendTimeout);
         QFETCH(QString, outcome);
-        m_service->setStallConnections(peerStalls);
-        m_service->on("POST", QStringLiteral("/upload"), FakeReply::json(Json::object()).withDelay(600ms));
+        service->setStallConnections(peerStalls);
+        service->on("POST", QStringLiteral("/upload"), FakeReply::json(Json::object()).withDelay(600ms));
         auto client = makeClient(2s, peerStalls ? 300ms : 2s, withSendTimeout ? std::optional(300ms) : std::nullopt);
         const QByteArray body(peerStalls ? 64 << 20 : 4 << 20, 'x');
 
@@ -521,7 +517,7 @@ private Q_SLOTS:
         QVERIFY(result.finished);
         if (outcome == QLatin1String("success")) {
             QVERIFY(result.value);
-            QCOMPARE(m_service->lastRequest()->body.size(), body.size());
+            QCOMPARE(service->lastRequest()->body.size(), body.size());
             return;
         }
         const auto error = result.errorAs<RequestError>();
@@ -540,12 +536,12 @@ private Q_SLOTS:
     void cancellation()
     {
         QFETCH(bool, beforeSending);
-        m_service->on("GET", QStringLiteral("/wait"), FakeReply::neverAnswer());
+        service->on("GET", QStringLiteral("/wait"), FakeReply::neverAnswer());
         RequestOptions options;
         if (beforeSending)
             options.cancel.cancel();
         else
-            connect(m_service.get(), &FakeService::requestReceived, this, [token = options.cancel]() mutable { token.cancel(); });
+            connect(service.get(), &FakeService::requestReceived, this, [token = options.cancel]() mutable { token.cancel(); });
 
         const auto outcome = runTask(dio().get(QStringLiteral("/wait"), options), 3s);
         const auto error = outcome.errorAs<RequestError>();
@@ -553,20 +549,92 @@ private Q_SLOTS:
         QCOMPARE(toString(error->kind()), toString(RequestErrorKind::cancelled));
         QVERIFY(!isNetworkFailure(*error));
         QTest::qWait(20);
-        QCOMPARE(m_service->requests().size(), beforeSending ? 0 : 1);
+        QCOMPARE(service->requests().size(), beforeSending ? 0 : 1);
     }
 
     void destroyedClientEndsItsRequests()
     {
-        m_service->on("GET", QStringLiteral("/wait"), FakeReply::neverAnswer());
+        service->on("GET", QStringLiteral("/wait"), FakeReply::neverAnswer());
         auto client = makeClient();
-        connect(m_service.get(), &FakeService::requestReceived, this, [&client] { client.reset(); });
+        connect(service.get(), &FakeService::requestReceived, this, [&client] { client.reset(); });
 
         const auto outcome = runTask(client->get(QStringLiteral("/wait")), 3s);
         QVERIFY(outcome.finished);
         const auto error = outcome.errorAs<RequestError>();
         QVERIFY(error);
         QCOMPARE(toString(error->kind()), toString(RequestErrorKind::cancelled));
+    }
+
+    // --- shared connections ---
+
+    void clientsShareConnections()
+    {
+        // Every client of the thread goes through the same managers: twenty requests in a row, each
+        // from a client of its own, ride on one kept-alive connection.
+        service->on("GET", QStringLiteral("/n"), FakeReply::json(Json{{"ok", true}}));
+        for (int i = 0; i < 20; ++i) {
+            std::unique_ptr<HttpClient> own;
+            HttpClient* client = nullptr;
+            switch (i % 3) {
+            case 0:
+                own = makeClient();
+                client = own.get();
+                break;
+            case 1:
+                own = ApiClient::createUnhooked();
+                client = own.get();
+                break;
+            default:
+                ApiClient::resetForTests();
+                client = &dio();
+            }
+            QVERIFY(runTask(client->get(QStringLiteral("/n"))).value);
+        }
+        QCOMPARE(service->count("GET", QStringLiteral("/n")), 20);
+        QCOMPARE(service->acceptedConnections(), 1);
+    }
+
+    void longTransfersLeaveShortRequestsAlone_data()
+    {
+        QTest::addColumn<bool>("downloads");
+        QTest::newRow("long receive time-outs") << false;
+        QTest::newRow("downloads") << true;
+    }
+
+    // More long transfers to the service than one pool holds connections to it (six over HTTP/1.1):
+    // a short request still gets a connection of its own at once instead of queueing behind them
+    // until its connect time-out.
+    void longTransfersLeaveShortRequestsAlone()
+    {
+        QFETCH(bool, downloads);
+        QTemporaryDir dir;
+        service->on("GET", QStringLiteral("/slow"), FakeReply::neverAnswer());
+        service->on("GET", QStringLiteral("/quick"), FakeReply::json(Json{{"ok", true}}));
+        // Downloads are long whatever their time-outs; other requests when they may wait longer
+        // than the configured receive time-out.
+        auto longClient = downloads ? makeClient(2s, 2s) : makeClient(2s, 60s);
+        CancelToken cancel;
+        RequestOptions options;
+        options.cancel = cancel;
+        auto ended = std::make_shared<int>(0);
+        constexpr int kLong = 8;
+        for (int i = 0; i < kLong; ++i) {
+            auto task = downloads
+                ? longClient->download(QStringLiteral("/slow"), dir.filePath(QString::number(i)), {}, options)
+                : longClient->get(QStringLiteral("/slow"), options);
+            fireAndForget(countEnd(std::move(task), ended), "long transfer");
+        }
+        QVERIFY(service->waitForRequest("GET", QStringLiteral("/slow"), 6));
+
+        auto shortClient = makeClient(500ms, 2s);
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome = runTask(shortClient->get(QStringLiteral("/quick")));
+        QVERIFY2(outcome.value, qPrintable(describeError(outcome.error)));
+        QVERIFY2(clock.elapsed() < 400, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+
+        cancel.cancel();
+        QTRY_COMPARE(*ended, kLong);
     }
 
     // --- redirects ---
@@ -597,10 +665,10 @@ private Q_SLOTS:
         QFETCH(bool, clientNeverFollows);
         QFETCH(bool, followed);
         FakeService other;
-        FakeService& target = otherOrigin ? other : *m_service;
+        FakeService& target = otherOrigin ? other : *service;
         target.on("GET", QStringLiteral("/new"), FakeReply::json({{"moved", true}}));
         const QUrl newUrl = target.url(QStringLiteral("/new"));
-        m_service->on("GET", QStringLiteral("/old"), FakeReply::redirect(newUrl));
+        service->on("GET", QStringLiteral("/old"), FakeReply::redirect(newUrl));
         if (signedIn)
             setActiveAuthToken(QStringLiteral("tok-1"));
         RequestOptions options;
@@ -665,7 +733,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, sent);
         QFETCH(bool, noted);
         // A failing reply, so that the options the request went out with come back in the error.
-        m_service->on("GET", QStringLiteral("/me"), FakeReply::error(409, QStringLiteral("x")));
+        service->on("GET", QStringLiteral("/me"), FakeReply::error(409, QStringLiteral("x")));
         if (signedIn)
             setActiveAuthToken(QStringLiteral("tok-1"));
         RequestOptions options;
@@ -675,7 +743,7 @@ private Q_SLOTS:
 
         const auto error = runTask(dio().get(QStringLiteral("/me"), options)).errorAs<RequestError>();
         QVERIFY(error);
-        const auto request = m_service->lastRequest();
+        const auto request = service->lastRequest();
         QVERIFY(request);
         QCOMPARE(request->header("Authorization"), sent);
         QCOMPARE(headerCount(*request, "Authorization"), sent.isEmpty() ? 0 : 1);
@@ -691,7 +759,7 @@ private Q_SLOTS:
         QVERIFY(runTask(dio().get(other.url(QStringLiteral("/x")).toString())).value);
         QCOMPARE(other.lastRequest()->header("Authorization"), QByteArray());
         // Same host, another port: another origin too.
-        QVERIFY(other.port() != m_service->port());
+        QVERIFY(other.port() != service->port());
     }
 
     void aiRequestRefused_data()
@@ -726,19 +794,19 @@ private Q_SLOTS:
         QCOMPARE(stateErrorText(error->cause()), std::optional<QString>(kSessionChanged));
         QCOMPARE(userMessage(outcome.error, QStringLiteral("fallback")), kSessionChanged);
         QTest::qWait(20);
-        QCOMPARE(m_service->requests().size(), 0);
+        QCOMPARE(service->requests().size(), 0);
         QCOMPARE(other.requests().size(), 0);
         QVERIFY(g_invalidated.isEmpty());
     }
 
     void aiRequestUnderCurrentSession()
     {
-        m_service->on("POST", QStringLiteral("/ai"), FakeReply::json({{"status", "success"}}));
+        service->on("POST", QStringLiteral("/ai"), FakeReply::json({{"status", "success"}}));
         setActiveAuthToken(QStringLiteral("tok-1"));
         RequestOptions options;
         options.expectedAiToken = QStringLiteral("tok-1");
         QVERIFY(runTask(dio().post(QStringLiteral("/ai"), Json{{"q", "?"}}, options)).value);
-        QCOMPARE(m_service->lastRequest()->header("Authorization"), QByteArray("Bearer tok-1"));
+        QCOMPARE(service->lastRequest()->header("Authorization"), QByteArray("Bearer tok-1"));
     }
 
     void tokenInvalidation_data()
@@ -768,7 +836,7 @@ private Q_SLOTS:
             scripted = FakeReply::text(R"({"code":"SESSION_INVALID"})", 401);
         else if (reply == QLatin1String("403"))
             scripted = FakeReply::error(403, QStringLiteral("no"), QStringLiteral("SESSION_INVALID"));
-        m_service->on("GET", QStringLiteral("/auth/me"), [=](const FakeRequest&) {
+        service->on("GET", QStringLiteral("/auth/me"), [=](const FakeRequest&) {
             if (tokenReplacedInFlight)
                 setActiveAuthToken(QStringLiteral("tok-2"));
             return scripted;
@@ -790,7 +858,7 @@ private Q_SLOTS:
 
     void failedInvalidationStillDeliversTheFailure()
     {
-        m_service->on("GET", QStringLiteral("/x"), FakeReply::sessionInvalid());
+        service->on("GET", QStringLiteral("/x"), FakeReply::sessionInvalid());
         setActiveAuthToken(QStringLiteral("tok-1"));
         setOnAuthTokenInvalid(&failingInvalidation);
 
@@ -803,7 +871,7 @@ private Q_SLOTS:
 
     void hooksCannotSwallowOrReplaceFailures()
     {
-        m_service->on("GET", QStringLiteral("/x"), FakeReply::error(500, QStringLiteral("boom")));
+        service->on("GET", QStringLiteral("/x"), FakeReply::error(500, QStringLiteral("boom")));
         auto client = makeClient();
         client->setErrorHook(&throwingErrorHook);
         auto error = runTask(client->get(QStringLiteral("/x"))).errorAs<RequestError>();
@@ -814,13 +882,13 @@ private Q_SLOTS:
         client->setRequestHook([](const QUrl&, QList<std::pair<QByteArray, QByteArray>>&, RequestOptions&) {
             throw StateError(QStringLiteral("refused"));
         });
-        const int before = int(m_service->requests().size());
+        const int before = int(service->requests().size());
         error = runTask(client->get(QStringLiteral("/x"))).errorAs<RequestError>();
         QVERIFY(error);
         QCOMPARE(toString(error->kind()), toString(RequestErrorKind::other));
         QCOMPARE(stateErrorText(error->cause()), std::optional<QString>(QStringLiteral("refused")));
         QTest::qWait(20);
-        QCOMPARE(int(m_service->requests().size()), before);
+        QCOMPARE(int(service->requests().size()), before);
     }
 
     // --- the network-failure test ---

@@ -12,9 +12,10 @@
 #include "features/auth/screens/startup_screen.h"
 #include "shared/widgets/app_shell.h"
 #include "shared/widgets/navigation_bar.h"
-#include "shared/widgets/profile_landing.h"
+#include "features/profile/screens/profile_landing.h"
 #include "shared/widgets/route_error_screen.h"
 #include "support/memory_platform.h"
+#include "support/test_ground.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -26,6 +27,7 @@
 #include <QtTest>
 
 using namespace qv;
+using namespace qv::test;
 
 namespace {
 
@@ -136,10 +138,9 @@ class RouterTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        resetConfig();
+        resetProcessValues();
         // Nothing listens there: a sign-out's request fails at once as a network failure.
         mutableConfig().baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        ApiClient::resetForTests();
     }
 
     void redirect_data()
@@ -488,7 +489,10 @@ private Q_SLOTS:
     void profileSignsOut()
     {
         // The real profile page.
-        Fixture f([](PageRegistry& pages) { pages.addPage(routes::profile, [] { return std::make_unique<ProfileLanding>(); }); });
+        Fixture f([](PageRegistry& pages) {
+            pages.addPage(routes::profile,
+                          [] { return std::make_unique<ProfileLanding>(*ProviderContainer::appContainer()); });
+        });
         f.signIn();
         f.router->goBranch(5);
         auto* profile = f.router->view()->findChild<ProfileLanding*>();

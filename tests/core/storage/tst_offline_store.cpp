@@ -6,6 +6,7 @@
 #include "core/storage/offline_store.h"
 #include "support/fake_service.h"
 #include "support/run_task.h"
+#include "support/test_ground.h"
 
 #include <QtTest>
 
@@ -193,11 +194,10 @@ private Q_SLOTS:
 
     void init()
     {
-        resetConfig();
+        resetProcessValues();
         m_service = std::make_unique<FakeService>();
         m_relay = std::make_unique<TlsRelay>(m_service->port());
         mutableConfig().baseUrl = m_service->baseUrl();
-        ApiClient::resetForTests();
         setActiveAuthToken(QStringLiteral("token-1"));
         m_service->on("GET", QStringLiteral("/media/a.mp3"), FakeReply::raw(200, mp3Audio, "audio/mpeg"));
         m_service->on("GET", QStringLiteral("/media/c.bmp"), FakeReply::raw(200, pngBytes(Qt::red), "image/bmp"));
@@ -205,11 +205,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        setActiveUserId({});
-        setActiveAuthToken({});
+        resetProcessValues();
         m_relay.reset();
         m_service.reset();
-        ApiClient::resetForTests();
         QDir(m_data.path()).removeRecursively();
         QDir().mkpath(m_data.path());
     }

@@ -8,6 +8,7 @@
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
+#include "support/test_ground.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -59,10 +60,7 @@ struct Fixture {
 
     ~Fixture()
     {
-        ApiClient::resetForTests();
-        setActiveAuthToken(QString());
-        setActiveUserId(QString());
-        resetConfig();
+        resetProcessValues();
     }
 
     void signIn(const QString& userId, const QString& token)
@@ -115,7 +113,7 @@ class StudyKeyboardSettingsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { resetConfig(); }
+    void init() { resetProcessValues(); }
 
     void settingsMap_data()
     {
@@ -384,7 +382,7 @@ private Q_SLOTS:
         login["token"] = "tok-7";
         login["expiresAt"] = "2030-01-01T00:00:00.000Z";
         login["user"] = user.toJson();
-        f.service.on("POST", QStringLiteral("/api/v1/auth/login"), FakeReply::json(login));
+        f.service.on("POST", kLoginPath, FakeReply::json(login));
         f.service.on("GET", kPath, settingsReply(settingsJson(false, true, true, true)));
 
         ProviderContainer container;

@@ -9,6 +9,7 @@
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
+#include "support/test_ground.h"
 
 #include <QtTest>
 
@@ -19,13 +20,8 @@ using namespace qv::test;
 
 namespace {
 
-const QString kTokenKey = QStringLiteral("quillavern_auth_token");
-const QString kRememberedKey = QStringLiteral("quillavern_remembered_login_v1");
 const QString kIdentityKey = QStringLiteral("offline_identity");
-const QString kMePath = QStringLiteral("/api/v1/auth/me");
-const QString kLoginPath = QStringLiteral("/api/v1/auth/login");
-const QString kLogoutPath = QStringLiteral("/api/v1/auth/logout");
-const QString kOtherPath = QStringLiteral("/api/v1/study/next-task");
+const QString kOtherPath = kNextTaskPath;
 
 const QString kInvalidated = QStringLiteral("登录已失效，请重新登录。");
 const QString kInvalidatedDirty = QStringLiteral("登录已失效，本地凭据清理失败，请重新登录。");
@@ -135,9 +131,7 @@ struct App {
     {
         auth.reset();
         container.reset();
-        ApiClient::resetForTests();
-        setActiveAuthToken(QString());
-        setActiveUserId(QString());
+        resetProcessValues();
     }
 
     const AuthState& state() const { return auth->state(); }
@@ -169,7 +163,7 @@ class AuthSessionTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { resetConfig(); }
+    void init() { resetProcessValues(); }
 
     void buildAndDisposal()
     {

@@ -7,18 +7,17 @@
 #include "features/auth/models/user.h"
 #include "features/auth/services/offline_identity.h"
 #include "support/memory_platform.h"
+#include "support/test_ground.h"
 
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
 
 using namespace qv;
-using qv::test::MemoryPlatform;
+using namespace qv::test;
 
 namespace {
 
-const QString kRememberedKey = QStringLiteral("quillavern_remembered_login_v1");
-const QString kTokenKey = QStringLiteral("quillavern_auth_token");
 const QString kIdentityKey = QStringLiteral("offline_identity");
 constexpr qint64 kNow = 1'700'000'000'000;
 constexpr qint64 kWeekMs = 604'800'000;
@@ -57,7 +56,7 @@ class CredentialStoresTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { resetConfig(); }
+    void init() { resetProcessValues(); }
 
     void tokenStorage()
     {

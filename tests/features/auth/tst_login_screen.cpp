@@ -17,6 +17,7 @@
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
+#include "support/test_ground.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,10 +36,6 @@ using namespace qv::test;
 
 namespace {
 
-const QString kLoginPath = QStringLiteral("/api/v1/auth/login");
-const QString kMePath = QStringLiteral("/api/v1/auth/me");
-const QString kTokenKey = QStringLiteral("quillavern_auth_token");
-const QString kRememberedKey = QStringLiteral("quillavern_remembered_login_v1");
 const QString kIdentityKey = QStringLiteral("offline_identity");
 const QString kNoConnection = QStringLiteral("无法连接服务器，请稍后重试。");
 
@@ -108,9 +105,7 @@ struct App {
     {
         router.reset();
         container.reset();
-        ApiClient::resetForTests();
-        setActiveAuthToken(QString());
-        setActiveUserId(QString());
+        resetProcessValues();
     }
 
     std::shared_ptr<AuthNotifier> auth() const { return container->read(authProvider); }
@@ -194,7 +189,7 @@ class LoginScreenTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { AppTheme::apply(*qobject_cast<QApplication*>(QApplication::instance())); }
-    void init() { resetConfig(); }
+    void init() { resetProcessValues(); }
 
     void signInSucceeds()
     {

@@ -9,6 +9,7 @@
 #include "features/auth/screens/registration_screen.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
+#include "support/test_ground.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,8 +85,7 @@ struct Page {
     ~Page()
     {
         screen.reset();
-        ApiClient::resetForTests();
-        setActiveAuthToken(QString());
+        resetProcessValues();
     }
 
     template <class T> T* find(const QString& name) const { return screen->findChild<T*>(name); }
@@ -144,7 +144,7 @@ class RegistrationScreenTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { AppTheme::apply(*qobject_cast<QApplication*>(QApplication::instance())); }
-    void init() { resetConfig(); }
+    void init() { resetProcessValues(); }
 
     void acceptedRegistration_data()
     {

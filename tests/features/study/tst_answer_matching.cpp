@@ -267,6 +267,12 @@ private Q_SLOTS:
         QTest::newRow("a single array row takes its first answer only")
             << array << masdar << QStringList{u"ذهاب إلى"_s} << QList<bool>{false} << QStringList{u"ذهاب 或 ذهاب إلى"_s}
             << false;
+        QTest::newRow("untrimmed pieces") << array << QList<QStringList>{{u"rot"_s}, {u" blau"_s}, {u"gelb / grün "_s}}
+                                          << QStringList{u"blau"_s, u"grün"_s, u" rot"_s} << QList<bool>{true, true, true}
+                                          << QStringList{u"blau"_s, u"grün"_s, u"rot"_s} << true;
+        QTest::newRow("an untrimmed verbal noun") << QByteArray(R"({"type":"wordMasdar"})")
+                                                  << QList<QStringList>{{u" ذهاب "_s}} << QStringList{u"ذهاب"_s}
+                                                  << QList<bool>{true} << QStringList{u"ذهاب"_s} << true;
         QTest::newRow("no rows is never right") << array << QList<QStringList>() << QStringList() << QList<bool>()
                                                 << QStringList() << false;
     }

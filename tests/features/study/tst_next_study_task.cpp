@@ -5,9 +5,11 @@
 #include "features/auth/models/user.h"
 #include "features/auth/providers/auth_provider.h"
 #include "features/study/providers/study_providers.h"
+#include "features/study/services/sentence_dictation_save.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
+#include "support/test_ground.h"
 
 #include <QtTest>
 
@@ -15,8 +17,6 @@ using namespace qv;
 using namespace qv::test;
 
 namespace {
-
-const QString kNextTask = QStringLiteral("/api/v1/study/next-task");
 
 FakeReply loginReply()
 {
@@ -35,11 +35,8 @@ Json reviewTask(const char* cardType)
 
 } // namespace
 
-class NextStudyTaskTest : public QObject {
+class NextStudyTaskTest : public QObject, ServiceTestCase {
     Q_OBJECT
-
-    std::unique_ptr<MemoryPlatform> platform;
-    std::unique_ptr<FakeService> service;
     std::unique_ptr<ProviderContainer> container;
 
     TaskOutcome<std::shared_ptr<const StudyTask>> fetch()
@@ -50,14 +47,10 @@ class NextStudyTaskTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        resetConfig();
-        platform = std::make_unique<MemoryPlatform>();
-        service = std::make_unique<FakeService>();
-        mutableConfig().baseUrl = service->baseUrl();
+        startCase();
         mutableConfig().saveQueue.flushWait = 300ms;
         mutableConfig().saveQueue.backoff = {10s};
-        ApiClient::resetForTests();
-        service->on("POST", QStringLiteral("/api/v1/auth/login"), loginReply());
+        service->on("POST", kLoginPath, loginReply());
         container = std::make_unique<ProviderContainer>();
         container->read(studyQueueProvider); // the root creates the lifecycle at start-up
         runTask(container->read(authProvider)->login(QStringLiteral("a@b.c"), QStringLiteral("pw"), false, false));
@@ -67,11 +60,7 @@ private Q_SLOTS:
     void cleanup()
     {
         container.reset();
-        ApiClient::resetForTests();
-        setActiveAuthToken({});
-        setActiveUserId({});
-        service.reset();
-        platform.reset();
+        endCase();
     }
 
     void preferredCardType_data()
@@ -99,7 +88,7 @@ private Q_SLOTS:
         QFETCH(QString, preferred);
         QFETCH(int, kind);
         QFETCH(QString, status);
-        service->on("POST", kNextTask, FakeReply::raw(200, reply, "application/json"));
+        service->on("POST", kNextTaskPath, FakeReply::raw(200, reply, "application/json"));
         if (!preferred.isEmpty())
             container->read(reviewPreferenceProvider)->cardType = preferred;
         const auto outcome = fetch();
@@ -110,9 +99,9 @@ private Q_SLOTS:
 
     void queryParameters()
     {
-        service->on("POST", kNextTask, FakeReply::raw(200, R"({"status":"success","type":"x"})", "application/json"));
+        service->on("POST", kNextTaskPath, FakeReply::raw(200, R"({"status":"success","type":"x"})", "application/json"));
         QVERIFY(!fetch().error);
-        QCOMPARE(service->lastRequest()->target, kNextTask);
+        QCOMPARE(service->lastRequest()->target, kNextTaskPath);
         QCOMPARE(service->lastRequest()->json(), Json::object());
 
         container->read(skipDictationProvider)->skip();
@@ -125,10 +114,38 @@ private Q_SLOTS:
         QCOMPARE(query.queryItemValue(QStringLiteral("lockedCardType"), QUrl::FullyDecoded), QStringLiteral("gender choice"));
     }
 
+    void leavingStudyForgetsPreferenceAndSkip()
+    {
+        service->on("POST", kNextTaskPath, FakeReply::raw(200, R"({"status":"success","type":"x"})", "application/json"));
+        const auto ignore = std::function<void(const AsyncValue<std::shared_ptr<const StudyTask>>&)>(
+            [](const AsyncValue<std::shared_ptr<const StudyTask>>&) {});
+        auto page = std::make_unique<QObject>();
+        container->listen(studyProvider, page.get(), ignore);
+        container->read(skipDictationProvider)->skip();
+        container->read(reviewPreferenceProvider)->cardType = QStringLiteral("typing");
+        container->invalidate(studyProvider);
+        QTRY_VERIFY(container->peek(studyProvider).hasData());
+        QVERIFY(service->lastRequest("POST", kNextTaskPath)->query.hasQueryItem(QStringLiteral("skipSentenceDictation")));
+        QTest::qWait(20);
+        QVERIFY(container->read(skipDictationProvider)->state()); // kept while the page is open
+
+        // Leaving study and coming back asks as at first.
+        page.reset();
+        QTest::qWait(20);
+        QVERIFY(!container->read(skipDictationProvider)->state());
+        QVERIFY(!container->read(reviewPreferenceProvider)->cardType);
+        const int asked = service->count("POST", kNextTaskPath);
+        page = std::make_unique<QObject>();
+        container->listen(studyProvider, page.get(), ignore);
+        QTRY_VERIFY(container->peek(studyProvider).hasData());
+        QCOMPARE(service->count("POST", kNextTaskPath), asked + 1);
+        QCOMPARE(service->lastRequest("POST", kNextTaskPath)->target, kNextTaskPath);
+    }
+
     void pendingResultsBlockTheRequest()
     {
-        service->on("POST", QStringLiteral("/api/v1/study/save-new-card"), FakeReply::error(503, QStringLiteral("busy")));
-        service->on("POST", kNextTask, FakeReply::raw(200, R"({"status":"success","type":"x"})", "application/json"));
+        service->on("POST", kSaveNewCardPath, FakeReply::error(503, QStringLiteral("busy")));
+        service->on("POST", kNextTaskPath, FakeReply::raw(200, R"({"status":"success","type":"x"})", "application/json"));
         auto lifecycle = container->read(studyQueueProvider);
         runTask(lifecycle->ready());
         auto queue = lifecycle->queue();
@@ -137,12 +154,52 @@ private Q_SLOTS:
         resultOf(queue->enqueue(id, id, id));
         const auto outcome = fetch();
         QCOMPARE(studyErrorMessage(outcome.error), QStringLiteral("学习记录尚未同步，请稍后重试。"));
-        QCOMPARE(service->count("POST", kNextTask), 0);
+        QCOMPARE(service->count("POST", kNextTaskPath), 0);
+    }
+
+    void pendingDictationResultGoesFirst_data()
+    {
+        QTest::addColumn<int>("status"); // of the dictation save's reply
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("confirmed: then the next task") << 200 << true;
+        QTest::newRow("refused: no next task") << 400 << false;
+        QTest::newRow("service down: no next task") << 503 << false;
+    }
+
+    void pendingDictationResultGoesFirst()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, fetched);
+        mutableConfig().dictationSave.firstRetryDelay = 5ms;
+        const QString finish = kFinishDictationPath;
+        Json stored = {{"sentenceId", "s1"}, {"articleId", "a1"}, {"tooEasy", false}, {"addToLearningPlan", true},
+                       {"courseId", "c1"}, {"operationId", "0123456789abcdef"}};
+        const QString key = SentenceDictationSave::storageKey(QStringLiteral("u1"));
+        platform->secure->entries.insert(key, QString::fromStdString(stored.dump()));
+        service->on("POST", finish, [status](const FakeRequest& r) {
+            if (status != 200)
+                return FakeReply::error(status, QStringLiteral("no"));
+            return FakeReply::json({{"status", "success"}, {"operationId", r.json()["operationId"]}});
+        });
+        service->on("POST", kNextTaskPath, FakeReply::raw(200, R"({"status":"success","type":"x"})", "application/json"));
+
+        const auto outcome = fetch();
+        QCOMPARE(!outcome.error, fetched);
+        QVERIFY(service->count("POST", finish) >= 1);
+        QCOMPARE(service->count("POST", kNextTaskPath), fetched ? 1 : 0);
+        if (fetched) {
+            // The result went out and was confirmed before the task was asked for.
+            QCOMPARE(service->requests().constLast().path, kNextTaskPath);
+            QCOMPARE(service->requests().at(service->requests().size() - 2).path, finish);
+            QVERIFY(!platform->secure->entries.contains(key));
+        } else {
+            QVERIFY(platform->secure->entries.contains(key)); // kept for the next attempt
+        }
     }
 
     void signedOutGivesNone()
     {
-        service->on("POST", QStringLiteral("/api/v1/auth/logout"), FakeReply::json(Json{{"success", true}}));
+        service->on("POST", kLogoutPath, FakeReply::json(Json{{"success", true}}));
         resultOf(container->read(authProvider)->logout());
         const auto outcome = fetch();
         QVERIFY(!outcome.error);
@@ -173,9 +230,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, text);
         if (status == 0)
-            service->on("POST", kNextTask, FakeReply::closeWithoutReply());
+            service->on("POST", kNextTaskPath, FakeReply::closeWithoutReply());
         else
-            service->on("POST", kNextTask, FakeReply::raw(status, body, body.isEmpty() ? "" : "application/json"));
+            service->on("POST", kNextTaskPath, FakeReply::raw(status, body, body.isEmpty() ? "" : "application/json"));
         const auto outcome = fetch();
         QVERIFY(outcome.error);
         QCOMPARE(studyErrorMessage(outcome.error), text);
@@ -183,7 +240,7 @@ private Q_SLOTS:
 
     void reviewWithoutCardFailsAsDataError()
     {
-        service->on("POST", kNextTask,
+        service->on("POST", kNextTaskPath,
                     FakeReply::raw(200, R"({"status":"success","type":"review_flashcard"})", "application/json"));
         container->read(reviewPreferenceProvider)->cardType = QStringLiteral("typing");
         const auto outcome = fetch();

@@ -7,6 +7,7 @@
 #include "support/fake_service.h"
 #include "support/file_secure_store.h"
 #include "support/run_task.h"
+#include "support/test_ground.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -70,7 +71,7 @@ private Q_SLOTS:
     {
         QTemporaryDir storeDir;
         FakeService service;
-        service.on("POST", QStringLiteral("/api/v1/study/save-new-card"), FakeReply::neverAnswer());
+        service.on("POST", kSaveNewCardPath, FakeReply::neverAnswer());
 
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -97,7 +98,7 @@ private Q_SLOTS:
         // The next process: same store, same address, and now the service confirms.
         service.clearRoutes();
         QStringList confirmed;
-        service.on("POST", QStringLiteral("/api/v1/study/save-new-card"), [&](const FakeRequest& r) {
+        service.on("POST", kSaveNewCardPath, [&](const FakeRequest& r) {
             const QString id = jsonString(r.json()["operationId"]);
             const bool again = confirmed.contains(id);
             if (!again)
@@ -111,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(confirmed, ids); // every result, in the order it was queued
         int sends = 0;
         for (const FakeRequest& r : service.requests())
-            sends += r.path == QStringLiteral("/api/v1/study/save-new-card");
+            sends += r.path == kSaveNewCardPath;
         QCOMPARE(sends, kResults); // each once by this process
         QCOMPARE(queue->pendingCount(), 0);
         resultOf(queue->close());

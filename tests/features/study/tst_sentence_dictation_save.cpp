@@ -7,6 +7,7 @@
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
+#include "support/test_ground.h"
 
 #include <QtTest>
 
@@ -15,7 +16,6 @@ using namespace qv::test;
 
 namespace {
 
-const QString kFinish = QStringLiteral("/api/v1/study/finish-sentence-dictation");
 const QString kScope = QStringLiteral("/api/v1/study/sentence-dictation-operation-scope");
 
 DictationSentence sentence(const QString& id, Json extra = Json::object())
@@ -45,11 +45,9 @@ QString failureText(QCoro::Task<Json> task)
 
 } // namespace
 
-class SentenceDictationSaveTest : public QObject {
+class SentenceDictationSaveTest : public QObject, ServiceTestCase {
     Q_OBJECT
 
-    std::unique_ptr<MemoryPlatform> platform;
-    std::unique_ptr<FakeService> service;
     std::unique_ptr<HttpClient> client;
 
     QString storedFor(const QString& user) const
@@ -60,10 +58,7 @@ class SentenceDictationSaveTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        resetConfig();
-        platform = std::make_unique<MemoryPlatform>();
-        service = std::make_unique<FakeService>();
-        mutableConfig().baseUrl = service->baseUrl();
+        startCase();
         mutableConfig().dictationSave.firstRetryDelay = 10ms;
         mutableConfig().network.receiveTimeout = 2s;
         HttpClient::Settings settings;
@@ -76,11 +71,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        setActiveUserId({});
-        setActiveAuthToken({});
         client.reset();
-        service.reset();
-        platform.reset();
+        endCase();
     }
 
     void flushWithNothingStoredSendsNothing()
@@ -121,7 +113,7 @@ private Q_SLOTS:
     {
         int attempts = 0;
         QString storedDuringSend;
-        service->on("POST", kFinish, [&](const FakeRequest& r) {
+        service->on("POST", kFinishDictationPath, [&](const FakeRequest& r) {
             storedDuringSend = storedFor(QStringLiteral("u1"));
             return ++attempts == 1 ? FakeReply::error(500, QStringLiteral("oops")) : confirm(r);
         });
@@ -129,7 +121,7 @@ private Q_SLOTS:
         const Json reply = resultOf(study.saveDictation(sentence(QStringLiteral("s1")), false, 1200));
         QCOMPARE(attempts, 2);
         QVERIFY(!storedDuringSend.isEmpty());
-        const Json sent = service->lastRequest(QByteArrayLiteral("POST"), kFinish)->json();
+        const Json sent = service->lastRequest(QByteArrayLiteral("POST"), kFinishDictationPath)->json();
         QCOMPARE(sent["courseId"], Json("c1"));
         QVERIFY(QRegularExpression(QStringLiteral("\\A[0-9a-f]{32}\\z")).match(jsonString(sent["operationId"])).hasMatch());
         QCOMPARE(reply["operationId"], sent["operationId"]);
@@ -139,7 +131,7 @@ private Q_SLOTS:
 
     void unconfirmedResultBlocksAnotherSentenceAndIsResentUnchanged()
     {
-        service->on("POST", kFinish, FakeReply::json({{"status", "success"}, {"operationId", "other"}}));
+        service->on("POST", kFinishDictationPath, FakeReply::json({{"status", "success"}, {"operationId", "other"}}));
         StudyService study(*client);
         QCOMPARE(failureText(study.saveDictation(sentence(QStringLiteral("s1")), false, 1000)),
                  QStringLiteral("服务器未确认操作编号"));
@@ -148,7 +140,7 @@ private Q_SLOTS:
                  QStringLiteral("存在尚未确认的听写记录，请重新进入教室同步。"));
 
         service->clearRoutes();
-        service->on("POST", kFinish, confirm);
+        service->on("POST", kFinishDictationPath, confirm);
         resultOf(study.saveDictation(sentence(QStringLiteral("s1")), false, 99999));
         const Json resent = service->lastRequest()->json();
         QCOMPARE(resent["operationId"], stored["operationId"]);
@@ -178,11 +170,11 @@ private Q_SLOTS:
             co_return;
         });
         mutableConfig().network.receiveTimeout = 150ms;
-        service->on("POST", kFinish,
+        service->on("POST", kFinishDictationPath,
                     status ? FakeReply::error(status, QStringLiteral("no")) : FakeReply::neverAnswer());
         StudyService study(*client);
         QCOMPARE(failureText(study.saveDictation(sentence(QStringLiteral("s1")), false, 1000)), failure);
-        QCOMPARE(service->count("POST", kFinish), attempts);
+        QCOMPARE(service->count("POST", kFinishDictationPath), attempts);
         QVERIFY(!storedFor(QStringLiteral("u1")).isEmpty());
         QVERIFY(!sessionEnded);
         setOnAuthTokenInvalid({});
@@ -195,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(failureText(study.saveDictation(sentence(QStringLiteral("s1")), false, 1)),
                  QStringLiteral("服务器尚未支持安全听写保存"));
         QVERIFY(storedFor(QStringLiteral("u1")).isEmpty());
-        QCOMPARE(service->count("POST", kFinish), 0);
+        QCOMPARE(service->count("POST", kFinishDictationPath), 0);
     }
 
     void sessionChecks()
@@ -215,7 +207,7 @@ private Q_SLOTS:
 
     void usersAndAddressesNeverMix()
     {
-        service->on("POST", kFinish, FakeReply::closeWithoutReply());
+        service->on("POST", kFinishDictationPath, FakeReply::closeWithoutReply());
         StudyService study(*client);
         failureText(study.saveDictation(sentence(QStringLiteral("s1")), false, 1));
         QVERIFY(!storedFor(QStringLiteral("u1")).isEmpty());
@@ -233,7 +225,7 @@ private Q_SLOTS:
     void undecodableEntryIsKeptAsideAndSavingGoesOn()
     {
         platform->secure->entries.insert(SentenceDictationSave::storageKey(QStringLiteral("u1")), QStringLiteral("[1,2"));
-        service->on("POST", kFinish, confirm);
+        service->on("POST", kFinishDictationPath, confirm);
         StudyService study(*client);
         resultOf(study.saveDictation(sentence(QStringLiteral("s1")), false, 1));
         bool kept = false;

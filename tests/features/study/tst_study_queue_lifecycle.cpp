@@ -4,6 +4,7 @@
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
+#include "support/test_ground.h"
 
 #include <QtTest>
 
@@ -23,11 +24,8 @@ template <class T> T wait(QCoro::Task<T> task)
 
 } // namespace
 
-class StudyQueueLifecycleTest : public QObject {
+class StudyQueueLifecycleTest : public QObject, ServiceTestCase {
     Q_OBJECT
-
-    std::unique_ptr<MemoryPlatform> platform;
-    std::unique_ptr<FakeService> service;
 
     void signIn(StudyQueueLifecycle& lifecycle, const QString& user, const QString& token)
     {
@@ -46,27 +44,18 @@ class StudyQueueLifecycleTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        resetConfig();
-        platform = std::make_unique<MemoryPlatform>();
-        service = std::make_unique<FakeService>();
-        mutableConfig().baseUrl = service->baseUrl();
+        startCase();
         mutableConfig().saveQueue.backoff = {20ms};
         mutableConfig().network.receiveTimeout = 3s;
     }
 
-    void cleanup()
-    {
-        setActiveAuthToken({});
-        setActiveUserId({});
-        service.reset();
-        platform.reset();
-    }
+    void cleanup() { endCase(); }
 
     void signOutDuringASendKeepsTheResultForTheSameUserOnly()
     {
         // The reply to the first send is held until after sign-out and then refused.
         FakeResponder held;
-        service->onDeferred("POST", QStringLiteral("/api/v1/study/save-new-card"),
+        service->onDeferred("POST", kSaveNewCardPath,
                             [&](const FakeRequest&, FakeResponder r) { held = r; });
         StudyQueueLifecycle lifecycle;
         signIn(lifecycle, QStringLiteral("anna"), QStringLiteral("t1"));
@@ -74,7 +63,7 @@ private Q_SLOTS:
         auto queue = lifecycle.queue();
         QVERIFY(queue);
         const QString id = wait(queue->enqueue(kCard, kElement, kTask));
-        QVERIFY(service->waitForRequest("POST", QStringLiteral("/api/v1/study/save-new-card")));
+        QVERIFY(service->waitForRequest("POST", kSaveNewCardPath));
 
         signOut(lifecycle);
         QVERIFY(!lifecycle.queue());
@@ -85,7 +74,7 @@ private Q_SLOTS:
         // Another user signs in: nothing of the first user's outbox goes out with the new token.
         service->clearRoutes();
         service->clearRequests();
-        service->on("POST", QStringLiteral("/api/v1/study/save-new-card"),
+        service->on("POST", kSaveNewCardPath,
                     FakeReply::json({{"status", "success"}, {"alreadySaved", false}}));
         signIn(lifecycle, QStringLiteral("bert"), QStringLiteral("t2"));
         wait(lifecycle.ready());

@@ -5,6 +5,7 @@
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
+#include "support/test_ground.h"
 
 #include <QtTest>
 
@@ -52,11 +53,8 @@ QString errorText(QCoro::Task<QString> task)
 
 } // namespace
 
-class StudySaveQueueTest : public QObject {
+class StudySaveQueueTest : public QObject, ServiceTestCase {
     Q_OBJECT
-
-    std::unique_ptr<MemoryPlatform> platform;
-    std::unique_ptr<FakeService> service;
 
     std::shared_ptr<StudySaveQueue> makeQueue(const QString& user = kUser, const QString& token = kToken)
     {
@@ -66,35 +64,24 @@ class StudySaveQueueTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        resetConfig();
-        platform = std::make_unique<MemoryPlatform>();
-        service = std::make_unique<FakeService>();
-        mutableConfig().baseUrl = service->baseUrl();
+        startCase();
         mutableConfig().saveQueue.backoff = {20ms, 40ms, 80ms, 160ms, 320ms, 640ms, 1000ms};
         mutableConfig().saveQueue.flushWait = 1500ms;
         mutableConfig().network.receiveTimeout = 2s;
         setActiveAuthToken(kToken);
         setActiveUserId(kUser);
-        setOnAuthTokenInvalid({});
     }
 
-    void cleanup()
-    {
-        setActiveAuthToken({});
-        setActiveUserId({});
-        setOnAuthTokenInvalid({});
-        service.reset();
-        platform.reset();
-    }
+    void cleanup() { endCase(); }
 
     void storesBeforeSendingAndSendsInOrderWithTheSameIds()
     {
         // The first attempts fail without a reply; the same entries go out again, oldest first.
         int attempts = 0;
-        service->on("POST", QStringLiteral("/api/v1/study/save-new-card"), [&](const FakeRequest&) {
+        service->on("POST", kSaveNewCardPath, [&](const FakeRequest&) {
             return ++attempts <= 2 ? FakeReply::closeWithoutReply() : newCardSaved();
         });
-        service->on("POST", QStringLiteral("/api/v1/study/save-review-card"),
+        service->on("POST", kSaveReviewCardPath,
                     FakeReply::json({{"status", "success"}, {"saved", true}}));
         auto queue = makeQueue();
         wait(queue->start());
@@ -113,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(sent.mid(0, 3), QStringList({first, first, first}));
         QCOMPARE(sent.at(3), second);
         const FakeRequest review = *service->lastRequest();
-        QCOMPARE(review.path, QStringLiteral("/api/v1/study/save-review-card"));
+        QCOMPARE(review.path, kSaveReviewCardPath);
         QVERIFY(!review.json().contains("kind"));
         QCOMPARE(review.header("Authorization"), QByteArray("Bearer token-1"));
         QCOMPARE(queue->failures(), 0);
@@ -121,7 +108,7 @@ private Q_SLOTS:
 
     void duplicatesAndConflicts()
     {
-        service->on("POST", QStringLiteral("/api/v1/study/save-new-card"), FakeReply::neverAnswer());
+        service->on("POST", kSaveNewCardPath, FakeReply::neverAnswer());
         auto queue = makeQueue();
         wait(queue->start());
         const QString id = wait(queue->enqueue(cardId(1), kElement, kTask));
@@ -205,8 +192,8 @@ private Q_SLOTS:
         // retry sends the same entry with the same id again.
         const QString id = jsonString(storedEntries(*platform)[0]["operationId"]);
         service->clearRoutes();
-        service->on("POST", QStringLiteral("/api/v1/study/save-new-card"), newCardSaved());
-        service->on("POST", QStringLiteral("/api/v1/study/save-review-card"),
+        service->on("POST", kSaveNewCardPath, newCardSaved());
+        service->on("POST", kSaveReviewCardPath,
                     FakeReply::json({{"status", "success"}, {"saved", true}}));
         queue->retry();
         QVERIFY(wait(queue->flush()));
@@ -215,9 +202,24 @@ private Q_SLOTS:
 
     void backoffGrowsAndResetsAfterAConfirmation()
     {
-        mutableConfig().saveQueue.backoff = {1ms, 2ms, 4ms, 8ms, 16ms, 32ms, 60ms};
+        // The product waits 1, 2, 4, 8, 16, 32 and then 60 s between attempts; here fifty times shorter.
+        resetConfig();
+        const std::vector<milliseconds> product{1s, 2s, 4s, 8s, 16s, 32s, 60s};
+        QVERIFY(config().saveQueue.backoff == product);
+        constexpr int kShorter = 50;
+        std::vector<milliseconds> shortened;
+        for (milliseconds step : product)
+            shortened.push_back(step / kShorter);
+        mutableConfig().baseUrl = service->baseUrl();
+        mutableConfig().saveQueue.backoff = shortened;
+        mutableConfig().network.receiveTimeout = 2s;
+
         int attempts = 0;
-        service->on("POST", QStringLiteral("/api/v1/study/save-new-card"), [&](const FakeRequest&) {
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> attemptTimes;
+        service->on("POST", kSaveNewCardPath, [&](const FakeRequest&) {
+            attemptTimes << clock.elapsed();
             return ++attempts <= 8 ? FakeReply::error(503, QStringLiteral("busy")) : newCardSaved();
         });
         auto queue = makeQueue();
@@ -232,13 +234,48 @@ private Q_SLOTS:
         QCOMPARE(failureCounts, QList<int>({1, 2, 3, 4, 5, 6, 7, 8}));
         QCOMPARE(queue->failures(), 0);
         QCOMPARE(attempts, 9);
+
+        // Each wait is its step of the schedule, the last step repeating. (A timer may fire up to
+        // 5 % early; a loaded machine makes every step late, never the next step's length.)
+        QCOMPARE(attemptTimes.size(), 9);
+        for (int i = 0; i + 1 < attemptTimes.size(); ++i) {
+            const qint64 expected = shortened[std::min<size_t>(size_t(i), shortened.size() - 1)].count();
+            const qint64 waited = attemptTimes[i + 1] - attemptTimes[i];
+            QVERIFY2(waited >= expected * 95 / 100 && waited < expected + std::max<qint64>(150, expected / 2),
+                     qPrintable(QStringLiteral("wait %1: %2 ms, expected %3 ms").arg(i + 1).arg(waited).arg(expected)));
+        }
+    }
+
+    void confirmationAfterCloseStillRemovesTheEntry()
+    {
+        FakeResponder held;
+        service->onDeferred("POST", kSaveNewCardPath,
+                            [&held](const FakeRequest&, FakeResponder r) { held = r; });
+        auto queue = makeQueue();
+        wait(queue->start());
+        wait(queue->enqueue(cardId(1), kElement, kTask));
+        QVERIFY(service->waitForRequest("POST", kSaveNewCardPath));
+
+        // Closed while the send is out: the close waits for it.
+        auto closing = queue->close();
+        QTest::qWait(30);
+        QVERIFY(queue->isClosed());
+        QVERIFY(!closing.isReady());
+        QCOMPARE(storedEntries(*platform).size(), size_t(1));
+
+        // The service confirms: the entry goes from the device, nothing is sent again.
+        held.reply(newCardSaved());
+        wait(std::move(closing));
+        QCOMPARE(storedEntries(*platform), Json::array());
+        QCOMPARE(queue->pendingCount(), 0);
+        QCOMPARE(service->count("POST", kSaveNewCardPath), 1);
     }
 
     void flushGivesUpWhileBackingOffAndRecoveryResumes()
     {
         mutableConfig().saveQueue.backoff = {10s};
         mutableConfig().saveQueue.flushWait = 200ms;
-        service->on("POST", QStringLiteral("/api/v1/study/save-new-card"), FakeReply::closeWithoutReply());
+        service->on("POST", kSaveNewCardPath, FakeReply::closeWithoutReply());
         auto queue = makeQueue();
         wait(queue->start());
         wait(queue->enqueue(cardId(1), kElement, kTask));
@@ -249,7 +286,7 @@ private Q_SLOTS:
         QVERIFY(queue->hasRetryTimer());
 
         service->clearRoutes();
-        service->on("POST", QStringLiteral("/api/v1/study/save-new-card"), newCardSaved());
+        service->on("POST", kSaveNewCardPath, newCardSaved());
         queue->resumeAfterNetworkRecovery();
         QTRY_COMPARE(queue->pendingCount(), 0);
         QCOMPARE(queue->failures(), 0);
@@ -257,7 +294,7 @@ private Q_SLOTS:
 
     void resumeDoesNothingOnAStoppedQueue()
     {
-        service->on("POST", QStringLiteral("/api/v1/study/save-new-card"), FakeReply::error(400, QStringLiteral("bad")));
+        service->on("POST", kSaveNewCardPath, FakeReply::error(400, QStringLiteral("bad")));
         auto queue = makeQueue();
         wait(queue->start());
         wait(queue->enqueue(cardId(1), kElement, kTask));
@@ -276,7 +313,7 @@ private Q_SLOTS:
             setActiveAuthToken({});
             co_return;
         });
-        service->on("POST", QStringLiteral("/api/v1/study/save-new-card"), FakeReply::error(401, QStringLiteral("x")));
+        service->on("POST", kSaveNewCardPath, FakeReply::error(401, QStringLiteral("x")));
         auto queue = makeQueue();
         wait(queue->start());
         wait(queue->enqueue(cardId(1), kElement, kTask));
@@ -291,10 +328,10 @@ private Q_SLOTS:
                                    {"cardId", toStd(cardId(1))}, {"action", "learned"}},
                                   {{"operationId", 5}}});
         platform->secure->entries.insert(StudySaveQueue::storageKey(kUser), fromStd(mixed.dump()));
-        service->on("POST", QStringLiteral("/api/v1/study/save-new-card"), newCardSaved());
+        service->on("POST", kSaveNewCardPath, newCardSaved());
         auto queue = makeQueue();
         QVERIFY(wait(queue->flush()));
-        QCOMPARE(service->count("POST", QStringLiteral("/api/v1/study/save-new-card")), 1);
+        QCOMPARE(service->count("POST", kSaveNewCardPath), 1);
         QCOMPARE(jsonString(service->lastRequest()->json()["operationId"]), QStringLiteral("a"));
         QStringList quarantined;
         for (auto it = platform->secure->entries.cbegin(); it != platform->secure->entries.cend(); ++it) {
@@ -312,7 +349,7 @@ private Q_SLOTS:
 
     void usersAndAddressesNeverMix()
     {
-        service->on("POST", QStringLiteral("/api/v1/study/save-new-card"), FakeReply::neverAnswer());
+        service->on("POST", kSaveNewCardPath, FakeReply::neverAnswer());
         const QUrl firstAddress = service->baseUrl();
         auto queue = makeQueue();
         wait(queue->start());
@@ -323,9 +360,9 @@ private Q_SLOTS:
 
         // Another user at the same address, and the same user at another address, see nothing.
         FakeService other;
-        other.on("POST", QStringLiteral("/api/v1/study/save-new-card"), newCardSaved());
+        other.on("POST", kSaveNewCardPath, newCardSaved());
         service->clearRoutes();
-        service->on("POST", QStringLiteral("/api/v1/study/save-new-card"), newCardSaved());
+        service->on("POST", kSaveNewCardPath, newCardSaved());
         auto second = makeQueue(QStringLiteral("user-2"));
         QVERIFY(wait(second->flush()));
         mutableConfig().baseUrl = other.baseUrl();

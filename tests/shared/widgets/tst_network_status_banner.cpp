@@ -1,6 +1,7 @@
 #include "core/config.h"
 #include "shared/widgets/network_status_banner.h"
 #include "support/fake_service.h"
+#include "support/test_ground.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -17,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kProbePath = QStringLiteral("/api/v1/auth/me");
+const QString kProbePath = kMePath;
 
 // A service whose answer to the probe the test switches, recording when each probe arrived;
 // and a banner around a page, with its intervals shortened.
@@ -91,7 +92,7 @@ class NetworkStatusBannerTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { resetConfig(); }
+    void init() { resetProcessValues(); }
 
     void replyStatuses_data()
     {

@@ -6,7 +6,7 @@
 #include "core/session.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
-#include "core/ui/dialog_result.h"
+#include "core/ui/await_dialog.h"
 #include "features/home/services/study_entry_service.h"
 #include "features/study/services/study_queue_lifecycle.h"
 #include "shared/widgets/placeholder_page.h"

@@ -222,7 +222,7 @@ QSet<QString> arrayVariants(const QString& answer)
     if (endsWithAnyOf(answer, u".,?!。，？！"))
         forms.insert(answer.chopped(1));
     for (const QString& piece : answer.split(u'/'))
-        forms.insert(piece);
+        forms.insert(piece.trimmed());
     return forms;
 }
 
@@ -242,11 +242,12 @@ ArrayCheck validateArray(const Flashcard* card, const QList<ConjugationRow>& row
         const QString s = rowAnswers.at(i).simplified();
         if (s.isEmpty())
             continue;
+        // A row's piece is compared trimmed, as the typed answer is ("rot, blau" gives " blau").
         const auto taken = std::find_if(freeRows.begin(), freeRows.end(), [&](qsizetype j) {
             const QStringList& accepted = rows.at(j).answers();
             if (singleMasdar)
-                return accepted.contains(s);
-            return !accepted.isEmpty() && arrayVariants(accepted.first()).contains(s);
+                return anyOf(accepted, [&](const QString& a) { return a.trimmed() == s; });
+            return !accepted.isEmpty() && arrayVariants(accepted.first().trimmed()).contains(s);
         });
         if (taken == freeRows.end())
             continue;

@@ -72,7 +72,7 @@ const Provider<std::shared_ptr<StudyQueueLifecycle>> studyQueueProvider{[](Ref& 
 const Provider<std::shared_ptr<StudyService>> studyServiceProvider{
     [](Ref&) { return std::make_shared<StudyService>(ApiClient::dio()); }};
 
-const NotifierProvider<ReviewPreference> reviewPreferenceProvider{[](Ref& ref) {
+const AutoDisposeNotifierProvider<ReviewPreference> reviewPreferenceProvider{[](Ref& ref) {
     auto preference = std::make_shared<ReviewPreference>();
     auto auth = ref.read(authProvider);
     ReviewPreference* raw = preference.get();
@@ -80,7 +80,7 @@ const NotifierProvider<ReviewPreference> reviewPreferenceProvider{[](Ref& ref) {
     return preference;
 }};
 
-const NotifierProvider<SkipDictation> skipDictationProvider{[](Ref& ref) {
+const AutoDisposeNotifierProvider<SkipDictation> skipDictationProvider{[](Ref& ref) {
     auto skip = std::make_shared<SkipDictation>();
     auto auth = ref.read(authProvider);
     SkipDictation* raw = skip.get();

@@ -18,16 +18,17 @@ extern const Provider<std::shared_ptr<StudyQueueLifecycle>> studyQueueProvider;
 extern const Provider<std::shared_ptr<StudyService>> studyServiceProvider;
 
 // The preferred review card type (none: the service chooses). The study page sets it and then
-// invalidates `studyProvider`; it returns to none at every change of session.
+// invalidates `studyProvider`; it returns to none at every change of session, and when nobody
+// watches it any more (leaving study).
 class ReviewPreference : public Notifier {
     Q_OBJECT
 public:
     std::optional<QString> cardType;
 };
-extern const NotifierProvider<ReviewPreference> reviewPreferenceProvider;
+extern const AutoDisposeNotifierProvider<ReviewPreference> reviewPreferenceProvider;
 
 // Whether next tasks are asked for without sentence dictation; false again at every change of
-// the session state.
+// the session state, and when nobody watches it any more.
 class SkipDictation : public StateNotifier<bool> {
     Q_OBJECT
 public:
@@ -38,7 +39,7 @@ public:
     void skip() { setState(true); }
     void resume() { setState(false); }
 };
-extern const NotifierProvider<SkipDictation> skipDictationProvider;
+extern const AutoDisposeNotifierProvider<SkipDictation> skipDictationProvider;
 
 // The next study task of the signed-in user (nullptr when nobody is signed in), fetched only after
 // every card result and any pending dictation result has reached the service. No automatic retry.

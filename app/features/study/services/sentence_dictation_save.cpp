@@ -50,11 +50,8 @@ QCoro::Task<Json> saveStep(QString userId, QString token, std::optional<Json> re
     if (!holds())
         throw StateError(kSessionChanged);
 
-    HttpClient::Settings settings;
-    settings.baseUrl = config().baseUrl;
-    settings.connectTimeout = config().network.connectTimeout;
-    settings.receiveTimeout = config().network.receiveTimeout;
-    settings.defaultHeaders.append({"Authorization", "Bearer " + token.toUtf8()});
+    HttpClient::Settings settings = HttpClient::Settings::forService();
+    settings.bearerToken = token;
     HttpClient client(settings);
 
     SecureStore& store = Platform::secureStore();

@@ -89,12 +89,9 @@ StudySaveQueue::StudySaveQueue(IsCurrent isCurrent, QString token, QString userI
     , m_userId(std::move(userId))
     , m_token(std::move(token))
 {
-    HttpClient::Settings settings;
-    settings.baseUrl = config().baseUrl;
-    settings.connectTimeout = config().network.connectTimeout;
-    settings.receiveTimeout = config().network.receiveTimeout;
+    HttpClient::Settings settings = HttpClient::Settings::forService();
     settings.neverFollowRedirects = true;
-    settings.defaultHeaders.append({"Authorization", "Bearer " + m_token.toUtf8()});
+    settings.bearerToken = m_token;
     m_client = std::make_unique<HttpClient>(settings);
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {

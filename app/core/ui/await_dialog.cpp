@@ -1,9 +1,7 @@
-#include "core/ui/dialog_result.h"
+#include "core/ui/await_dialog.h"
 
 #include "core/async.h"
 #include "core/routing/router.h"
-
-#include <memory>
 
 namespace qv {
 
@@ -34,6 +32,15 @@ QCoro::Task<int> dialogFinished(QPointer<QDialog> dialog)
     QObject::connect(dialog.data(), &QObject::destroyed, done.get(), [done] { done->finish(); });
     co_await detail::awaitCompletion(done);
     co_return *result;
+}
+
+QCoro::Task<int> awaitDialog(QPointer<QWidget> page, std::unique_ptr<QDialog> dialog)
+{
+    if (!page)
+        co_return int(QDialog::Rejected);
+    QPointer<QDialog> shown = openDialogOver(page, std::move(dialog));
+    const int result = co_await dialogFinished(shown);
+    co_return result;
 }
 
 } // namespace qv

@@ -1,0 +1,87 @@
+#include "features/listening/services/playlist_service.h"
+
+#include "core/errors.h"
+#include "core/network/http_client.h"
+#include "core/storage/offline_store.h"
+
+namespace qv {
+
+namespace {
+
+const QString normalPath = QStringLiteral("/api/v1/library/playlist");
+const QString smartPath = QStringLiteral("/api/v1/library/playlist/smart");
+const QString orderPath = QStringLiteral("/api/v1/library/playlist/order");
+const QString removePath = QStringLiteral("/api/v1/library/playlist/remove");
+
+const Json& replyObject(const HttpResponse& response)
+{
+    const Json* body = response.jsonObject();
+    if (!body)
+        throw FormatError(QStringLiteral("playlist reply is not an object"));
+    return *body;
+}
+
+void requireSuccess(const HttpResponse& response)
+{
+    const Json* success = jsonMember(replyObject(response), "success");
+    if (!success || *success != true)
+        throw StateError(QStringLiteral("playlist change not successful"));
+}
+
+} // namespace
+
+QCoro::Task<Playlist> PlaylistService::load(bool smart)
+{
+    HttpResponse response = co_await ApiClient::dio().get(smart ? smartPath : normalPath);
+    bool loadedSmart = smart;
+    if (!smart) {
+        // Checked before the empty test, so that a refused normal list is not hidden by the smart one.
+        const Playlist normal = playlistFromReply(replyObject(response), false);
+        if (!normal.items.isEmpty())
+            co_return normal;
+        response = co_await ApiClient::dio().get(smartPath);
+        loadedSmart = true;
+    }
+    Playlist playlist = playlistFromReply(replyObject(response), loadedSmart);
+    co_return playlist;
+}
+
+QCoro::Task<void> PlaylistService::order(QString course, QList<PlaylistItem> items)
+{
+    const Json body = {{"course", toStd(course)}, {"ids", playlistIds(items)}};
+    const HttpResponse response = co_await ApiClient::dio().post(orderPath, body);
+    requireSuccess(response);
+}
+
+QCoro::Task<void> PlaylistService::remove(QString course, PlaylistItem item)
+{
+    const Json* id = jsonMember(item, "_id");
+    const Json body = {{"course", toStd(course)}, {"id", id ? *id : Json()}};
+    const HttpResponse response = co_await ApiClient::dio().post(removePath, body);
+    requireSuccess(response);
+}
+
+std::optional<Playlist> PlaylistService::cachedPlaylist(const OfflineStore& store, bool smart)
+{
+    std::optional<Json> cache = store.read(store.listFor(smart));
+    if (!cache)
+        cache = store.read(store.list());
+    if (!cache)
+        return std::nullopt;
+    Playlist playlist = playlistFromCache(*cache);
+    playlist.items = downloadedOnly(store, playlist.course, playlist.items);
+    return playlist;
+}
+
+QList<PlaylistItem> PlaylistService::downloadedOnly(const OfflineStore& store, const QString& course,
+                                                    const QList<PlaylistItem>& items)
+{
+    QList<PlaylistItem> kept;
+    for (const PlaylistItem& item : items) {
+        if (store.downloaded(course, item))
+            kept.append(item);
+    }
+    return kept;
+}
+
+} // namespace qv

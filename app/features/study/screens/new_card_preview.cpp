@@ -1,0 +1,961 @@
+#include "features/study/screens/new_card_preview.h"
+
+#include "core/async.h"
+#include "core/config.h"
+#include "core/network/http_client.h"
+#include "core/routing/router.h"
+#include "core/session.h"
+#include "core/storage/study_keyboard_settings.h"
+#include "core/ui/snack_bar.h"
+#include "features/study/answers/answer_matching.h"
+#include "features/study/answers/card_kinds.h"
+#include "features/study/services/card_study_duration.h"
+#include "features/study/services/study_ai_session.h"
+#include "features/study/services/study_queue_lifecycle.h"
+#include "features/study/services/study_save_queue.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace qv {
+
+namespace {
+
+const QString kIncompleteTask = QStringLiteral("学习任务数据不完整，请返回后重新进入学习。");
+const QString kSaveFailed = QStringLiteral("学习记录保存失败，请重试。");
+const QString kReviewIncomplete = QStringLiteral("复习任务数据不完整。");
+const QString kReviewUnconfirmed = QStringLiteral("复习记录未确认，请重试或重新进入教室。");
+const QString kBatchEndUnconfirmed = QStringLiteral("课程完成记录尚未确认，请重试。");
+
+bool statusSuccess(const HttpResponse& reply)
+{
+    const Json* body = reply.jsonObject();
+    return body && jsonOptionalString(*body, "status") == QStringLiteral("success");
+}
+
+} // namespace
+
+// Notes the screen and its session token when asynchronous work starts.
+struct NewCardPreview::Guard {
+    explicit Guard(NewCardPreview* screen)
+        : self(screen)
+        , token(screen->m_sessionToken)
+    {
+    }
+    // The screen still exists and has not been disposed.
+    bool mounted() const { return self && !self->m_disposed; }
+    // Mounted, and the session is the one the screen started under.
+    bool current() const { return mounted() && isActiveAuthToken(token); }
+
+    QPointer<NewCardPreview> self;
+    QString token;
+};
+
+NewCardPreview::NewCardPreview(NewCardPreviewInputs inputs, QWidget* parent)
+    : QWidget(parent)
+    , m_in(std::move(inputs))
+    , m_duration(m_in.duration ? m_in.duration : std::make_shared<CardStudyDuration>())
+{
+    m_clock.start();
+    m_applicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    buildView();
+    start();
+}
+
+NewCardPreview::~NewCardPreview()
+{
+    dispose();
+}
+
+void NewCardPreview::start()
+{
+    if (m_in.ai)
+        connect(m_in.ai.data(), &StudyAiSession::changed, this, [this] {
+            if (mounted())
+                render();
+        });
+    // Activity anywhere in the application counts as study time; removed at disposal.
+    qApp->installEventFilter(this);
+
+    if (m_in.task || m_in.reviewTask) {
+        m_sessionToken = activeAuthToken();
+        if (const auto settings = StudyKeyboardSettings::current())
+            applyKeyboardSettings(settings->hideAnswerFeedBack, settings->showKeyboard, settings->showKeyboardAtTheEnd);
+
+        // A review card whose batch reached the service a moment ago starts unlocked.
+        bool fast = false;
+        if (isReview() && m_duration->lastGoodProbe && !m_sessionToken.isEmpty()) {
+            const qint64 age = m_duration->lastGoodProbe->msecsTo(m_duration->utcNow());
+            const auto queue = currentQueue();
+            fast = age >= 0 && age < config().flashcardScreen.fastStart.count() && queue
+                && queue->token() == m_sessionToken && queue->failures() == 0 && !queue->hasRetryTimer()
+                && !queue->error();
+            if (fast) {
+                m_reachable = true;
+                m_unhealthy = false;
+                m_probeStartedAt = m_clock.elapsed() - age;
+            }
+        }
+
+        m_ticker = new QTimer(this);
+        m_ticker->setInterval(config().flashcardScreen.tick);
+        connect(m_ticker, &QTimer::timeout, this, &NewCardPreview::tick);
+        m_ticker->start();
+        if (!fast)
+            fireAndForget(firstProbe(), "card screen probe");
+        fireAndForget(loadKeyboardSettings(), "card screen keyboard settings");
+    }
+    load();
+}
+
+QCoro::Task<void> NewCardPreview::firstProbe()
+{
+    const Guard guard(this);
+    co_await probe();
+    if (guard.mounted() && isReview())
+        tick();
+}
+
+void NewCardPreview::dispose()
+{
+    if (m_disposed)
+        return;
+    if (m_in.ai)
+        disconnect(m_in.ai.data(), nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
+    m_disposed = true;
+    if (m_ticker)
+        m_ticker->stop();
+}
+
+void NewCardPreview::load()
+{
+    try {
+        if (m_in.reviewTask)
+            m_cards = NewFlashcardsController::review(*m_in.reviewTask);
+        else if (m_in.task)
+            m_cards = NewFlashcardsController(*m_in.task);
+        else
+            throw FormatError(QStringLiteral("Expected new_flashcards"));
+    } catch (const AppError& e) {
+        m_loadError = e.text();
+    } catch (const std::exception& e) {
+        m_loadError = QString::fromUtf8(e.what());
+    }
+    if (m_cards) {
+        prepareAnswer();
+        completeNewBatch();
+        focusAnswer();
+    }
+    render();
+}
+
+// --- state read by the view -------------------------------------------------------------------
+
+const Flashcard* NewCardPreview::currentCard() const
+{
+    return m_cards && m_cards->current() ? &*m_cards->current() : nullptr;
+}
+
+std::optional<StudyWord> NewCardPreview::activeWord() const
+{
+    const Flashcard* card = currentCard();
+    if (!card)
+        return std::nullopt;
+    if (auto word = card->word())
+        return word;
+    if (answers::customCard(card) || answers::typeIs(card, "single") || answers::choiceCard(card)
+        || answers::arrayCard(card))
+        return StudyWord(Json::object());
+    return std::nullopt;
+}
+
+bool NewCardPreview::keyboardCardSupported() const
+{
+    return activeWord().has_value();
+}
+
+std::shared_ptr<StudySaveQueue> NewCardPreview::currentQueue() const
+{
+    return m_in.queueLifecycle ? m_in.queueLifecycle->queue() : nullptr;
+}
+
+FlashcardHealthInputs NewCardPreview::healthInputs() const
+{
+    FlashcardHealthInputs in;
+    in.sessionToken = m_sessionToken;
+    in.activeToken = activeAuthToken();
+    in.readQueue(currentQueue().get());
+    in.reachable = m_reachable;
+    in.unhealthy = m_unhealthy;
+    in.saving = m_saving;
+    return in;
+}
+
+bool NewCardPreview::inputLocked() const
+{
+    return flashcardInputLocked(healthInputs());
+}
+
+bool NewCardPreview::locked() const
+{
+    return flashcardLocked(healthInputs());
+}
+
+bool NewCardPreview::submitLocked() const
+{
+    return flashcardSubmitLocked(healthInputs(), m_correct);
+}
+
+FlashcardHealthUi NewCardPreview::healthUiState() const
+{
+    return flashcardHealthUi(healthInputs());
+}
+
+FlashcardStatusLine NewCardPreview::statusLine() const
+{
+    return flashcardStatusLine(healthInputs(), m_failureText, m_batchAdvancing);
+}
+
+bool NewCardPreview::canRestartCard() const
+{
+    return qv::canRestartCard(m_answered, m_correct, inputLocked(), m_skipping);
+}
+
+bool NewCardPreview::mounted() const
+{
+    return !m_disposed;
+}
+
+bool NewCardPreview::sessionCurrent() const
+{
+    return isActiveAuthToken(m_sessionToken);
+}
+
+bool NewCardPreview::isOnTop() const
+{
+    const Router* router = Router::of(this);
+    return !router || router->isOnTop(this);
+}
+
+std::optional<QString> NewCardPreview::taskId() const
+{
+    std::optional<StudyData> record;
+    if (m_in.reviewTask)
+        record = m_in.reviewTask->task();
+    else if (m_in.task)
+        record = m_in.task->task();
+    return record ? record->id() : std::nullopt;
+}
+
+// --- health -----------------------------------------------------------------------------------
+
+void NewCardPreview::tick()
+{
+    if (!mounted())
+        return;
+    FlashcardHealthInputs in = healthInputs();
+    m_unhealthy = flashcardTickUnhealthy(in, isReview());
+    in.unhealthy = m_unhealthy;
+    const bool inputLock = flashcardInputLocked(in);
+
+    if (inputLock && answerHasFocus()) {
+        m_answerField->clearFocus();
+        for (QLineEdit* field : std::as_const(m_rowFields))
+            field->clearFocus();
+    }
+    if (m_wasInputLocked && !inputLock) {
+        if (m_correct)
+            focusActionAfterFrame();
+        else
+            focusAnswer();
+    }
+    // Study time stops while the screen waits; a review batch's span stays open while the new
+    // card's first probe runs.
+    const bool waiting = !m_reachable || m_unhealthy || !sessionCurrent();
+    const bool firstProbeOfReviewCard = isReview() && m_probing && !m_reachable;
+    if (waiting && !firstProbeOfReviewCard)
+        resetDuration();
+    m_wasInputLocked = inputLock;
+
+    if (!m_probeStartedAt || m_clock.elapsed() - *m_probeStartedAt >= config().flashcardScreen.probeSpacing.count()) {
+        fireAndForget(probe(), "card screen probe");
+        if (!m_keyboardApplied)
+            fireAndForget(loadKeyboardSettings(), "card screen keyboard settings");
+    }
+    refreshHealthUi();
+}
+
+QCoro::Task<void> NewCardPreview::probe()
+{
+    if (!mounted() || m_probing || m_sessionToken.isEmpty() || !sessionCurrent())
+        co_return;
+    m_probing = true;
+    m_probeStartedAt = m_clock.elapsed();
+    const Guard guard(this);
+    std::optional<bool> reachable; // none: the request failed
+    try {
+        RequestOptions options;
+        options.sendTimeout = config().flashcardScreen.probeTimeout;
+        options.receiveTimeout = config().flashcardScreen.probeTimeout;
+        const QString path = QStringLiteral("/api/v1/auth/me");
+        const HttpResponse reply = co_await ApiClient::dio().get(path, options);
+        reachable = flashcardProbeReachable(reply);
+    } catch (...) {
+        reachable.reset();
+    }
+    if (!guard.self)
+        co_return;
+    if (guard.current()) {
+        const bool wasReachable = m_reachable;
+        m_reachable = reachable.value_or(false);
+        if (isReview())
+            m_duration->lastGoodProbe =
+                m_reachable ? std::optional<QDateTime>(m_duration->utcNow()) : std::optional<QDateTime>();
+        if (!m_reachable) {
+            m_unhealthy = true;
+            if (!reachable)
+                resetDuration();
+        } else if (!wasReachable) {
+            if (const auto queue = currentQueue())
+                queue->resumeAfterNetworkRecovery();
+        }
+    }
+    m_probing = false;
+    refreshHealthUi();
+}
+
+void NewCardPreview::refreshHealthUi()
+{
+    if (!mounted())
+        return;
+    if (m_shownHealth != healthUiState())
+        render();
+}
+
+void NewCardPreview::reconnect()
+{
+    if (m_in.queueLifecycle)
+        m_in.queueLifecycle->retry();
+    fireAndForget(probe(), "card screen probe");
+}
+
+QCoro::Task<void> NewCardPreview::loadKeyboardSettings()
+{
+    if (!mounted() || m_keyboardLoading || !sessionCurrent())
+        co_return;
+    m_keyboardLoading = true;
+    const Guard guard(this);
+    std::optional<KeyboardSettings> settings;
+    try {
+        settings = co_await StudyKeyboardSettings::refresh();
+    } catch (...) {
+        settings.reset();
+    }
+    if (!guard.self)
+        co_return;
+    m_keyboardLoading = false;
+    if (!guard.current() || !settings)
+        co_return;
+    const bool same = m_keyboardApplied && settings->hideAnswerFeedBack == m_hideAnswerFeedBack
+        && settings->showKeyboard == m_showKeyboard && settings->showKeyboardAtTheEnd == m_showKeyboardAtTheEnd;
+    if (same)
+        co_return;
+    applyKeyboardSettings(settings->hideAnswerFeedBack, settings->showKeyboard, settings->showKeyboardAtTheEnd);
+    render();
+}
+
+void NewCardPreview::applyKeyboardSettings(bool hideAnswerFeedBack, bool showKeyboard, bool showKeyboardAtTheEnd)
+{
+    m_hideAnswerFeedBack = hideAnswerFeedBack;
+    m_showKeyboard = showKeyboard;
+    m_showKeyboardAtTheEnd = showKeyboardAtTheEnd;
+    m_keyboardApplied = true;
+}
+
+void NewCardPreview::notify(const QString& text)
+{
+    if (mounted())
+        showSnackBar(this, text);
+}
+
+// --- focus ------------------------------------------------------------------------------------
+
+void NewCardPreview::focusAnswer()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (!mounted() || inputLocked() || m_correct || !keyboardCardSupported() || !isOnTop())
+            return;
+        const Flashcard* card = currentCard();
+        if (answers::conjugation(card) && !m_rowFields.isEmpty())
+            m_rowFields.value(m_rowIndex, m_rowFields.first())->setFocus();
+        else if (answers::genderCard(card) || answers::multiCard(card))
+            m_primary->setFocus();
+        else
+            m_answerField->setFocus();
+    });
+}
+
+bool NewCardPreview::answerHasFocus() const
+{
+    if (m_answerField->hasFocus())
+        return true;
+    for (const QLineEdit* field : m_rowFields) {
+        if (field->hasFocus())
+            return true;
+    }
+    return false;
+}
+
+// --- grading ----------------------------------------------------------------------------------
+
+void NewCardPreview::keyboardSubmit()
+{
+    if (m_debounce.accept(m_clock.elapsed()))
+        fireAndForget(submit(), "card submit");
+}
+
+void NewCardPreview::setChoice(const QString& option)
+{
+    m_choice = option;
+}
+
+void NewCardPreview::setGender(const QString& value)
+{
+    m_gender = value;
+}
+
+QCoro::Task<void> NewCardPreview::submit()
+{
+    if (!mounted() || submitLocked() || m_skipping || m_openingPrevious || !isOnTop())
+        co_return;
+    const Flashcard* card = currentCard();
+    const auto word = activeWord();
+    if (!card || !word)
+        co_return;
+    if (m_correct) {
+        if (isReview())
+            co_await finishReview(reviewAction(m_firstTry));
+        else if (m_firstTry)
+            co_await saveLearned();
+        else
+            advance(false);
+        co_return;
+    }
+    if (answers::conjugation(card))
+        checkRows();
+    else
+        checkAnswer(*word);
+}
+
+void NewCardPreview::checkAnswer(const StudyWord& word)
+{
+    const Flashcard* card = currentCard();
+    QString checked;
+    if (answers::multiCard(card)) {
+        checked = m_choice;
+        m_answer = m_choice;
+    } else if (answers::genderCard(card)) {
+        checked = m_gender;
+        m_answer = answers::genderLabel(card, m_gender);
+    } else {
+        m_answer = m_answerField->text();
+        checked = checkedTypedAnswer(m_answer);
+    }
+    showCheck(answers::matchesAnswer(card, word, checked));
+}
+
+void NewCardPreview::showCheck(bool right)
+{
+    m_correct = right;
+    m_answered = true;
+    if (!right)
+        m_firstTry = false;
+    render();
+    if (right) {
+        // Enter now moves on.
+        m_answerField->clearFocus();
+        for (QLineEdit* field : std::as_const(m_rowFields))
+            field->clearFocus();
+        focusActionAfterFrame();
+    } else {
+        focusAnswer();
+    }
+}
+
+void NewCardPreview::focusActionAfterFrame()
+{
+    const quint64 generation = m_cardGeneration;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (mounted() && generation == m_cardGeneration && m_correct && !locked() && isOnTop())
+            m_primary->setFocus();
+    });
+}
+
+void NewCardPreview::checkRows()
+{
+    const Flashcard* card = currentCard();
+    const QList<ConjugationRow>& rows = m_preparation.rows;
+    if (rows.isEmpty() || m_rowFields.size() != rows.size())
+        return;
+    QStringList texts;
+    for (const QLineEdit* field : std::as_const(m_rowFields))
+        texts << field->text();
+    bool right = true;
+    if (answers::arrayCard(card)) {
+        right = answers::validateArray(card, rows, texts).correct;
+    } else {
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            right = right && rows[i].accepts(texts[i]);
+    }
+    showCheck(right);
+}
+
+QCoro::Task<void> NewCardPreview::saveLearned()
+{
+    const auto queue = currentQueue();
+    const Flashcard* card = currentCard();
+    const auto cardId = card ? card->id() : std::nullopt;
+    const auto task = taskId();
+    const auto element = m_in.task ? jsonOptionalString(m_in.task->json(), "moduleElementId") : std::nullopt;
+    if (!queue || !cardId || !task || !element) {
+        m_failureText = kIncompleteTask;
+        render();
+        co_return;
+    }
+    m_saving = true;
+    m_failureText.reset();
+    render();
+    const Guard guard(this);
+    const quint64 generation = m_cardGeneration;
+    bool queued = false;
+    try {
+        co_await queue->enqueue(*cardId, *element, *task);
+        queued = true;
+    } catch (...) {
+        queued = false;
+    }
+    if (!guard.mounted())
+        co_return;
+    m_saving = false;
+    if (!queued) {
+        m_failureText = kSaveFailed;
+        render();
+        co_return;
+    }
+    if (guard.current() && generation == m_cardGeneration)
+        advance(true);
+    else
+        render();
+}
+
+void NewCardPreview::advance(bool right)
+{
+    if (!m_cards)
+        return;
+    if (const Flashcard* card = currentCard()) {
+        if (const auto id = card->id(); id && sessionCurrent() && m_in.rememberCard)
+            m_in.rememberCard(*id);
+    }
+    m_cards->advance(right);
+    ++m_cardGeneration;
+    m_answerField->clear();
+    prepareAnswer();
+    m_answer.clear();
+    m_answered = false;
+    m_correct = false;
+    m_firstTry = true;
+    render();
+    completeNewBatch();
+    focusAnswer();
+}
+
+void NewCardPreview::prepareAnswer()
+{
+    const Flashcard* card = currentCard();
+    m_preparation = card ? answers::prepareAnswer(card) : answers::AnswerPreparation{};
+    m_choice = m_preparation.choice;
+    m_gender = m_preparation.gender;
+    m_rowIndex = 0;
+    if (m_preparation.prefill)
+        m_answerField->setText(*m_preparation.prefill);
+}
+
+void NewCardPreview::restartCard()
+{
+    if (!canRestartCard() || !isOnTop())
+        return;
+    m_answer.clear();
+    m_answered = false;
+    m_correct = false;
+    m_firstTry = true;
+    render();
+    focusAnswer();
+}
+
+// --- the end of a new-card batch --------------------------------------------------------------
+
+void NewCardPreview::completeNewBatch()
+{
+    BatchEndInputs in;
+    in.mounted = mounted();
+    in.newCardTask = m_in.task && !m_in.reviewTask;
+    in.loaded = m_cards.has_value();
+    in.hasCurrentCard = currentCard() != nullptr;
+    in.finishing = m_finishingBatch;
+    in.hasDoneCallback = bool(m_in.onNewBatchDone);
+    in.sessionCurrent = sessionCurrent();
+    if (!shouldCompleteNewBatch(in))
+        return;
+    m_finishingBatch = true;
+    render();
+    QTimer::singleShot(0, this, [this] {
+        if (mounted() && sessionCurrent())
+            fireAndForget(finishNewBatch(), "new-card batch end");
+    });
+}
+
+void NewCardPreview::retryBatchEnd()
+{
+    m_batchEndError.reset();
+    render();
+    completeNewBatch();
+}
+
+QCoro::Task<void> NewCardPreview::finishNewBatch()
+{
+    const Guard guard(this);
+    const auto queue = currentQueue();
+    const auto task = taskId();
+    const auto segment = task ? pathSegment(*task) : std::nullopt;
+    bool finished = false;
+    try {
+        if (queue && segment) {
+            const bool flushed = co_await queue->flush();
+            if (!guard.current())
+                co_return;
+            if (flushed) {
+                const QString path = QStringLiteral("/api/v1/study/finish-new-cards/") + *segment;
+                const HttpResponse reply = co_await ApiClient::dio().post(path);
+                if (!guard.current())
+                    co_return;
+                finished = statusSuccess(reply);
+            }
+        }
+    } catch (...) {
+        finished = false;
+    }
+    if (!guard.current())
+        co_return;
+    if (finished) {
+        // The study page replaces this screen.
+        const auto done = m_in.onNewBatchDone;
+        done();
+        co_return;
+    }
+    m_finishingBatch = false;
+    m_batchEndError = kBatchEndUnconfirmed;
+    render();
+}
+
+// --- review results ---------------------------------------------------------------------------
+
+QCoro::Task<void> NewCardPreview::finishReview(QString action, bool remember)
+{
+    if (locked() || !m_in.reviewTask)
+        co_return;
+    const auto record = m_in.reviewTask->task();
+    const auto task = record ? record->id() : std::nullopt;
+    const auto date = record ? jsonOptionalString(record->json(), "date") : std::nullopt;
+    const Flashcard* card = currentCard();
+    const auto cardId = card ? card->id() : std::nullopt;
+    if (!task || !cardId) {
+        m_failureText = kReviewIncomplete;
+        render();
+        co_return;
+    }
+    const bool hasAdvance = bool(m_in.advance);
+    m_saving = true;
+    m_failureText.reset();
+    m_batchAdvancing = reviewHidesStatus(action, hasAdvance, remember);
+    render();
+    const Guard guard(this);
+    try {
+        if (remember) {
+            const Json body = {{"action", toStd(action)}, {"value", true}};
+            const QString path = QStringLiteral("/api/v1/study/skip-settings");
+            const HttpResponse reply = co_await ApiClient::dio().post(path, body);
+            if (!guard.mounted())
+                co_return;
+            if (!statusSuccess(reply))
+                throw StateError(kReviewUnconfirmed);
+        }
+        if (!guard.current())
+            co_return;
+        const auto queue = currentQueue();
+        if (!queue || !date)
+            throw StateError(kReviewUnconfirmed);
+        if (reviewRoute(action, hasAdvance) == ReviewRoute::queue) {
+            co_await queue->enqueueReview(action, *cardId, *date, *task);
+            if (!guard.current())
+                co_return;
+            if (m_in.rememberCard)
+                m_in.rememberCard(*cardId);
+            const auto next = m_in.advance;
+            next(action);
+            co_return;
+        }
+        const bool flushed = co_await queue->flush();
+        if (!guard.current())
+            co_return;
+        if (!flushed)
+            throw StateError(kReviewUnconfirmed);
+        const Json body = {{"taskId", toStd(*task)},
+                           {"cardId", toStd(*cardId)},
+                           {"action", toStd(action)},
+                           {"expectedDate", toStd(*date)}};
+        const QString path = QStringLiteral("/api/v1/study/save-review-card");
+        const HttpResponse reply = co_await ApiClient::dio().post(path, body);
+        if (!guard.current())
+            co_return;
+        const Json* object = reply.jsonObject();
+        const Json* saved = object ? jsonMember(*object, "saved") : nullptr;
+        if (!statusSuccess(reply) || !saved || !saved->is_boolean() || !saved->get<bool>())
+            throw StateError(kReviewUnconfirmed);
+        if (m_in.rememberCard)
+            m_in.rememberCard(*cardId);
+        if (m_in.reload) {
+            const auto reload = m_in.reload;
+            reload();
+        }
+        co_return;
+    } catch (...) {
+    }
+    if (!guard.mounted())
+        co_return;
+    m_saving = false;
+    m_batchAdvancing = false;
+    m_failureText = kReviewUnconfirmed;
+    render();
+}
+
+// --- study time -------------------------------------------------------------------------------
+
+bool NewCardPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::HoverMove:
+    case QEvent::Wheel:
+        durationActivity();
+        break;
+    case QEvent::ApplicationStateChange:
+        if (watched == qApp) {
+            m_applicationActive =
+                static_cast<QApplicationStateChangeEvent*>(event)->applicationState() == Qt::ApplicationActive;
+            resetDuration();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NewCardPreview::durationActivity()
+{
+    DurationGateInputs in;
+    in.reviewCard = isReview();
+    in.probing = m_probing;
+    in.probeStarted = m_probeStartedAt.has_value();
+    in.reachable = m_reachable;
+    in.unhealthy = m_unhealthy;
+    in.mounted = mounted();
+    in.hasCard = currentCard() != nullptr;
+    in.sessionCurrent = sessionCurrent();
+    in.applicationActive = m_applicationActive;
+    switch (durationGate(in)) {
+    case DurationGate::hold:
+        return;
+    case DurationGate::reset:
+        resetDuration();
+        return;
+    case DurationGate::count:
+        break;
+    }
+    const auto task = taskId();
+    if (const auto report = m_duration->activity(task.has_value()))
+        fireAndForget(CardStudyDuration::save(m_duration, m_sessionToken, *task, *report, isReview()),
+                      "study time report");
+}
+
+void NewCardPreview::resetDuration()
+{
+    m_duration->reset();
+}
+
+// --- the plain view ---------------------------------------------------------------------------
+
+void NewCardPreview::buildView()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+
+    m_question = new QLabel(this);
+    m_question->setObjectName(QStringLiteral("question"));
+    m_question->setAlignment(Qt::AlignCenter);
+    m_question->setWordWrap(true);
+    m_question->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_question);
+
+    m_answerField = new QLineEdit(this);
+    m_answerField->setObjectName(QStringLiteral("answer"));
+    connect(m_answerField, &QLineEdit::textChanged, this, [this] { durationActivity(); });
+    connect(m_answerField, &QLineEdit::returnPressed, this, &NewCardPreview::keyboardSubmit);
+    layout->addWidget(m_answerField);
+
+    m_choices = new QComboBox(this);
+    m_choices->setObjectName(QStringLiteral("choices"));
+    connect(m_choices, &QComboBox::activated, this, [this](int index) {
+        const QString value = m_choices->itemData(index).toString();
+        if (answers::multiCard(currentCard()))
+            setChoice(value);
+        else
+            setGender(value);
+        durationActivity();
+    });
+    layout->addWidget(m_choices);
+
+    m_rowsBox = new QWidget(this);
+    m_rowsLayout = new QVBoxLayout(m_rowsBox);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_rowsBox);
+
+    m_primary = new QPushButton(this);
+    m_primary->setObjectName(QStringLiteral("primary"));
+    connect(m_primary, &QPushButton::clicked, this, [this] { fireAndForget(submit(), "card submit"); });
+    layout->addWidget(m_primary);
+
+    m_restart = new QPushButton(QStringLiteral("手抖了，其实这题我会做😭"), this);
+    m_restart->setObjectName(QStringLiteral("restart"));
+    connect(m_restart, &QPushButton::clicked, this, &NewCardPreview::restartCard);
+    layout->addWidget(m_restart);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setWordWrap(true);
+    layout->addWidget(m_status);
+    m_reconnect = new QPushButton(QStringLiteral("重新连接"), this);
+    m_reconnect->setObjectName(QStringLiteral("reconnect"));
+    m_reconnect->setFlat(true);
+    connect(m_reconnect, &QPushButton::clicked, this, &NewCardPreview::reconnect);
+    layout->addWidget(m_reconnect, 0, Qt::AlignCenter);
+
+    m_finished = new QLabel(this);
+    m_finished->setObjectName(QStringLiteral("finished"));
+    m_finished->setAlignment(Qt::AlignCenter);
+    m_finished->setWordWrap(true);
+    layout->addWidget(m_finished);
+    m_retryBatchEnd = new QPushButton(QStringLiteral("重试"), this);
+    m_retryBatchEnd->setObjectName(QStringLiteral("retryBatchEnd"));
+    connect(m_retryBatchEnd, &QPushButton::clicked, this, &NewCardPreview::retryBatchEnd);
+    layout->addWidget(m_retryBatchEnd, 0, Qt::AlignCenter);
+    layout->addStretch(1);
+}
+
+void NewCardPreview::rebuildAnswerControls()
+{
+    if (m_rowsGeneration == m_cardGeneration)
+        return;
+    m_rowsGeneration = m_cardGeneration;
+    const Flashcard* card = currentCard();
+    m_choices->clear();
+    if (answers::multiCard(card)) {
+        for (const QString& option : std::as_const(m_preparation.options))
+            m_choices->addItem(option == answers::kDontKnowOption ? QStringLiteral("I don't know 😔") : option, option);
+        m_choices->setCurrentIndex(m_choices->findData(m_choice));
+    } else if (answers::genderCard(card)) {
+        for (const QString& value : answers::genderChoices(card))
+            m_choices->addItem(answers::genderLabel(card, value), value);
+        m_choices->setCurrentIndex(m_choices->findData(m_gender));
+    }
+    qDeleteAll(m_rowFields);
+    m_rowFields.clear();
+    if (!answers::conjugation(card))
+        return;
+    for (const ConjugationRow& row : std::as_const(m_preparation.rows)) {
+        auto* field = new QLineEdit(m_rowsBox);
+        field->setPlaceholderText(row.label());
+        field->setText(row.word());
+        const int index = int(m_rowFields.size());
+        connect(field, &QLineEdit::textChanged, this, [this] { durationActivity(); });
+        connect(field, &QLineEdit::returnPressed, this, &NewCardPreview::keyboardSubmit);
+        connect(field, &QLineEdit::cursorPositionChanged, this, [this, index] { m_rowIndex = index; });
+        m_rowsLayout->addWidget(field);
+        m_rowFields << field;
+    }
+}
+
+void NewCardPreview::render()
+{
+    if (m_disposed)
+        return;
+    m_shownHealth = healthUiState();
+    const Flashcard* card = currentCard();
+    const bool finished = m_cards && !card;
+    rebuildAnswerControls();
+
+    m_question->setVisible(card || m_loadError);
+    m_question->setText(m_loadError ? *m_loadError : card ? card->question().value_or(QString()) : QString());
+
+    const bool rows = answers::conjugation(card);
+    const bool typed = card && !rows && !answers::multiCard(card) && !answers::genderCard(card);
+    m_answerField->setVisible(typed);
+    m_answerField->setReadOnly(m_correct || m_shownHealth->inputLocked || m_skipping);
+    const bool choice = answers::multiCard(card) || answers::genderCard(card);
+    m_choices->setVisible(choice);
+    m_choices->setEnabled(!m_correct && !m_shownHealth->inputLocked && !m_skipping);
+    m_rowsBox->setVisible(rows);
+    for (QLineEdit* field : std::as_const(m_rowFields))
+        field->setReadOnly(m_correct || m_shownHealth->inputLocked || m_skipping);
+
+    m_primary->setVisible(card != nullptr);
+    m_primary->setText(m_correct ? QStringLiteral("下一题（回车键）") : QStringLiteral("提交（回车键）"));
+    m_primary->setEnabled(!submitLocked() && !m_skipping && !m_openingPrevious);
+    m_restart->setVisible(card && m_answered && !m_correct);
+    m_restart->setEnabled(canRestartCard());
+
+    const FlashcardStatusLine line = statusLine();
+    m_status->setVisible(line.visible);
+    m_status->setText(line.text);
+    m_reconnect->setVisible(line.visible && line.reconnect);
+
+    QString finishedText;
+    if (finished) {
+        if (m_in.task && !m_in.reviewTask && m_in.onNewBatchDone)
+            finishedText = m_batchEndError ? *m_batchEndError : QStringLiteral("本课卡片已完成，正在进入下一项学习任务…");
+        else
+            finishedText = QStringLiteral("本批卡片已完成。");
+    }
+    m_finished->setVisible(finished);
+    m_finished->setText(finishedText);
+    m_retryBatchEnd->setVisible(finished && m_batchEndError.has_value());
+    Q_EMIT stateChanged();
+}
+
+} // namespace qv

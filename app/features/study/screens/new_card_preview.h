@@ -1,0 +1,228 @@
+#pragma once
+
+#include "features/study/answers/answer_preparation.h"
+#include "features/study/controllers/flashcard_grading.h"
+#include "features/study/controllers/flashcard_health.h"
+#include "features/study/controllers/new_flashcards_controller.h"
+#include "features/study/models/study_task.h"
+#include "features/study/models/study_word.h"
+#include "features/study/services/study_ai_session.h"
+#include "features/study/services/study_card_audio_session.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+
+namespace qv {
+
+class CardStudyDuration;
+class StudyQueueLifecycle;
+
+// What the study page (a new-card batch) or the review batch (one review card) gives the
+// flashcard screen. Every screen gets `task` or `reviewTask`.
+struct NewCardPreviewInputs {
+    std::shared_ptr<const NewFlashcardsTask> task;
+    std::shared_ptr<const ReviewFlashcardTask> reviewTask;
+    std::shared_ptr<StudyQueueLifecycle> queueLifecycle;
+    // The AI tutor's conversation and the card audio of the study visit.
+    QPointer<StudyAiSession> ai;
+    QPointer<StudyCardAudioSession> audioSession;
+    // The study-time counter of a review batch; a new-card screen makes its own.
+    std::shared_ptr<CardStudyDuration> duration;
+    bool dark = false;
+    std::function<void(bool)> onDark;
+    std::function<void()> resumeDictation;
+    std::function<std::optional<QString>()> previousCard;
+    std::function<void(const QString&)> rememberCard;
+    // New cards: the batch is finished; the study page fetches the next task.
+    std::function<void()> onNewBatchDone;
+    // Review cards: show the next prefetched card; drop the batch and fetch the next task;
+    // postpone review cards or choose the card type (category, hours, all).
+    std::function<void(const QString& action)> advance;
+    std::function<void()> reload;
+    std::function<QCoro::Task<void>(std::optional<QString>, std::optional<int>, bool)> manage;
+};
+
+// The flashcard screen: one card at a time of a new-card batch, or one review card. It checks
+// answers on the device, records every result once through the save queue, and locks what would
+// save or move on while the service cannot be reached or the queue is in trouble.
+class NewCardPreview : public QWidget {
+    Q_OBJECT
+public:
+    explicit NewCardPreview(NewCardPreviewInputs inputs, QWidget* parent = nullptr);
+    ~NewCardPreview() override;
+
+    const NewCardPreviewInputs& inputs() const { return m_in; }
+    bool isReview() const { return bool(m_in.reviewTask); }
+
+    // The card shown; none before loading and after the batch's last card.
+    const Flashcard* currentCard() const;
+    // The current card's word record (an empty one for cards answered without a word); none otherwise.
+    std::optional<StudyWord> activeWord() const;
+    bool keyboardCardSupported() const;
+
+    // The locks, computed afresh from the flags and the queue.
+    bool inputLocked() const;
+    bool locked() const;
+    bool submitLocked() const;
+    FlashcardHealthUi healthUiState() const;
+    FlashcardStatusLine statusLine() const;
+    bool canRestartCard() const;
+
+    bool reachable() const { return m_reachable; }
+    bool unhealthy() const { return m_unhealthy; }
+    bool saving() const { return m_saving; }
+    bool answered() const { return m_answered; }
+    bool correct() const { return m_correct; }
+    bool firstTry() const { return m_firstTry; }
+    const QString& answer() const { return m_answer; }
+    const std::optional<QString>& failureText() const { return m_failureText; }
+    const std::optional<QString>& batchEndError() const { return m_batchEndError; }
+    const std::optional<QString>& loadError() const { return m_loadError; }
+    quint64 cardGeneration() const { return m_cardGeneration; }
+    bool hideAnswerFeedBack() const { return m_hideAnswerFeedBack; }
+    bool showKeyboard() const { return m_showKeyboard; }
+    bool showKeyboardAtTheEnd() const { return m_showKeyboardAtTheEnd; }
+    const std::shared_ptr<CardStudyDuration>& duration() const { return m_duration; }
+    const answers::AnswerPreparation& preparation() const { return m_preparation; }
+
+    // The primary action: checks the answer, or after a right one records it and moves on.
+    QCoro::Task<void> submit();
+    // The same from the keyboard, at most once per 100 ms.
+    void keyboardSubmit();
+    // Takes back a wrong answer (the typed text stays).
+    void restartCard();
+    // "重新连接": retries the save queue and probes the service.
+    void reconnect();
+    // "重试" of a failed batch end.
+    void retryBatchEnd();
+    // The option chosen on a multiple-choice card, and the value on a gender card.
+    void setChoice(const QString& option);
+    void setGender(const QString& value);
+    // Shows a snack bar for 4 s while the screen is shown.
+    void notify(const QString& text);
+
+Q_SIGNALS:
+    // After every state change that the view shows.
+    void stateChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Guard;
+
+    void start();
+    void dispose();
+    void load();
+    void tick();
+    QCoro::Task<void> probe();
+    QCoro::Task<void> firstProbe();
+    QCoro::Task<void> loadKeyboardSettings();
+    void applyKeyboardSettings(bool hideAnswerFeedBack, bool showKeyboard, bool showKeyboardAtTheEnd);
+    void refreshHealthUi();
+    void focusAnswer();
+    bool answerHasFocus() const;
+    bool isOnTop() const;
+    bool mounted() const;
+    bool sessionCurrent() const;
+    FlashcardHealthInputs healthInputs() const;
+    std::shared_ptr<StudySaveQueue> currentQueue() const;
+    std::optional<QString> taskId() const;
+
+    void checkAnswer(const StudyWord& word);
+    void checkRows();
+    // Shows the outcome of a check and moves the focus: on to the primary button after a right
+    // answer, back into the answer after a wrong one.
+    void showCheck(bool right);
+    void focusActionAfterFrame();
+    QCoro::Task<void> saveLearned();
+    void advance(bool right);
+    void completeNewBatch();
+    QCoro::Task<void> finishNewBatch();
+    QCoro::Task<void> finishReview(QString action, bool remember = false);
+    void prepareAnswer();
+
+    void durationActivity();
+    void resetDuration();
+
+    // The view: built once; every state change goes through render().
+    void buildView();
+    void render();
+    // The answer controls of the card shown: the row fields, or the options of a choice card.
+    void rebuildAnswerControls();
+
+    NewCardPreviewInputs m_in;
+    std::shared_ptr<CardStudyDuration> m_duration;
+
+    QString m_sessionToken;
+    bool m_reachable = false;
+    bool m_unhealthy = true;
+    bool m_probing = false;
+    std::optional<qint64> m_probeStartedAt; // on m_clock
+    bool m_saving = false;
+    bool m_batchAdvancing = false;
+    std::optional<QString> m_failureText;
+    std::optional<FlashcardHealthUi> m_shownHealth;
+    bool m_wasInputLocked = true;
+
+    bool m_answered = false;
+    bool m_correct = false;
+    bool m_firstTry = true;
+    QString m_answer;
+    std::optional<NewFlashcardsController> m_cards;
+    quint64 m_cardGeneration = 0;
+    answers::AnswerPreparation m_preparation;
+    QString m_choice;
+    QString m_gender;
+    bool m_skipping = false;
+    bool m_openingPrevious = false;
+    bool m_disposed = false;
+    bool m_finishingBatch = false;
+    std::optional<QString> m_batchEndError;
+    std::optional<QString> m_loadError;
+
+    bool m_hideAnswerFeedBack = true;
+    bool m_showKeyboard = false;
+    bool m_showKeyboardAtTheEnd = true;
+    bool m_keyboardApplied = false;
+    bool m_keyboardLoading = false;
+    bool m_applicationActive = false;
+
+    QElapsedTimer m_clock; // the submit debounce and the probe cadence
+    SubmitDebounce m_debounce;
+    QTimer* m_ticker = nullptr;
+
+    // The plain view.
+    QLabel* m_question = nullptr;
+    QLineEdit* m_answerField = nullptr;
+    QComboBox* m_choices = nullptr;
+    QWidget* m_rowsBox = nullptr;
+    QVBoxLayout* m_rowsLayout = nullptr;
+    QList<QLineEdit*> m_rowFields;
+    int m_rowIndex = 0;
+    quint64 m_rowsGeneration = ~quint64(0);
+    QPushButton* m_primary = nullptr;
+    QPushButton* m_restart = nullptr;
+    QLabel* m_status = nullptr;
+    QPushButton* m_reconnect = nullptr;
+    QLabel* m_finished = nullptr;
+    QPushButton* m_retryBatchEnd = nullptr;
+};
+
+} // namespace qv
