@@ -6,6 +6,7 @@
 #include "core/routing/router.h"
 #include "core/session.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/await_dialog.h"
 #include "core/ui/snack_bar.h"
 #include "features/study/controllers/dictation_clip.h"
 #include "features/study/controllers/dictation_clip_rules.h"
@@ -30,8 +31,6 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -881,18 +880,9 @@ QCoro::Task<void> SentenceDictationPreview::confirmTooEasy()
     bool dontAskAgain = false;
     if (!dontAsk) {
         auto choice = std::make_shared<DictationTooEasyDialog::Choice>();
-        auto owned = std::make_unique<DictationTooEasyDialog>(choice);
-        QDialog* dialog = nullptr;
-        if (Router* router = Router::of(this)) {
-            dialog = router->openDialog(std::move(owned));
-        } else {
-            dialog = owned.release();
-            dialog->setParent(this, dialog->windowFlags() | Qt::Dialog);
-            connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
-            dialog->open();
-        }
+        QDialog* dialog = openDialogOver(this, std::make_unique<DictationTooEasyDialog>(choice));
         m_dialog = dialog;
-        co_await qCoro(dialog, &QDialog::finished);
+        co_await dialogFinished(dialog);
         if (!self)
             co_return;
         m_dialog.clear();
