@@ -38,32 +38,20 @@ QDir buildDirectory()
     return QDir(QCoreApplication::applicationDirPath());
 }
 
-std::shared_ptr<const SentenceDictationTask> germanTask()
+// A task of one sentence from 4.0 s in its recording.
+std::shared_ptr<const SentenceDictationTask> taskOf(const char* language, const QString& sentence, bool review,
+                                                    const char* translation)
 {
     return std::make_shared<SentenceDictationTask>(Json{
         {"status", "success"},
         {"type", "sentence_dictation"},
-        {"courseLanguage", "German"},
+        {"courseLanguage", language},
         {"numberOfSentenceDictationTasks", 5},
         {"dailyDictationTarget", 20},
         {"sentencesForDictation",
-         Json::array({{{"_id", "6650b1a0c3d4e5f605e00001"}, {"sentenceStr", "Ich gehe nach Hause."}, {"isReview", false},
+         Json::array({{{"_id", "6650b1a0c3d4e5f605e00001"}, {"sentenceStr", toStd(sentence)}, {"isReview", review},
                        {"timeStamp", 4.0}, {"endTimeStamp", 6.2}, {"audio_oss", "https://audio.test/lesson.mp3"},
-                       {"chineseTranslation", "我回家。"}}})}});
-}
-
-std::shared_ptr<const SentenceDictationTask> arabicTask()
-{
-    return std::make_shared<SentenceDictationTask>(Json{
-        {"status", "success"},
-        {"type", "sentence_dictation"},
-        {"courseLanguage", "Arabic"},
-        {"numberOfSentenceDictationTasks", 2},
-        {"dailyDictationTarget", 20},
-        {"sentencesForDictation",
-         Json::array({{{"_id", "6650b1a0c3d4e5f605e00012"}, {"sentenceStr", "أنا أحبّ القراءة."}, {"isReview", true},
-                       {"timeStamp", 4.0}, {"endTimeStamp", 6.4}, {"audio_oss", "https://audio.test/arabic.mp3"},
-                       {"chineseTranslation", "我喜欢读书。"}}})}});
+                       {"chineseTranslation", translation}}})}});
 }
 
 } // namespace
@@ -130,7 +118,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QFETCH(QSize, size);
         const QString look = QString::fromLatin1(QTest::currentDataTag());
-        SentenceDictationPreview screen(germanTask(), dark, {});
+        SentenceDictationPreview screen(taskOf("German", QStringLiteral("Ich gehe nach Hause."), false, "我回家。"), dark, {});
         screen.resize(size);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -154,7 +142,7 @@ private Q_SLOTS:
 
     void arabic()
     {
-        SentenceDictationPreview screen(arabicTask(), false, {});
+        SentenceDictationPreview screen(taskOf("Arabic", QStringLiteral("أنا أحبّ القراءة."), true, "我喜欢读书。"), false, {});
         screen.resize(900, 1200);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

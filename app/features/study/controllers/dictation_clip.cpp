@@ -316,7 +316,8 @@ void DictationClip::repeat(const PlayerPtr& player, int generation)
     const int command = m_command;
     const QPointer<DictationClip> self(this);
     enqueue([self, player, generation, command] {
-        return self ? self->repeatCommand(player, generation, command) : nothing();
+        return self ? self->jumpCommand(player, generation, command, true, QStringLiteral("循环播放失败，请重试。"))
+                    : nothing();
     });
 }
 
@@ -404,26 +405,27 @@ QCoro::Task<void> DictationClip::toggleCommand(PlayerPtr player, int generation,
         setFailure(QStringLiteral("音频操作失败，请重试。"));
 }
 
-QCoro::Task<void> DictationClip::repeatCommand(PlayerPtr player, int generation, int command)
+QCoro::Task<void> DictationClip::jumpCommand(PlayerPtr player, int generation, int command, bool whilePlaying,
+                                             QString failureText)
 {
     const QPointer<DictationClip> self(this);
     if (!isCurrent(generation, player))
         co_return;
     bool failed = false;
-    try {
-        if (m_playing && m_command == command) {
+    if (m_command == command && (m_playing || !whilePlaying)) {
+        try {
             player->seek(m_bounds.start);
             if (player->state() != State::playing)
                 co_await resumePlayer(player, config().dictationClip.commandLimit);
+        } catch (...) {
+            qDebug().noquote() << QStringLiteral("Dictation audio jump: ") + describeError(std::current_exception());
+            failed = true;
         }
-    } catch (...) {
-        qDebug().noquote() << QStringLiteral("Dictation audio loop: ") + describeError(std::current_exception());
-        failed = true;
     }
     if (!self || !isCurrent(generation, player))
         co_return;
     if (failed && m_command == command)
-        setFailure(QStringLiteral("循环播放失败，请重试。"));
+        setFailure(failureText);
     m_repeating = false;
 }
 
@@ -448,29 +450,9 @@ void DictationClip::adjust(bool start)
     const PlayerPtr player = m_player;
     const QPointer<DictationClip> self(this);
     enqueue([self, player, generation, command] {
-        return self ? self->adjustCommand(player, generation, command) : nothing();
+        return self ? self->jumpCommand(player, generation, command, false, QStringLiteral("音频定位失败，请重试。"))
+                    : nothing();
     });
-}
-
-QCoro::Task<void> DictationClip::adjustCommand(PlayerPtr player, int generation, int command)
-{
-    const QPointer<DictationClip> self(this);
-    bool failed = false;
-    if (isCurrent(generation, player) && m_command == command) {
-        try {
-            player->seek(m_bounds.start);
-            if (player->state() != State::playing)
-                co_await resumePlayer(player, config().dictationClip.commandLimit);
-        } catch (...) {
-            qDebug().noquote() << QStringLiteral("Dictation audio seek: ") + describeError(std::current_exception());
-            failed = true;
-        }
-    }
-    if (!self || !isCurrent(generation, player))
-        co_return;
-    if (failed && m_command == command)
-        setFailure(QStringLiteral("音频定位失败，请重试。"));
-    m_repeating = false;
 }
 
 void DictationClip::setSpeed(double value)

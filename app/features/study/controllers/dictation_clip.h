@@ -84,8 +84,9 @@ private:
     void repeat(const PlayerPtr& player, int generation);
     void enqueue(std::function<QCoro::Task<void>()> command);
     QCoro::Task<void> toggleCommand(PlayerPtr player, int generation, int command, bool play);
-    QCoro::Task<void> repeatCommand(PlayerPtr player, int generation, int command);
-    QCoro::Task<void> adjustCommand(PlayerPtr player, int generation, int command);
+    // Back to the clip start, playing: the loop (only while meant to play) and a widening.
+    QCoro::Task<void> jumpCommand(PlayerPtr player, int generation, int command, bool whilePlaying,
+                                  QString failureText);
     QCoro::Task<void> speedCommand(PlayerPtr player, int generation, double value);
     void setFailure(const QString& text);
 

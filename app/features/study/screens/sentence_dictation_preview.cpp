@@ -203,6 +203,18 @@ private:
     int m_screenWidth = 1200;
 };
 
+// Whether `request` succeeded; a failure is noted on the debug console only (the screen shows its own text).
+template <class T> QCoro::Task<bool> succeeded(QCoro::Task<T> request, QString what)
+{
+    try {
+        co_await std::move(request);
+    } catch (...) {
+        qDebug().noquote() << what + QStringLiteral(": ") + describeError(std::current_exception());
+        co_return false;
+    }
+    co_return true;
+}
+
 QString colorName(const QColor& color)
 {
     return color.name(QColor::HexRgb);
@@ -775,13 +787,8 @@ QCoro::Task<void> SentenceDictationPreview::next(bool tooEasy)
         m_stoppedAt = m_stopwatch.elapsed();
     m_saving = true;
     refresh();
-    bool saved = false;
-    try {
-        co_await m_service->saveDictation(*sentence, tooEasy, *m_stoppedAt);
-        saved = true;
-    } catch (...) {
-        qDebug().noquote() << QStringLiteral("Dictation save: ") + describeError(std::current_exception());
-    }
+    const bool saved = co_await succeeded(m_service->saveDictation(*sentence, tooEasy, *m_stoppedAt),
+                                          QStringLiteral("Dictation save"));
     if (!self)
         co_return;
     if (saved) {
@@ -819,13 +826,7 @@ QCoro::Task<void> SentenceDictationPreview::saveGoal()
     const QPointer<SentenceDictationPreview> self(this);
     m_saving = true;
     refresh();
-    bool saved = false;
-    try {
-        co_await m_service->saveDictationGoal(*goal);
-        saved = true;
-    } catch (...) {
-        qDebug().noquote() << QStringLiteral("Dictation goal: ") + describeError(std::current_exception());
-    }
+    const bool saved = co_await succeeded(m_service->saveDictationGoal(*goal), QStringLiteral("Dictation goal"));
     if (!self)
         co_return;
     if (!saved) {
@@ -891,13 +892,8 @@ QCoro::Task<void> SentenceDictationPreview::confirmTooEasy()
         dontAskAgain = choice->dontAskAgain;
     }
     if (dontAskAgain) {
-        bool stored = false;
-        try {
-            co_await m_service->saveDontAskSkipSentenceAgain();
-            stored = true;
-        } catch (...) {
-            qDebug().noquote() << QStringLiteral("Dictation too-easy setting: ") + describeError(std::current_exception());
-        }
+        const bool stored = co_await succeeded(m_service->saveDontAskSkipSentenceAgain(),
+                                               QStringLiteral("Dictation too-easy setting"));
         if (!self)
             co_return;
         if (!stored) {
