@@ -1,8 +1,9 @@
-// The dictation clips of the demo service and the one service setting that the dictation screen
-// keeps ("dontAskSkipSentenceAgain"). The clips are made at start from data/dictation/clips.json:
+// The dictation clips of the demo service, the ticket of a sentence's source text and the one
+// service setting that the dictation screen keeps ("dontAskSkipSentenceAgain"). The clips are made at start from data/dictation/clips.json:
 // each sentence's stretch holds a run of voiced syllables (a falling pitch over a few harmonics),
 // silence between sentences, so that the app's looped clip can be heard and its margins checked.
 // They are served with byte ranges, which a player needs to seek within a stream.
+#include "demo_accounts.h"
 #include "demo_service.h"
 
 #include "core/json.h"
@@ -126,6 +127,15 @@ const DemoRoutes dictationRoutes([](DemoService& service) {
         service.route("GET", QStringLiteral("/media/dictation/%1.wav").arg(*name),
                       [bytes](const FakeRequest& request) { return ranged(*bytes, request); });
     }
+    // The source text of a sentence, by ticket (the page is a fixed reply in data/routes/dictation.json).
+    service.signedInRoute("POST", QStringLiteral("/api/v1/article/sentence-ticket"), [](const FakeRequest& request, DemoAccount&) {
+        static const QRegularExpression sentenceId(QStringLiteral("\\A[0-9a-fA-F]{24}\\z"));
+        const auto body = tryParseJson(request.body);
+        const auto id = body && body->is_object() ? jsonOptionalString(*body, "sentenceId") : std::nullopt;
+        if (!id || !sentenceId.match(*id).hasMatch())
+            return FakeReply::json({{"status", "error"}, {"msg", "句子编号无效。"}}, 400);
+        return FakeReply::json({{"status", "success"}, {"ticket", toStd(DemoAccounts::randomHex(32))}});
+    });
     service.signedInRoute("GET", QStringLiteral("/api/v1/settings"),
                           [](const FakeRequest&, DemoAccount& account) { return settingsReply(account); });
     service.signedInRoute("POST", QStringLiteral("/api/v1/settings"), [](const FakeRequest& request, DemoAccount& account) {

@@ -15,7 +15,9 @@
 #include "features/study/models/study_task.h"
 #include "features/study/screens/dictation_answer_field.h"
 #include "features/study/screens/dictation_too_easy_dialog.h"
+#include "features/study/screens/read_lecture_page.h"
 #include "features/study/services/study_service.h"
+#include "features/study/services/ticket_pages.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -503,6 +505,8 @@ void SentenceDictationPreview::buildUi()
         m_speedSlider->setValue(int(std::lround((1.0 - minSpeed) / speedStep)));
         m_speedSlider->blockSignals(false);
     });
+    connect(m_originalButton, &QPushButton::clicked, this,
+            [this] { fireAndForget(openOriginal(), "dictation source text"); });
     connect(m_submitButton, &QPushButton::clicked, this, &SentenceDictationPreview::submit);
     connect(m_revealButton, &QPushButton::clicked, this, &SentenceDictationPreview::reveal);
     connect(m_nextButton, &QPushButton::clicked, this, [this] { fireAndForget(next(false), "dictation next"); });
@@ -624,8 +628,7 @@ void SentenceDictationPreview::refresh()
         m_skipButton->setEnabled(!m_saving);
         m_speedButton->setText(dictationSpeedLabel(c->speed()));
         m_originalButton->setText(m_openingOriginal ? QStringLiteral("正在打开原文…") : QStringLiteral("显示原文"));
-        // The source text opens in the page viewer, which this build does not have yet.
-        m_originalButton->setEnabled(false);
+        m_originalButton->setEnabled(!m_openingOriginal && !m_saving);
         m_extras->setText(QStringLiteral("开头额外提前 %1 秒 · 结尾额外延后 %2 秒")
                               .arg(c->startExtra(), 0, 'f', 1)
                               .arg(c->endExtra(), 0, 'f', 1));
@@ -904,6 +907,56 @@ QCoro::Task<void> SentenceDictationPreview::confirmTooEasy()
     if (!stillHere())
         co_return;
     co_await next(true);
+}
+
+QCoro::Task<void> SentenceDictationPreview::openOriginal()
+{
+    const auto current = m_controller ? m_controller->current() : std::nullopt;
+    if (m_openingOriginal || m_saving || !current)
+        co_return;
+    const QString id = current->id().value_or(QString());
+    if (!isSourceSentenceId(id)) {
+        setStatus(QStringLiteral("当前句子缺少有效的原文编号。"));
+        co_return;
+    }
+    const QPointer<SentenceDictationPreview> self(this);
+    SentenceDictationController* const controller = m_controller;
+    const auto sentence = currentSentenceKey();
+    const QString token = activeAuthToken();
+    const auto stillHere = [&] { return self && activeAuthToken() == token && holdsSentence(controller, sentence); };
+    m_openingOriginal = true;
+    refresh();
+    struct Opening {
+        QPointer<SentenceDictationPreview> screen;
+        ~Opening()
+        {
+            if (!screen)
+                return;
+            screen->m_openingOriginal = false;
+            screen->refresh();
+        }
+    } opening{self};
+
+    co_await m_clip->stopAndRelease();
+    if (!stillHere())
+        co_return;
+    bool failed = false;
+    try {
+        const QString ticketPath = QStringLiteral("/api/v1/article/sentence-ticket");
+        const Json body = {{"sentenceId", toStd(id)}};
+        const ticket_pages::Ticket ticket = co_await ticket_pages::requestTicket(
+            ApiClient::dio(), ticketPath, body, ticket_pages::openPathFor(ticketPath).value_or(QString()));
+        Router* router = self ? Router::of(this) : nullptr;
+        if (stillHere() && !m_saving && isOnTop() && router) {
+            auto page = std::make_unique<ReadLecturePage>(QStringLiteral("原文"), ticket.pageUrl);
+            co_await router->pushAndWait(std::move(page), this);
+        }
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Dictation source text: ") + describeError(std::current_exception());
+        failed = true;
+    }
+    if (failed && self && activeAuthToken() == token)
+        showSnackBar(this, QStringLiteral("无法打开原文，请稍后重试。"));
 }
 
 // ---- clip, keys and the rest ----------------------------------------------------------------

@@ -82,6 +82,7 @@ private:
     QCoro::Task<void> loadDictationKeyboardSettings();
     QCoro::Task<void> saveGoal();
     QCoro::Task<void> confirmTooEasy();
+    QCoro::Task<void> openOriginal();
     void toggleAudio();
     void adjust(bool start);
     void goBack();
