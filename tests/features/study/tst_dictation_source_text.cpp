@@ -13,6 +13,7 @@
 #include "features/study/screens/sentence_dictation_preview.h"
 #include "support/fake_audio_player.h"
 #include "support/page_test_environment.h"
+#include "support/test_auth.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -25,17 +26,6 @@ namespace {
 
 const QString kTicketPath = QStringLiteral("/api/v1/article/sentence-ticket");
 const QString kTicket = QString(QStringLiteral("0123456789abcdef")).repeated(4);
-
-class TestAuth : public AuthNotifier {
-public:
-    using AuthNotifier::AuthNotifier;
-    void signIn(const QString& token)
-    {
-        setActiveAuthToken(token);
-        setActiveUserId(QStringLiteral("u1"));
-        setState(AuthState::authenticated(User(QStringLiteral("u1"), QStringLiteral("u1@example.com"), QStringLiteral("u1"))));
-    }
-};
 
 std::shared_ptr<const SentenceDictationTask> taskWithId(const QString& id)
 {

@@ -14,6 +14,7 @@
 #include "features/study/screens/ticket_page.h"
 #include "support/page_test_environment.h"
 #include "support/run_task.h"
+#include "support/test_auth.h"
 
 #include <QToolButton>
 #include <QtTest>
@@ -25,17 +26,6 @@ namespace {
 
 const QString ticketPath = QStringLiteral("/api/v1/lecture/ticket");
 const QString ticket = QString(QStringLiteral("abcdef0123456789")).repeated(4);
-
-class TestAuth : public AuthNotifier {
-public:
-    using AuthNotifier::AuthNotifier;
-    void signIn(const QString& token)
-    {
-        setActiveAuthToken(token);
-        setActiveUserId(QStringLiteral("u1"));
-        setState(AuthState::authenticated(User(QStringLiteral("u1"), QStringLiteral("u1@example.com"), QStringLiteral("u1"))));
-    }
-};
 
 TicketPageRequest lectureRequest()
 {
