@@ -78,6 +78,14 @@ struct AppConfig {
         milliseconds firstRetryDelay = 1s;
     } dictationSave;
 
+    // The looped clip of the dictation screen.
+    struct DictationClip {
+        milliseconds sourceLimit = 20s;
+        // Seek, pause and resume.
+        milliseconds commandLimit = 8s;
+        milliseconds positionInterval = 100ms;
+    } dictationClip;
+
     // The flashcard screen's own watch over the service and the save queue.
     struct FlashcardScreen {
         milliseconds tick = 500ms;

@@ -1,4 +1,5 @@
 #include "platform/qt_audio_player.h"
+#include "support/pcm_wav.h"
 
 #include <QFile>
 #include <QHttpServer>
@@ -15,32 +16,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A mono 16-bit PCM WAV file holding a 440 Hz sine wave.
-QByteArray sineWav(std::chrono::milliseconds length, int sampleRate = 22050)
+// A 440 Hz sine wave.
+QByteArray sineWav(std::chrono::milliseconds length)
 {
-    const int samples = int(sampleRate * length.count() / 1000);
-    QByteArray pcm(samples * 2, Qt::Uninitialized);
-    for (int i = 0; i < samples; ++i) {
-        const auto value = qint16(std::lround(12000.0 * std::sin(2.0 * M_PI * 440.0 * i / sampleRate)));
-        qToLittleEndian(value, pcm.data() + 2 * i);
-    }
-    QByteArray wav;
-    auto put32 = [&wav](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
-    auto put16 = [&wav](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
-    wav.append("RIFF");
-    put32(quint32(36 + pcm.size()));
-    wav.append("WAVEfmt ");
-    put32(16);
-    put16(1); // PCM
-    put16(1); // mono
-    put32(quint32(sampleRate));
-    put32(quint32(sampleRate * 2));
-    put16(2);
-    put16(16);
-    wav.append("data");
-    put32(quint32(pcm.size()));
-    wav.append(pcm);
-    return wav;
+    return test::synthesizedWav(length, [](double t) { return 12000.0 / 32767.0 * std::sin(2.0 * M_PI * 440.0 * t); });
 }
 
 // Everything the player reported, in order.

@@ -156,6 +156,16 @@ void FakeAudioPlayer::release()
         throw std::runtime_error("fake release failure");
 }
 
+void LoadingFakeAudioPlayer::setSource(const QUrl& source)
+{
+    FakeAudioPlayer::setSource(source);
+    const std::weak_ptr<Control> weak = control();
+    QTimer::singleShot(0, [weak] {
+        if (const auto c = weak.lock())
+            c->setDuration(sourceDuration);
+    });
+}
+
 FakeAudioPlayers::FakeAudioPlayers()
 {
     Platform::registerAudioPlayer([created = created] {

@@ -79,6 +79,15 @@ private:
     std::shared_ptr<Control> m_control;
 };
 
+// A fake player that, like a real one, learns its source's duration a turn after the source is set
+// (code that waits for a loaded source can then go on).
+class LoadingFakeAudioPlayer : public FakeAudioPlayer {
+public:
+    using FakeAudioPlayer::FakeAudioPlayer;
+    static constexpr std::chrono::milliseconds sourceDuration{9000};
+    void setSource(const QUrl& source) override;
+};
+
 // Registers a factory of fake players with the platform and keeps the control of every player it made.
 // Construct it after MemoryPlatform (which resets the registry).
 struct FakeAudioPlayers {

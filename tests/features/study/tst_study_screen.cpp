@@ -65,6 +65,11 @@ class StudyScreenTest : public QObject, public SignedInStudyCase {
     std::unique_ptr<StudyScreen> page()
     {
         auto page = std::make_unique<StudyScreen>(nullptr, container.get());
+        // The page's rules for dictation, with a plain stand-in for the dictation screen.
+        page->setDictationScreenFactory([](std::shared_ptr<const StudyTask> task,
+                                           std::function<void(std::shared_ptr<const StudyTask>)> next) {
+            return new StudyTaskPlaceholder(std::move(task), std::move(next));
+        });
         page->resize(800, 600);
         page->show();
         return page;

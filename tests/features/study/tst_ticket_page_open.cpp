@@ -15,6 +15,7 @@
 #include "support/caller_router.h"
 #include "support/page_test_environment.h"
 #include "support/run_task.h"
+#include "support/test_auth.h"
 
 #include <QToolButton>
 #include <QtTest>

@@ -11,6 +11,7 @@
 #include "features/study/screens/read_lecture_screen.h"
 #include "features/study/screens/review_batch.h"
 #include "features/study/screens/review_type_pages.h"
+#include "features/study/screens/sentence_dictation_preview.h"
 #include "features/study/screens/study_status_page.h"
 #include "features/study/screens/study_task_placeholder.h"
 #include "features/study/screens/watch_video_screen.h"
@@ -86,8 +87,10 @@ void StudyScreen::rebuild()
             return;
         if (dispatch.kind == StudyPageKind::dictation && m_dictationToken == activeAuthToken()
             && !m_dictationToken.isEmpty()) {
-            if (auto* dictation = qobject_cast<StudyTaskPlaceholder*>(m_taskScreen.data()))
-                dictation->setTask(dispatch.task);
+            if (auto* dictation = qobject_cast<SentenceDictationPreview*>(m_taskScreen.data()))
+                dictation->setTask(std::static_pointer_cast<const SentenceDictationTask>(dispatch.task));
+            else if (auto* standIn = qobject_cast<StudyTaskPlaceholder*>(m_taskScreen.data()))
+                standIn->setTask(dispatch.task);
             m_shownTask = dispatch.task;
             return;
         }
@@ -201,10 +204,25 @@ QWidget* StudyScreen::taskScreenFor(const StudyDispatch& dispatch)
         return new ReadArticleScreen(std::static_pointer_cast<const ArticleStudyTask>(task), done);
     case StudyPageKind::video:
         return new WatchVideoScreen(std::static_pointer_cast<const VideoStudyTask>(task), done);
-    case StudyPageKind::dictation:
-        return new StudyTaskPlaceholder(task, [this](std::shared_ptr<const StudyTask> shown) {
-            refreshDictation(std::move(shown));
-        });
+    case StudyPageKind::dictation: {
+        if (m_dictationFactory)
+            return m_dictationFactory(task, [this](std::shared_ptr<const StudyTask> shown) {
+                refreshDictation(std::move(shown));
+            });
+        SentenceDictationPreview::Callbacks callbacks;
+        callbacks.onDark = [this](bool dark) { m_dark = dark; };
+        // The screen stays on while the next task loads: it keeps saving until a new task arrives.
+        callbacks.onNext = [this] {
+            if (auto* dictation = qobject_cast<SentenceDictationPreview*>(m_taskScreen.data()))
+                refreshDictation(dictation->task());
+        };
+        callbacks.onSkip = [this] {
+            if (m_container)
+                m_container->read(skipDictationProvider)->skip();
+        };
+        return new SentenceDictationPreview(std::static_pointer_cast<const SentenceDictationTask>(task), m_dark,
+                                            std::move(callbacks));
+    }
     default:
         return new StudyTaskPlaceholder(task, [this](const std::shared_ptr<const StudyTask>&) { refresh(); });
     }

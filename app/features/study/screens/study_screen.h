@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,12 @@ class StudyScreen : public QWidget {
 public:
     // Without a container, the app's.
     explicit StudyScreen(QWidget* parent = nullptr, ProviderContainer* container = nullptr);
+
+    // Builds the dictation screen of a task, given what asks for the next task with the task
+    // shown; tests put a plain stand-in here to follow the page's own rules.
+    using DictationScreenFactory = std::function<QWidget*(std::shared_ptr<const StudyTask> task,
+                                                          std::function<void(std::shared_ptr<const StudyTask>)> next)>;
+    void setDictationScreenFactory(DictationScreenFactory factory) { m_dictationFactory = std::move(factory); }
     ~StudyScreen() override;
 
     // The task screen shown (nullptr on the status and review-type-complete pages).
@@ -39,6 +46,7 @@ public:
     bool dark() const { return m_dark; }
 
 private:
+    DictationScreenFactory m_dictationFactory;
     void rebuild();
     void showPage(QWidget* page, StudyPageKind kind, QWidget* taskScreen);
     QWidget* statusPage(const StudyDispatch& dispatch);

@@ -98,7 +98,7 @@ QCoro::Task<QString> StudyService::fetchDictationTranslation(DictationSentence s
     throw StateError(QStringLiteral("翻译加载失败"));
 }
 
-QCoro::Task<Json> StudyService::saveDictationGoal(int goal)
+QCoro::Task<Json> StudyService::saveDictationGoal(qint64 goal)
 {
     Json body = Json::object();
     body["dailyGoal"] = goal;
@@ -107,6 +107,55 @@ QCoro::Task<Json> StudyService::saveDictationGoal(int goal)
     if (!answer || jsonOptionalString(*answer, "status") != QStringLiteral("success"))
         throw StateError(QStringLiteral("保存失败"));
     co_return *answer;
+}
+
+namespace {
+
+const QString settingsPath = QStringLiteral("/api/v1/settings");
+
+bool dontAskFlag(const HttpResponse& reply)
+{
+    const Json* body = reply.jsonObject();
+    const Json* settings = body ? jsonMember(*body, "settings") : nullptr;
+    const Json* flag = settings && settings->is_object() ? jsonMember(*settings, "dontAskSkipSentenceAgain") : nullptr;
+    return flag && flag->is_boolean() && flag->get<bool>();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<bool>> StudyService::fetchShowKeyboard()
+{
+    std::optional<bool> show;
+    try {
+        const HttpResponse reply = co_await m_client.get(QStringLiteral("/api/v1/study/keyboard-settings"));
+        const Json* body = reply.jsonObject();
+        const Json* flag = body ? jsonMember(*body, "showKeyboard") : nullptr;
+        if (body && jsonOptionalString(*body, "status") == QStringLiteral("success") && flag && flag->is_boolean())
+            show = flag->get<bool>();
+    } catch (...) {
+        // The keys stay as they are.
+    }
+    co_return show;
+}
+
+QCoro::Task<bool> StudyService::fetchDontAskSkipSentenceAgain()
+{
+    bool dontAsk = false;
+    try {
+        const HttpResponse reply = co_await m_client.get(settingsPath);
+        dontAsk = dontAskFlag(reply);
+    } catch (...) {
+        // Unknown: ask.
+    }
+    co_return dontAsk;
+}
+
+QCoro::Task<void> StudyService::saveDontAskSkipSentenceAgain()
+{
+    const Json body = {{"dontAskSkipSentenceAgain", true}};
+    const HttpResponse reply = co_await m_client.post(settingsPath, body);
+    if (!dontAskFlag(reply))
+        throw StateError(QStringLiteral("Setting not saved"));
 }
 
 QString studyErrorMessage(const std::exception_ptr& error)

@@ -28,7 +28,14 @@ public:
     // Saves a finished dictation sentence as one operation (see SentenceDictationSave).
     QCoro::Task<Json> saveDictation(DictationSentence sentence, bool tooEasy, qint64 durationMilliseconds);
     QCoro::Task<QString> fetchDictationTranslation(DictationSentence sentence);
-    QCoro::Task<Json> saveDictationGoal(int goal);
+    QCoro::Task<Json> saveDictationGoal(qint64 goal);
+
+    // "showKeyboard" of the study keyboard settings; nothing when the reply lacks it or fails.
+    QCoro::Task<std::optional<bool>> fetchShowKeyboard();
+    // True when the learner asked not to confirm "too easy" again; false on any failure.
+    QCoro::Task<bool> fetchDontAskSkipSentenceAgain();
+    // Stores that choice; throws unless the service confirms it.
+    QCoro::Task<void> saveDontAskSkipSentenceAgain();
 
     // The dictation result sent for a sentence.
     static Json dictationResult(const DictationSentence& sentence, bool tooEasy, qint64 durationMilliseconds);
