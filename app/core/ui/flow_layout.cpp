@@ -47,6 +47,25 @@ void FlowLayout::setGeometry(const QRect& rect)
     arrange(rect, true);
 }
 
+void FlowLayout::setMaxPerRow(int count)
+{
+    m_maxPerRow = count;
+    invalidate();
+}
+
+void FlowLayout::setCentred(bool centred)
+{
+    m_centred = centred;
+    invalidate();
+}
+
+void FlowLayout::setSpacings(int horizontal, int vertical)
+{
+    m_horizontal = horizontal;
+    m_vertical = vertical;
+    invalidate();
+}
+
 int FlowLayout::arrange(const QRect& rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
@@ -65,7 +84,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         while (end < visible.size()) {
             const QSize hint = visible[end]->sizeHint();
             const int needed = used + (end > index ? m_horizontal : 0) + hint.width();
-            if (end > index && needed > area.width())
+            if (end > index && (needed > area.width() || (m_maxPerRow > 0 && end - index >= m_maxPerRow)))
                 break;
             used = needed;
             rowHeight = std::max(rowHeight, hint.height());
@@ -74,8 +93,8 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         if (apply) {
             const int items = end - index;
             const int spare = std::max(0, area.width() - used);
-            const double around = double(spare) / items;
-            double x = area.x() + around / 2;
+            const double around = m_centred ? 0.0 : double(spare) / items;
+            double x = area.x() + (m_centred ? spare / 2.0 : around / 2);
             for (int i = index; i < end; ++i) {
                 const QSize hint = visible[i]->sizeHint();
                 visible[i]->setGeometry(QRect(QPoint(int(x), y), QSize(std::min(hint.width(), area.width()), hint.height())));

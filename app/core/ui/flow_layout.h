@@ -22,6 +22,11 @@ public:
     QSize minimumSize() const override;
     QSize sizeHint() const override { return minimumSize(); }
     void setGeometry(const QRect& rect) override;
+    // At most this many items in a row (0: as many as fit).
+    void setMaxPerRow(int count);
+    void setSpacings(int horizontal, int vertical);
+    // Rows are centred as a whole instead of spread.
+    void setCentred(bool centred);
 
 private:
     int arrange(const QRect& rect, bool apply) const;
@@ -29,6 +34,8 @@ private:
     QList<QLayoutItem*> m_items;
     int m_horizontal;
     int m_vertical;
+    int m_maxPerRow = 0;
+    bool m_centred = false;
 };
 
 } // namespace qv

@@ -163,6 +163,14 @@ std::optional<QUrl> pictureUrl(const QString& address)
     return url;
 }
 
+QUrl serviceAddress(const QUrl& base, const QString& path)
+{
+    QString address = base.toString();
+    while (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    return QUrl(address + path);
+}
+
 std::optional<QUrl> placementTestUrl(const Json& data, const QUrl& base)
 {
     const QString name = textOf(member(data, "course"), "name");
@@ -175,8 +183,7 @@ std::optional<QUrl> placementTestUrl(const Json& data, const QUrl& base)
         page = QStringLiteral("placement-test-french");
     else
         return std::nullopt;
-    QString address = base.toString(QUrl::StripTrailingSlash);
-    return QUrl(address + QStringLiteral("/users/") + page);
+    return serviceAddress(base, QStringLiteral("/users/") + page);
 }
 
 QList<std::pair<QString, QString>> switchTargets(const Json& data)

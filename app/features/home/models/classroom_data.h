@@ -58,6 +58,9 @@ QList<RankingCard> rankingCards(const Json& data);
 // A picture address that may be shown: http and https with a host, always fetched over https.
 std::optional<QUrl> pictureUrl(const QString& address);
 
+// `base` followed by `path` (which starts with "/").
+QUrl serviceAddress(const QUrl& base, const QString& path);
+
 // The placement test of the current course's language at `base` + "/users/…", if there is one.
 std::optional<QUrl> placementTestUrl(const Json& data, const QUrl& base);
 

@@ -129,6 +129,7 @@ ClassroomChart::ClassroomChart(const classroom::Chart& chart, QWidget* parent)
     column->addWidget(title);
     auto* legend = new QWidget(this);
     auto* legendRow = new FlowLayout(12, 6, legend);
+    legendRow->setCentred(true);
     for (const classroom::ChartSeries& series : chart.series)
         legendRow->addWidget(legendEntry(legend, series));
     column->addWidget(legend);

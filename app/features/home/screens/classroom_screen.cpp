@@ -71,11 +71,6 @@ void openInBrowser(const QUrl& url)
     Platform::urlLauncher().openUrl(url);
 }
 
-QUrl serviceAddress(const QString& path)
-{
-    return QUrl(config().baseUrl.toString(QUrl::StripTrailingSlash) + path);
-}
-
 void paintPersonBox(QPainter& painter, const QRect& box)
 {
     painter.fillRect(box, QColor::fromRgb(AppColors::surfaceContainer));
@@ -343,7 +338,7 @@ QWidget* ClassroomScreen::buildContent(const Json& data)
                            "<a href=\"translation\" style=\"color:#2196F3;\">翻译练习</a>"
                            "才能增加上面的百分比和缩短剩余学习时间，其他学习行为对上面的数字的影响很小。"));
         connect(explanation, &QLabel::linkActivated, this, [](const QString& link) {
-            openInBrowser(serviceAddress(link == QLatin1String("shadowing") ? kShadowingVideo : kTranslationVideo));
+            openInBrowser(classroom::serviceAddress(config().baseUrl, link == QLatin1String("shadowing") ? kShadowingVideo : kTranslationVideo));
         });
         column->addWidget(explanation);
     }
@@ -472,6 +467,7 @@ QWidget* ClassroomScreen::buildCourseActions(QWidget* parent, const Json& data)
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("classroomCourseActions"));
     auto* flow = new FlowLayout(AppTheme::em(parent, 0.9), AppTheme::em(parent, 0.6), box);
+    flow->setCentred(true);
     QPointer<ClassroomScreen> self(this);
 
     if (const std::optional<QUrl> test = classroom::placementTestUrl(data, config().baseUrl)) {

@@ -8,6 +8,7 @@
 #include "core/ui/circular_progress_indicator.h"
 #include "features/auth/providers/auth_provider.h"
 #include "features/home/providers/home_providers.h"
+#include "features/home/screens/home_catalog.h"
 #include "features/home/screens/home_parts.h"
 #include "features/home/screens/study_entry_dialog.h"
 #include "features/study/providers/study_providers.h"
@@ -149,6 +150,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
     m_reloading->setTextVisible(false);
     m_reloading->setMaximumHeight(AppTheme::em(this, 0.25));
     column->addWidget(m_reloading);
+    column->addWidget(new HomeCatalog(m_container, m_column));
     column->addStretch(1);
 
     QPointer<HomeScreen> self(this);
