@@ -55,6 +55,8 @@ enum class AppIcon {
     autoAwesome,
     arrowForward,
     dragHandle,
+    // A globe: foreign languages.
+    language,
 };
 
 class AppIcons {

@@ -8,7 +8,9 @@
 #include "core/ui/circular_progress_indicator.h"
 #include "features/auth/providers/auth_provider.h"
 #include "features/home/providers/home_providers.h"
+#include "features/home/screens/german_teacher_dialog.h"
 #include "features/home/screens/home_catalog.h"
+#include "features/home/screens/home_report_dialog.h"
 #include "features/home/screens/home_parts.h"
 #include "features/home/screens/study_entry_dialog.h"
 #include "features/study/providers/study_providers.h"
@@ -288,7 +290,19 @@ QWidget* HomeScreen::buildDashboard(const HomeData& data)
     entries->addWidget(classroom, 1);
     entries->addWidget(statistics, 1);
     column->addLayout(entries);
-    // The teachers, the assistant and the teacher question join this row with their dialogs.
+    auto* more = new QHBoxLayout;
+    QPushButton* teachers = nullptr;
+    if (data.courseName == QStringLiteral("德语")) {
+        teachers = entry(box, AppIcon::language, QStringLiteral("上外教课"), QStringLiteral("homeTeachers"));
+        more->addWidget(teachers, 1);
+    }
+    auto* assistant = entry(box, AppIcon::autoAwesome, QStringLiteral("AI 助手"), QStringLiteral("homeAssistant"));
+    // The home assistant is not built yet.
+    assistant->setEnabled(false);
+    more->addWidget(assistant, 1);
+    auto* question = entry(box, AppIcon::chatBubble, QStringLiteral("人工问答"), QStringLiteral("homeQuestion"));
+    more->addWidget(question, 1);
+    column->addLayout(more);
 
     column->addWidget(divider(box));
     auto* membership = new QLabel(QStringLiteral("会员状态：") + membershipText(data), box);
@@ -307,6 +321,9 @@ QWidget* HomeScreen::buildDashboard(const HomeData& data)
         if (Router* router = Router::of(self))
             router->go(routes::classroom);
     });
+    if (teachers)
+        connect(teachers, &QPushButton::clicked, this, [self] { fireAndForget(showGermanTeacherDialog(self.data()), "teachers"); });
+    connect(question, &QPushButton::clicked, this, [self] { fireAndForget(showHomeReportDialog(self.data()), "teacher question"); });
     connect(statistics, &QPushButton::clicked, this, [self] {
         if (Router* router = Router::of(self))
             router->go(routes::statistics);
