@@ -19,6 +19,12 @@
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
+#include "support/self_signed_certificate.h"
+#include "features/home/screens/german_teacher_dialog.h"
+#include "features/home/screens/home_catalog.h"
+#include "features/home/screens/home_report_dialog.h"
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <QApplication>
 #include <QBuffer>
@@ -124,7 +130,7 @@ Json classroomData(const FakeService& service, bool newStudent)
 
 struct App {
     MemoryPlatform platform;
-    FakeService service;
+    FakeService service{TestCertificate::instance().serviceOptions()};
     ProviderContainer container;
     std::unique_ptr<Router> router;
     bool newStudent = false;
@@ -133,8 +139,23 @@ struct App {
     {
         resetConfig();
         mutableConfig().baseUrl = service.baseUrl();
+        mutableConfig().trustedServiceCertificate = TestCertificate::instance().files().certificate;
         ApiClient::resetForTests();
         ProviderContainer::setAppContainer(&container);
+        Json courses = Json::array();
+        const char* names[] = {"德语", "英语", "法语", "西班牙语", "阿拉伯语"};
+        const QColor covers[] = {QColor(0xFF5099A7), QColor(0xFF7E6BB5), QColor(0xFFE91E63), QColor(0xFFF4A236),
+                                 QColor(0xFF4CAF50)};
+        for (int i = 0; i < 5; ++i) {
+            const QString path = QStringLiteral("/media/cover-%1.png").arg(i);
+            service.on("GET", path, FakeReply::raw(200, initialsPicture(QString::fromUtf8(names[i]).left(1), covers[i]), "image/png"));
+            courses.push_back({{"_id", "course-" + std::to_string(i)}, {"name", names[i]},
+                               {"coverImage_oss", toStd(service.url(path).toString())}});
+        }
+        Json current = courses[0];
+        service.on("GET", QStringLiteral("/api/v1/home/catalog"),
+                   FakeReply::json({{"data", {{"locationNotice", true}, {"current", current}, {"courses", courses}}}}));
+        service.on("GET", QStringLiteral("/api/v1/examples/home-ai/quota"), FakeReply::json({{"remaining", 2}}));
         service.on("POST", QStringLiteral("/api/v1/auth/login"),
                    FakeReply::json({{"token", "gallery-token"},
                                     {"expiresAt", "2030-01-01T00:00:00.000Z"},
@@ -244,7 +265,26 @@ private Q_SLOTS:
         QTRY_VERIFY(app.shown<HomeScreen>()->findChild<QWidget*>(QStringLiteral("homeDashboard")));
         QTest::qWait(200);
         save(app.router->view()->grab().toImage(), variant + QStringLiteral("-home"));
+        QTRY_VERIFY(app.shown<HomeScreen>()->findChild<QWidget*>(QStringLiteral("catalogContent")));
+        QTest::qWait(300); // the covers
         save(wholePage(app, app.shown<HomeScreen>(), QStringLiteral("homeScroll")), variant + QStringLiteral("-home-all"));
+
+        app.shown<HomeScreen>()->findChild<QPushButton*>(QStringLiteral("homeTeachers"))->click();
+        GermanTeacherDialog* teachers = nullptr;
+        QTRY_VERIFY((teachers = app.router->view()->window()->findChild<GermanTeacherDialog*>()) && teachers->isVisible());
+        QTest::qWait(100);
+        save(teachers->grab().toImage(), variant + QStringLiteral("-teachers"));
+        teachers->reject();
+
+        app.shown<HomeScreen>()->findChild<QPushButton*>(QStringLiteral("homeQuestion"))->click();
+        HomeReportDialog* report = nullptr;
+        QTRY_VERIFY((report = app.router->view()->window()->findChild<HomeReportDialog*>()) && report->isVisible());
+        report->findChild<QPlainTextEdit*>(QStringLiteral("homeReportField"))->setPlainText(QStringLiteral("请问 \"wegen\" 后面一般接第几格？"));
+        report->choose(QStringLiteral("question"));
+        QTRY_VERIFY(report->remaining());
+        QTest::qWait(100);
+        save(report->grab().toImage(), variant + QStringLiteral("-question"));
+        report->reject();
 
         for (bool newStudent : {false, true}) {
             app.newStudent = newStudent;

@@ -1,12 +1,15 @@
 // The classroom of the demo service: yesterday's ranking, the level progress and 45 days of
 // figures made up around today; the intensity and the current course are kept per account while
-// the service runs.
+// the service runs. Also the course page's ticket and the home teacher question: three free
+// questions a day, then paid ones (the catalogue and the course page are fixed files,
+// data/routes/classroom.json).
 #include "demo_service.h"
 
 #include "core/json.h"
 
 #include <QDate>
 #include <QHash>
+#include <QRandomGenerator>
 
 #include <cmath>
 
@@ -20,6 +23,7 @@ using test::FakeRequest;
 struct ClassroomState {
     int intensity = 0;
     QString courseId;
+    int freeQuestions = 3;
 };
 
 QHash<const DemoAccount*, ClassroomState>& states()
@@ -81,7 +85,8 @@ FakeReply classroom(const DemoService& service, DemoAccount& account)
     // A course other than the first one has not been started yet.
     data["newStudent"] = state.courseId != fromStd(data.at("courses").at(0).at("_id").get<std::string>());
     const QDate today = QDate::fromString(beijingToday(), Qt::ISODate);
-    for (auto& [key, rows] : figures(today).items())
+    const Json days = figures(today);
+    for (const auto& [key, rows] : days.items())
         data[key] = rows;
     return FakeReply::json({{"success", true}, {"data", data}});
 }
@@ -91,8 +96,45 @@ FakeReply badRequest(const char* message)
     return FakeReply::json({{"success", false}, {"message", message}}, 400);
 }
 
+FakeReply report(const DemoService& service, const FakeRequest& request, DemoAccount& account)
+{
+    const auto body = tryParseJson(request.body);
+    if (!body || !body->is_object())
+        return badRequest("请求无效");
+    const auto kind = jsonOptionalString(*body, "report_type");
+    const auto message = jsonOptionalString(*body, "message");
+    const Json* paid = jsonMember(*body, "confirmPaid");
+    if (!kind || !message || message->trimmed().isEmpty() || !paid || !paid->is_boolean())
+        return badRequest("请求无效");
+    ClassroomState& state = stateOf(service.data().json(QStringLiteral("classroom/classroom.json")), account);
+    if (*kind == QLatin1String("question")) {
+        if (state.freeQuestions > 0)
+            --state.freeQuestions;
+        else if (!paid->get<bool>())
+            return FakeReply::json({{"status", "error"}, {"message", "免费提问次数已用完，请确认使用提问余额。"}}, 402);
+    }
+    return FakeReply::json({{"status", "success"}, {"email", account.user.value("email", "")}});
+}
+
 const DemoRoutes classroomRoutes([](DemoService& service) {
     DemoService* s = &service;
+    service.signedInRoute("POST", QStringLiteral("/api/v1/course-catalog/ticket"), [](const FakeRequest& request,
+                                                                                        DemoAccount&) {
+        const auto body = tryParseJson(request.body);
+        if (!body || !jsonOptionalString(*body, "courseId"))
+            return badRequest("课程无效");
+        QString ticket;
+        for (int i = 0; i < 4; ++i)
+            ticket += QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+        return FakeReply::json({{"success", true}, {"ticket", toStd(ticket)}});
+    });
+    service.signedInRoute("GET", QStringLiteral("/api/v1/examples/home-ai/quota"), [s](const FakeRequest&,
+                                                                                         DemoAccount& account) {
+        const ClassroomState& state = stateOf(s->data().json(QStringLiteral("classroom/classroom.json")), account);
+        return FakeReply::json({{"status", "success"}, {"remaining", state.freeQuestions}});
+    });
+    service.signedInRoute("POST", QStringLiteral("/api/v1/examples/home-ai/report"),
+                          [s](const FakeRequest& request, DemoAccount& account) { return report(*s, request, account); });
     service.signedInRoute("GET", QStringLiteral("/api/v1/classroom"),
                           [s](const FakeRequest&, DemoAccount& account) { return classroom(*s, account); });
     service.signedInRoute("POST", QStringLiteral("/api/v1/classroom/intensity"), [s](const FakeRequest& request,

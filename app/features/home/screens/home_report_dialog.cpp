@@ -134,6 +134,7 @@ HomeReportDialog::HomeReportDialog(bool dark, QWidget* parent)
         chip->setCheckable(true);
         chip->setAutoDefault(false);
         setButtonStyle(chip, ButtonStyle::outlined);
+        chip->setStyleSheet(QStringLiteral("QPushButton:checked{background:#CDE7EC;}"));
         const QString type = QString::fromLatin1(kind.type);
         connect(chip, &QPushButton::clicked, this, [this, type] { choose(type); });
         chips->addWidget(chip);
@@ -306,8 +307,7 @@ void HomeReportDialog::refresh()
     m_close->setEnabled(!m_submitting);
     for (QPushButton* chip : m_chips) {
         chip->setEnabled(!m_submitting);
-        chip->setChecked(m_reportType && chip->objectName().endsWith(*m_reportType)
-                         && chip->objectName() == QStringLiteral("homeReportKind_") + *m_reportType);
+        chip->setChecked(m_reportType && chip->objectName() == QStringLiteral("homeReportKind_") + *m_reportType);
     }
     const bool question = m_reportType == QStringLiteral("question");
     m_quotaLine->setVisible(question && (m_quotaLoading || m_remaining));
