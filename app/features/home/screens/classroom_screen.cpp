@@ -42,14 +42,6 @@ namespace {
 const QString kShadowingVideo = QStringLiteral("/media/videos/shadowing-explained.mp4");
 const QString kTranslationVideo = QStringLiteral("/media/videos/translation-explained.mp4");
 
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color:#BFC8CA;"));
-    return line;
-}
-
 QLabel* heading(QWidget* parent, const QString& text, const QString& name = {})
 {
     QLabel* label = homeParts::centred(parent, text, TextStyle::headline, name);
@@ -324,7 +316,7 @@ QWidget* ClassroomScreen::buildContent(const Json& data)
     } else {
         column->addWidget(heading(box, QStringLiteral("昨日学习进度排行榜")));
         column->addWidget(buildRanking(box, data));
-        column->addWidget(divider(box));
+        column->addWidget(homeParts::divider(box));
         column->addWidget(heading(box, classroom::progressTitle(data), QStringLiteral("classroomProgressTitle")));
         column->addWidget(buildRemainingTable(box, data));
         auto* explanation = new QLabel(box);
@@ -343,16 +335,16 @@ QWidget* ClassroomScreen::buildContent(const Json& data)
         column->addWidget(explanation);
     }
 
-    column->addWidget(divider(box));
+    column->addWidget(homeParts::divider(box));
     column->addWidget(heading(box, QStringLiteral("设置学习强度")));
     column->addWidget(paragraph(box, QStringLiteral("100%的学习强度对应记忆力普通的同学，50%的学习强度对应记忆力远超常人的同学。"
                                                     "此设置只会影响修改强度之后学习的卡片的出现频率，修改之前就已经出现的要刷过一次后才会被影响。")));
     column->addWidget(buildIntensity(box));
-    column->addWidget(divider(box));
+    column->addWidget(homeParts::divider(box));
     column->addWidget(buildCourseActions(box, data));
 
     if (newStudent) {
-        column->addWidget(divider(box));
+        column->addWidget(homeParts::divider(box));
         column->addWidget(heading(box, QStringLiteral("昨日学习进度排行榜")));
         column->addWidget(buildRanking(box, data));
         column->addWidget(paragraph(box, QStringLiteral("您还没有开始这个课程的学习，若您每天学习6小时，假设您的学习能力处于平均水平，"
@@ -380,7 +372,7 @@ QWidget* ClassroomScreen::buildContent(const Json& data)
         if (!chart)
             continue;
         if (!newStudent)
-            column->addWidget(divider(box));
+            column->addWidget(homeParts::divider(box));
         column->addWidget(new ClassroomChart(*chart, box));
     }
     return box;
@@ -418,7 +410,7 @@ QWidget* ClassroomScreen::buildRemainingTable(QWidget* parent, const Json& data)
     grid->addWidget(cell(QStringLiteral("剩余天数"), true), 0, 1);
     int row = 1;
     for (const auto& [level, days] : classroom::remainingRows(data)) {
-        grid->addWidget(divider(table), row++, 0, 1, 2);
+        grid->addWidget(homeParts::divider(table), row++, 0, 1, 2);
         auto* levelCell = cell(level, false);
         levelCell->setObjectName(QStringLiteral("classroomLevel"));
         auto* daysCell = cell(days, false);

@@ -1,4 +1,5 @@
 #include "features/home/screens/german_teacher_dialog.h"
+#include "features/home/screens/home_parts.h"
 
 #include "core/platform/platform.h"
 #include "core/platform/url_launcher.h"
@@ -64,14 +65,6 @@ QLabel* paragraph(QWidget* parent, const QString& text)
     return label;
 }
 
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color:#BFC8CA;"));
-    return line;
-}
-
 } // namespace
 
 GermanTeacherDialog::GermanTeacherDialog(QWidget* parent)
@@ -96,7 +89,7 @@ GermanTeacherDialog::GermanTeacherDialog(QWidget* parent)
     close->setAutoDefault(false);
     header->addWidget(close);
     outer->addLayout(header);
-    outer->addWidget(divider(this));
+    outer->addWidget(homeParts::divider(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -106,7 +99,7 @@ GermanTeacherDialog::GermanTeacherDialog(QWidget* parent)
     scroll->setWidget(content);
     auto* column = new QVBoxLayout(content);
     column->addWidget(paragraph(content, QString::fromUtf8(kParagraphs[0])));
-    column->addWidget(divider(content));
+    column->addWidget(homeParts::divider(content));
     auto* cards = new QHBoxLayout;
     for (const Teacher& teacher : kTeachers) {
         auto* card = new QWidget(content);
@@ -127,7 +120,7 @@ GermanTeacherDialog::GermanTeacherDialog(QWidget* parent)
         cards->addWidget(card, 1);
     }
     column->addLayout(cards);
-    column->addWidget(divider(content));
+    column->addWidget(homeParts::divider(content));
     for (int i = 1; i < int(std::size(kParagraphs)); ++i)
         column->addWidget(paragraph(content, QString::fromUtf8(kParagraphs[i])));
     column->addStretch(1);

@@ -55,14 +55,6 @@ QLabel* sectionHeading(QWidget* parent, const QString& text)
     return label;
 }
 
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color:#BFC8CA;"));
-    return line;
-}
-
 } // namespace
 
 HomeCatalog::HomeCatalog(ProviderContainer& container, QWidget* parent)
@@ -152,7 +144,7 @@ QWidget* HomeCatalog::buildCatalog(const Json& catalog)
         QWidget* card = courseCard(box, *current);
         card->setProperty("qvCurrent", true);
         column->addWidget(card, 0, Qt::AlignHCenter);
-        column->addWidget(divider(box));
+        column->addWidget(homeParts::divider(box));
     }
 
     column->addWidget(sectionHeading(box, QStringLiteral("所有课程")));

@@ -30,14 +30,6 @@ namespace qv {
 
 namespace {
 
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color:#BFC8CA;"));
-    return line;
-}
-
 // An outlined button with its icon above the label.
 QPushButton* entry(QWidget* parent, AppIcon icon, const QString& label, const QString& name)
 {
@@ -276,7 +268,7 @@ QWidget* HomeScreen::buildDashboard(const HomeData& data)
     column->addWidget(homeParts::centred(box, data.studyDate + QStringLiteral(" · 北京时间"), TextStyle::caption,
                                    QStringLiteral("homeStudyDate")));
 
-    column->addWidget(divider(box));
+    column->addWidget(homeParts::divider(box));
     column->addWidget(homeParts::centred(box, QStringLiteral("根据您的学习目标、日程计划和学习基础，AI 为您设计个性化的每日学习方案。"),
                                    TextStyle::body));
     auto* start = new QPushButton(QStringLiteral("开始学习"), box);
@@ -304,7 +296,7 @@ QWidget* HomeScreen::buildDashboard(const HomeData& data)
     more->addWidget(question, 1);
     column->addLayout(more);
 
-    column->addWidget(divider(box));
+    column->addWidget(homeParts::divider(box));
     auto* membership = new QLabel(QStringLiteral("会员状态：") + membershipText(data), box);
     membership->setObjectName(QStringLiteral("homeMembership"));
     column->addWidget(membership);
