@@ -111,6 +111,26 @@ private Q_SLOTS:
 
     void programStartsAndEndsWhenItsWindowCloses() { runsUntilItsWindowCloses(); }
 
+    void startUpLeavesTheWebEngineUnloaded()
+    {
+        QVERIFY2(QFileInfo::exists(program), qPrintable(QStringLiteral("build the Quillavern target: %1").arg(program)));
+        QProcess process;
+        process.setProcessEnvironment(programEnvironment(1500));
+        process.start(program, {});
+        QVERIFY(process.waitForStarted(10000));
+        // Still up with its window open...
+        QVERIFY(!process.waitForFinished(700));
+#if defined(Q_OS_LINUX)
+        // ...without the web engine: it is loaded when a page first needs a web view.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(!maps.readAll().contains("WebEngine"));
+#endif
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 0, qPrintable(QString::fromUtf8(process.readAllStandardError())));
+    }
+
     void secondStartBringsTheRunningWindowForward()
     {
         QVERIFY2(QFileInfo::exists(program), qPrintable(QStringLiteral("build the Quillavern target: %1").arg(program)));

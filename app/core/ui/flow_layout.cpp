@@ -6,10 +6,8 @@
 
 namespace qv {
 
-FlowLayout::FlowLayout(int horizontalSpacing, int verticalSpacing, QWidget* parent)
-    : QLayout(parent)
-    , m_horizontal(horizontalSpacing)
-    , m_vertical(verticalSpacing)
+FlowLayout::FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
+    : QLayout(parent), m_horizontal(horizontalSpacing), m_vertical(verticalSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -20,10 +18,7 @@ FlowLayout::~FlowLayout()
         delete item;
 }
 
-void FlowLayout::addItem(QLayoutItem* item)
-{
-    m_items.append(item);
-}
+void FlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
 
 QLayoutItem* FlowLayout::takeAt(int index)
 {
@@ -41,21 +36,29 @@ QSize FlowLayout::minimumSize() const
     return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
+QSize FlowLayout::sizeHint() const
+{
+    int width = 0;
+    int height = 0;
+    for (const QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        width += item->sizeHint().width() + (width > 0 ? m_horizontal : 0);
+        height = std::max(height, item->sizeHint().height());
+    }
+    const QMargins margins = contentsMargins();
+    return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
+}
+
 void FlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     arrange(rect, true);
 }
 
-void FlowLayout::setMaxPerRow(int count)
+void FlowLayout::setMaxPerLine(int count)
 {
-    m_maxPerRow = count;
-    invalidate();
-}
-
-void FlowLayout::setCentred(bool centred)
-{
-    m_centred = centred;
+    m_maxPerLine = count;
     invalidate();
 }
 
@@ -66,48 +69,53 @@ void FlowLayout::setSpacings(int horizontal, int vertical)
     invalidate();
 }
 
+void FlowLayout::setSpread(bool spread)
+{
+    m_spread = spread;
+    invalidate();
+}
+
 int FlowLayout::arrange(const QRect& rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
-    QList<QLayoutItem*> visible;
+    QList<QList<QLayoutItem*>> lines(1);
+    int lineWidth = 0;
     for (QLayoutItem* item : m_items) {
-        if (!item->isEmpty())
-            visible.append(item);
+        if (item->isEmpty())
+            continue;
+        const int width = item->sizeHint().width();
+        const bool full = m_maxPerLine > 0 && lines.back().size() >= m_maxPerLine;
+        if (!lines.back().isEmpty() && (full || lineWidth + m_horizontal + width > area.width())) {
+            lines.append(QList<QLayoutItem*>());
+            lineWidth = 0;
+        }
+        lineWidth += (lines.back().isEmpty() ? 0 : m_horizontal) + width;
+        lines.back().append(item);
     }
-    int y = area.y();
-    int index = 0;
-    while (index < visible.size()) {
-        // Take as many items as fit into the row (at least one).
-        int end = index;
-        int used = 0;
-        int rowHeight = 0;
-        while (end < visible.size()) {
-            const QSize hint = visible[end]->sizeHint();
-            const int needed = used + (end > index ? m_horizontal : 0) + hint.width();
-            if (end > index && (needed > area.width() || (m_maxPerRow > 0 && end - index >= m_maxPerRow)))
-                break;
-            used = needed;
-            rowHeight = std::max(rowHeight, hint.height());
-            ++end;
+    int y = area.top();
+    for (const auto& line : lines) {
+        if (line.isEmpty())
+            continue;
+        int width = 0;
+        int height = 0;
+        for (const QLayoutItem* item : line) {
+            width += item->sizeHint().width();
+            height = std::max(height, item->sizeHint().height());
         }
-        if (apply) {
-            const int items = end - index;
-            const int spare = std::max(0, area.width() - used);
-            const double around = m_centred ? 0.0 : double(spare) / items;
-            double x = area.x() + (m_centred ? spare / 2.0 : around / 2);
-            for (int i = index; i < end; ++i) {
-                const QSize hint = visible[i]->sizeHint();
-                visible[i]->setGeometry(QRect(QPoint(int(x), y), QSize(std::min(hint.width(), area.width()), hint.height())));
-                x += hint.width() + m_horizontal + around;
-            }
+        width += m_horizontal * int(line.size() - 1);
+        const int spare = std::max(0, area.width() - width);
+        const double around = m_spread ? double(spare) / line.size() : 0.0;
+        double x = area.left() + (m_spread ? around / 2 : spare / 2);
+        for (QLayoutItem* item : line) {
+            const QSize size = item->sizeHint();
+            if (apply)
+                item->setGeometry(QRect(QPoint(int(x), y + (height - size.height()) / 2), size));
+            x += size.width() + m_horizontal + around;
         }
-        y += rowHeight;
-        index = end;
-        if (index < visible.size())
-            y += m_vertical;
+        y += height + m_vertical;
     }
     const QMargins margins = contentsMargins();
-    return y - area.y() + margins.top() + margins.bottom();
+    return std::max(0, y - m_vertical - area.top()) + margins.top() + margins.bottom();
 }
 
 } // namespace qv

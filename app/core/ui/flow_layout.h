@@ -5,11 +5,11 @@
 
 namespace qv {
 
-// Lays its items out in rows that wrap at the available width, each row spread evenly with equal
-// space around its items.
+// Lays its items out left to right and wraps them into further lines when the width runs out;
+// each line is centred, and items are centred vertically in their line.
 class FlowLayout : public QLayout {
 public:
-    FlowLayout(int horizontalSpacing, int verticalSpacing, QWidget* parent = nullptr);
+    explicit FlowLayout(QWidget* parent = nullptr, int horizontalSpacing = 0, int verticalSpacing = 0);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
@@ -20,13 +20,13 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
     QSize minimumSize() const override;
-    QSize sizeHint() const override { return minimumSize(); }
+    QSize sizeHint() const override;
     void setGeometry(const QRect& rect) override;
-    // At most this many items in a row (0: as many as fit).
-    void setMaxPerRow(int count);
+    // At most this many items in a line (0: as many as fit).
+    void setMaxPerLine(int count);
     void setSpacings(int horizontal, int vertical);
-    // Rows are centred as a whole instead of spread.
-    void setCentred(bool centred);
+    // Each line spread across the width with equal space around its items, instead of centred.
+    void setSpread(bool spread);
 
 private:
     int arrange(const QRect& rect, bool apply) const;
@@ -34,8 +34,8 @@ private:
     QList<QLayoutItem*> m_items;
     int m_horizontal;
     int m_vertical;
-    int m_maxPerRow = 0;
-    bool m_centred = false;
+    int m_maxPerLine = 0;
+    bool m_spread = false;
 };
 
 } // namespace qv

@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "core/providers/providers.h"
 #include "features/study/providers/study_providers.h"
+#include "features/study/screens/choice_options.h"
 #include "features/study/screens/new_card_preview.h"
 #include "features/study/screens/study_screen.h"
 #include "features/study/services/card_study_duration.h"
@@ -15,7 +16,6 @@
 #include "support/run_task.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -357,15 +357,21 @@ private Q_SLOTS:
         NewCardPreview screen(std::move(in));
         screen.show();
         QTRY_VERIFY(!screen.locked());
-        auto* choices = screen.findChild<QComboBox*>(u"choices"_s);
-        QVERIFY(choices->isVisible());
+        auto* choices = screen.findChild<GenderOptions*>(u"genderOptions"_s);
+        QVERIFY(choices && choices->isVisible());
         QVERIFY(!field(screen)->isVisible());
-        choices->setCurrentIndex(choices->findData(u"feminine"_s));
-        Q_EMIT choices->activated(choices->currentIndex());
+        const auto option = [&](const QString& value) {
+            for (auto* candidate : screen.findChild<GenderOptions*>(u"genderOptions"_s)->options()) {
+                if (candidate->value() == value)
+                    return candidate;
+            }
+            return static_cast<StudyChoiceOption*>(nullptr);
+        };
+        option(u"feminine"_s)->click();
         primary(screen)->click();
         QVERIFY(screen.answered() && !screen.correct());
         QCOMPARE(screen.answer(), u"die"_s);
-        Q_EMIT choices->activated(choices->findData(u"masculine"_s));
+        option(u"masculine"_s)->click();
         primary(screen)->click();
         QVERIFY(screen.correct());
         QCOMPARE(screen.answer(), u"der"_s);
@@ -627,7 +633,14 @@ private Q_SLOTS:
             if (wait != u"enqueue"_s && wait != u"review enqueue"_s)
                 QTRY_VERIFY(held.isPending());
         }
-        const int sentBefore = int(service->requests().size());
+        // The health probe may still be on its way from before the change; everything else counts.
+        const auto work = [this] {
+            int n = 0;
+            for (const FakeRequest& r : service->requests())
+                n += r.path != u"/api/v1/auth/me"_s;
+            return n;
+        };
+        const int sentBefore = work();
         if (dispose)
             screen.reset();
         else
@@ -648,7 +661,7 @@ private Q_SLOTS:
         QVERIFY(advances.isEmpty());
         QVERIFY(requestsWithToken(u"token-2"_s).isEmpty());
         if (wait != u"enqueue"_s && wait != u"review enqueue"_s && wait != u"batch-end flush"_s)
-            QCOMPARE(int(service->requests().size()), sentBefore); // nothing further at all
+            QCOMPARE(work(), sentBefore); // nothing further at all
         if (screen) {
             QVERIFY(screen->locked());
             if (wait == u"enqueue"_s)

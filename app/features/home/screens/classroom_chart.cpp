@@ -128,8 +128,7 @@ ClassroomChart::ClassroomChart(const classroom::Chart& chart, QWidget* parent)
     title->setObjectName(QStringLiteral("classroomChartTitle"));
     column->addWidget(title);
     auto* legend = new QWidget(this);
-    auto* legendRow = new FlowLayout(12, 6, legend);
-    legendRow->setCentred(true);
+    auto* legendRow = new FlowLayout(legend, 12, 6);
     for (const classroom::ChartSeries& series : chart.series)
         legendRow->addWidget(legendEntry(legend, series));
     column->addWidget(legend);

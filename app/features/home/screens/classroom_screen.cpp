@@ -382,7 +382,8 @@ QWidget* ClassroomScreen::buildRanking(QWidget* parent, const Json& data)
 {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("classroomRanking"));
-    auto* flow = new FlowLayout(20, 20, box);
+    auto* flow = new FlowLayout(box, 20, 20);
+    flow->setSpread(true);
     for (const classroom::RankingCard& entry : classroom::rankingCards(data))
         flow->addWidget(rankingCard(box, entry));
     return box;
@@ -458,8 +459,7 @@ QWidget* ClassroomScreen::buildCourseActions(QWidget* parent, const Json& data)
 {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("classroomCourseActions"));
-    auto* flow = new FlowLayout(AppTheme::em(parent, 0.9), AppTheme::em(parent, 0.6), box);
-    flow->setCentred(true);
+    auto* flow = new FlowLayout(box, AppTheme::em(parent, 0.9), AppTheme::em(parent, 0.6));
     QPointer<ClassroomScreen> self(this);
 
     if (const std::optional<QUrl> test = classroom::placementTestUrl(data, config().baseUrl)) {

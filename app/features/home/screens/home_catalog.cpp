@@ -155,7 +155,8 @@ QWidget* HomeCatalog::buildCatalog(const Json& catalog)
     } else {
         auto* grid = new QWidget(box);
         grid->setObjectName(QStringLiteral("catalogGrid"));
-        m_grid = new FlowLayout(16, 24, grid);
+        m_grid = new FlowLayout(grid, 16, 24);
+        m_grid->setSpread(true);
         for (const Json& course : courses)
             m_grid->addWidget(courseCard(grid, course));
         column->addWidget(grid);
@@ -200,7 +201,7 @@ void HomeCatalog::layoutCards()
     const int cardWidth = int(courseCatalog::cardWidth(available));
     const bool wide = courseCatalog::isWide(available);
     if (m_grid) {
-        m_grid->setMaxPerRow(wide ? 3 : 0);
+        m_grid->setMaxPerLine(wide ? 3 : 0);
         m_grid->setSpacings(16, wide ? 40 : 24);
     }
     for (const QPointer<QWidget>& card : m_cards) {

@@ -9,13 +9,14 @@
 #include "core/ui/snack_bar.h"
 #include "features/study/answers/answer_matching.h"
 #include "features/study/answers/card_kinds.h"
+#include "features/study/answers/flashcard_layout_rules.h"
+#include "features/study/screens/new_card_preview_view.h"
 #include "features/study/services/card_study_duration.h"
 #include "features/study/services/study_ai_session.h"
 #include "features/study/services/study_queue_lifecycle.h"
 #include "features/study/services/study_save_queue.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -69,6 +70,7 @@ NewCardPreview::NewCardPreview(NewCardPreviewInputs inputs, QWidget* parent)
 {
     m_clock.start();
     m_applicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    m_dark = m_in.dark;
     buildView();
     start();
 }
@@ -271,9 +273,7 @@ void NewCardPreview::tick()
     const bool inputLock = flashcardInputLocked(in);
 
     if (inputLock && answerHasFocus()) {
-        m_answerField->clearFocus();
-        for (QLineEdit* field : std::as_const(m_rowFields))
-            field->clearFocus();
+        m_view->clearAnswerFocus();
     }
     if (m_wasInputLocked && !inputLock) {
         if (m_correct)
@@ -397,25 +397,13 @@ void NewCardPreview::focusAnswer()
     QTimer::singleShot(0, this, [this] {
         if (!mounted() || inputLocked() || m_correct || !keyboardCardSupported() || !isOnTop())
             return;
-        const Flashcard* card = currentCard();
-        if (answers::conjugation(card) && !m_rowFields.isEmpty())
-            m_rowFields.value(m_rowIndex, m_rowFields.first())->setFocus();
-        else if (answers::genderCard(card) || answers::multiCard(card))
-            m_primary->setFocus();
-        else
-            m_answerField->setFocus();
+        m_view->focusAnswer();
     });
 }
 
 bool NewCardPreview::answerHasFocus() const
 {
-    if (m_answerField->hasFocus())
-        return true;
-    for (const QLineEdit* field : m_rowFields) {
-        if (field->hasFocus())
-            return true;
-    }
-    return false;
+    return m_view->answerHasFocus();
 }
 
 // --- grading ----------------------------------------------------------------------------------
@@ -470,7 +458,7 @@ void NewCardPreview::checkAnswer(const StudyWord& word)
         checked = m_gender;
         m_answer = answers::genderLabel(card, m_gender);
     } else {
-        m_answer = m_answerField->text();
+        m_answer = m_view->answerText();
         checked = checkedTypedAnswer(m_answer);
     }
     showCheck(answers::matchesAnswer(card, word, checked));
@@ -485,9 +473,7 @@ void NewCardPreview::showCheck(bool right)
     render();
     if (right) {
         // Enter now moves on.
-        m_answerField->clearFocus();
-        for (QLineEdit* field : std::as_const(m_rowFields))
-            field->clearFocus();
+        m_view->clearAnswerFocus();
         focusActionAfterFrame();
     } else {
         focusAnswer();
@@ -507,14 +493,18 @@ void NewCardPreview::checkRows()
 {
     const Flashcard* card = currentCard();
     const QList<ConjugationRow>& rows = m_preparation.rows;
-    if (rows.isEmpty() || m_rowFields.size() != rows.size())
+    const QStringList texts = m_view->rowTexts();
+    if (rows.isEmpty() || texts.size() != rows.size())
         return;
-    QStringList texts;
-    for (const QLineEdit* field : std::as_const(m_rowFields))
-        texts << field->text();
     bool right = true;
+    m_rowAnswers = texts;
+    m_rowResults.clear();
+    m_rowFeedback.clear();
     if (answers::arrayCard(card)) {
-        right = answers::validateArray(card, rows, texts).correct;
+        const answers::ArrayCheck check = answers::validateArray(card, rows, texts);
+        right = check.correct;
+        m_rowResults = check.rowResults;
+        m_rowFeedback = check.rowFeedback;
     } else {
         for (qsizetype i = 0; i < rows.size(); ++i)
             right = right && rows[i].accepts(texts[i]);
@@ -570,7 +560,6 @@ void NewCardPreview::advance(bool right)
     }
     m_cards->advance(right);
     ++m_cardGeneration;
-    m_answerField->clear();
     prepareAnswer();
     m_answer.clear();
     m_answered = false;
@@ -587,9 +576,10 @@ void NewCardPreview::prepareAnswer()
     m_preparation = card ? answers::prepareAnswer(card) : answers::AnswerPreparation{};
     m_choice = m_preparation.choice;
     m_gender = m_preparation.gender;
-    m_rowIndex = 0;
-    if (m_preparation.prefill)
-        m_answerField->setText(*m_preparation.prefill);
+    m_rowAnswers.clear();
+    m_rowResults.clear();
+    m_rowFeedback.clear();
+    // The view clears the answer field and writes the prefill when it shows the new card.
 }
 
 void NewCardPreview::restartCard()
@@ -807,108 +797,33 @@ void NewCardPreview::resetDuration()
     m_duration->reset();
 }
 
-// --- the plain view ---------------------------------------------------------------------------
+// --- the view -----------------------------------------------------------------------------------
 
 void NewCardPreview::buildView()
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(12);
-
-    m_question = new QLabel(this);
-    m_question->setObjectName(QStringLiteral("question"));
-    m_question->setAlignment(Qt::AlignCenter);
-    m_question->setWordWrap(true);
-    m_question->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_question);
-
-    m_answerField = new QLineEdit(this);
-    m_answerField->setObjectName(QStringLiteral("answer"));
-    connect(m_answerField, &QLineEdit::textChanged, this, [this] { durationActivity(); });
-    connect(m_answerField, &QLineEdit::returnPressed, this, &NewCardPreview::keyboardSubmit);
-    layout->addWidget(m_answerField);
-
-    m_choices = new QComboBox(this);
-    m_choices->setObjectName(QStringLiteral("choices"));
-    connect(m_choices, &QComboBox::activated, this, [this](int index) {
-        const QString value = m_choices->itemData(index).toString();
-        if (answers::multiCard(currentCard()))
-            setChoice(value);
-        else
-            setGender(value);
-        durationActivity();
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new NewCardPreviewView(this);
+    m_view->setOnTop([this] { return isOnTop(); });
+    m_primary = m_view->primaryButton();
+    layout->addWidget(m_view);
+    connect(m_view, &NewCardPreviewView::submitClicked, this, [this] { fireAndForget(submit(), "card submit"); });
+    connect(m_view, &NewCardPreviewView::submitRequested, this, &NewCardPreview::keyboardSubmit);
+    connect(m_view, &NewCardPreviewView::answerEdited, this, [this] { durationActivity(); });
+    connect(m_view, &NewCardPreviewView::choiceChanged, this, &NewCardPreview::setChoice);
+    connect(m_view, &NewCardPreviewView::genderChanged, this, &NewCardPreview::setGender);
+    connect(m_view, &NewCardPreviewView::restartRequested, this, &NewCardPreview::restartCard);
+    connect(m_view, &NewCardPreviewView::reconnectRequested, this, &NewCardPreview::reconnect);
+    connect(m_view, &NewCardPreviewView::retryBatchEndRequested, this, &NewCardPreview::retryBatchEnd);
+    connect(m_view, &NewCardPreviewView::resumeDictationRequested, this, [this] {
+        if (m_in.resumeDictation && !locked() && !m_skipping)
+            m_in.resumeDictation();
     });
-    layout->addWidget(m_choices);
-
-    m_rowsBox = new QWidget(this);
-    m_rowsLayout = new QVBoxLayout(m_rowsBox);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_rowsBox);
-
-    m_primary = new QPushButton(this);
-    m_primary->setObjectName(QStringLiteral("primary"));
-    connect(m_primary, &QPushButton::clicked, this, [this] { fireAndForget(submit(), "card submit"); });
-    layout->addWidget(m_primary);
-
-    m_restart = new QPushButton(QStringLiteral("手抖了，其实这题我会做😭"), this);
-    m_restart->setObjectName(QStringLiteral("restart"));
-    connect(m_restart, &QPushButton::clicked, this, &NewCardPreview::restartCard);
-    layout->addWidget(m_restart);
-
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("status"));
-    m_status->setAlignment(Qt::AlignCenter);
-    m_status->setWordWrap(true);
-    layout->addWidget(m_status);
-    m_reconnect = new QPushButton(QStringLiteral("重新连接"), this);
-    m_reconnect->setObjectName(QStringLiteral("reconnect"));
-    m_reconnect->setFlat(true);
-    connect(m_reconnect, &QPushButton::clicked, this, &NewCardPreview::reconnect);
-    layout->addWidget(m_reconnect, 0, Qt::AlignCenter);
-
-    m_finished = new QLabel(this);
-    m_finished->setObjectName(QStringLiteral("finished"));
-    m_finished->setAlignment(Qt::AlignCenter);
-    m_finished->setWordWrap(true);
-    layout->addWidget(m_finished);
-    m_retryBatchEnd = new QPushButton(QStringLiteral("重试"), this);
-    m_retryBatchEnd->setObjectName(QStringLiteral("retryBatchEnd"));
-    connect(m_retryBatchEnd, &QPushButton::clicked, this, &NewCardPreview::retryBatchEnd);
-    layout->addWidget(m_retryBatchEnd, 0, Qt::AlignCenter);
-    layout->addStretch(1);
-}
-
-void NewCardPreview::rebuildAnswerControls()
-{
-    if (m_rowsGeneration == m_cardGeneration)
-        return;
-    m_rowsGeneration = m_cardGeneration;
-    const Flashcard* card = currentCard();
-    m_choices->clear();
-    if (answers::multiCard(card)) {
-        for (const QString& option : std::as_const(m_preparation.options))
-            m_choices->addItem(option == answers::kDontKnowOption ? QStringLiteral("I don't know 😔") : option, option);
-        m_choices->setCurrentIndex(m_choices->findData(m_choice));
-    } else if (answers::genderCard(card)) {
-        for (const QString& value : answers::genderChoices(card))
-            m_choices->addItem(answers::genderLabel(card, value), value);
-        m_choices->setCurrentIndex(m_choices->findData(m_gender));
-    }
-    qDeleteAll(m_rowFields);
-    m_rowFields.clear();
-    if (!answers::conjugation(card))
-        return;
-    for (const ConjugationRow& row : std::as_const(m_preparation.rows)) {
-        auto* field = new QLineEdit(m_rowsBox);
-        field->setPlaceholderText(row.label());
-        field->setText(row.word());
-        const int index = int(m_rowFields.size());
-        connect(field, &QLineEdit::textChanged, this, [this] { durationActivity(); });
-        connect(field, &QLineEdit::returnPressed, this, &NewCardPreview::keyboardSubmit);
-        connect(field, &QLineEdit::cursorPositionChanged, this, [this, index] { m_rowIndex = index; });
-        m_rowsLayout->addWidget(field);
-        m_rowFields << field;
-    }
+    connect(m_view, &NewCardPreviewView::darkToggled, this, [this](bool dark) {
+        m_dark = dark;
+        if (m_in.onDark)
+            m_in.onDark(dark);
+    });
 }
 
 void NewCardPreview::render()
@@ -917,44 +832,54 @@ void NewCardPreview::render()
         return;
     m_shownHealth = healthUiState();
     const Flashcard* card = currentCard();
-    const bool finished = m_cards && !card;
-    rebuildAnswerControls();
 
-    m_question->setVisible(card || m_loadError);
-    m_question->setText(m_loadError ? *m_loadError : card ? card->question().value_or(QString()) : QString());
-
-    const bool rows = answers::conjugation(card);
-    const bool typed = card && !rows && !answers::multiCard(card) && !answers::genderCard(card);
-    m_answerField->setVisible(typed);
-    m_answerField->setReadOnly(m_correct || m_shownHealth->inputLocked || m_skipping);
-    const bool choice = answers::multiCard(card) || answers::genderCard(card);
-    m_choices->setVisible(choice);
-    m_choices->setEnabled(!m_correct && !m_shownHealth->inputLocked && !m_skipping);
-    m_rowsBox->setVisible(rows);
-    for (QLineEdit* field : std::as_const(m_rowFields))
-        field->setReadOnly(m_correct || m_shownHealth->inputLocked || m_skipping);
-
-    m_primary->setVisible(card != nullptr);
-    m_primary->setText(m_correct ? QStringLiteral("下一题（回车键）") : QStringLiteral("提交（回车键）"));
-    m_primary->setEnabled(!submitLocked() && !m_skipping && !m_openingPrevious);
-    m_restart->setVisible(card && m_answered && !m_correct);
-    m_restart->setEnabled(canRestartCard());
-
-    const FlashcardStatusLine line = statusLine();
-    m_status->setVisible(line.visible);
-    m_status->setText(line.text);
-    m_reconnect->setVisible(line.visible && line.reconnect);
-
-    QString finishedText;
-    if (finished) {
-        if (m_in.task && !m_in.reviewTask && m_in.onNewBatchDone)
-            finishedText = m_batchEndError ? *m_batchEndError : QStringLiteral("本课卡片已完成，正在进入下一项学习任务…");
-        else
-            finishedText = QStringLiteral("本批卡片已完成。");
+    FlashcardViewState state;
+    state.dark = m_dark;
+    state.review = isReview();
+    state.loaded = m_cards.has_value();
+    state.loadError = m_loadError;
+    if (card)
+        state.card = *card;
+    state.word = activeWord();
+    state.remaining = m_cards ? int(m_cards->remaining().size()) : 0;
+    if (m_in.reviewTask) {
+        state.numberOfCards = m_in.reviewTask->numberOfCards();
+        state.numOfCurrentCardType = m_in.reviewTask->numOfCurrentCardType();
+        try {
+            state.categoryLabel = answers::reviewCategoryLabel(*m_in.reviewTask);
+        } catch (const FormatError&) {
+            state.categoryLabel = QStringLiteral("当前类型");
+        }
     }
-    m_finished->setVisible(finished);
-    m_finished->setText(finishedText);
-    m_retryBatchEnd->setVisible(finished && m_batchEndError.has_value());
+    state.newBatchEnd = m_in.task && !m_in.reviewTask && m_in.onNewBatchDone;
+    state.batchEndError = m_batchEndError;
+    state.resumeDictation = bool(m_in.resumeDictation);
+    state.previousCard = m_in.previousCard && m_in.previousCard().has_value();
+    state.manage = bool(m_in.manage);
+    state.cardGeneration = m_cardGeneration;
+    state.preparation = m_preparation;
+    state.choice = m_choice;
+    state.gender = m_gender;
+    state.answered = m_answered;
+    state.correct = m_correct;
+    state.answer = m_answer;
+    state.rowAnswers = m_rowAnswers;
+    state.rowResults = m_rowResults;
+    state.rowFeedback = m_rowFeedback;
+    state.locked = locked();
+    state.inputLocked = m_shownHealth->inputLocked;
+    state.submitLocked = submitLocked() || m_skipping || m_openingPrevious;
+    state.skipping = m_skipping;
+    state.openingPrevious = m_openingPrevious;
+    state.canRestartCard = canRestartCard();
+    state.keyboardReady = m_keyboardApplied;
+    state.hideAnswerFeedBack = m_hideAnswerFeedBack;
+    state.showKeyboard = m_showKeyboard;
+    state.showKeyboardAtTheEnd = m_showKeyboardAtTheEnd;
+    const FlashcardStatusLine line = statusLine();
+    state.statusText = line.visible ? line.text : QString();
+    state.showReconnect = line.visible && line.reconnect;
+    m_view->render(state);
     Q_EMIT stateChanged();
 }
 

@@ -21,12 +21,15 @@
 #include <memory>
 #include <optional>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
+
+namespace qv {
+class NewCardPreviewView;
+}
 
 namespace qv {
 
@@ -164,8 +167,6 @@ private:
     // The view: built once; every state change goes through render().
     void buildView();
     void render();
-    // The answer controls of the card shown: the row fields, or the options of a choice card.
-    void rebuildAnswerControls();
 
     NewCardPreviewInputs m_in;
     std::shared_ptr<CardStudyDuration> m_duration;
@@ -208,21 +209,15 @@ private:
     SubmitDebounce m_debounce;
     QTimer* m_ticker = nullptr;
 
-    // The plain view.
-    QLabel* m_question = nullptr;
-    QLineEdit* m_answerField = nullptr;
-    QComboBox* m_choices = nullptr;
-    QWidget* m_rowsBox = nullptr;
-    QVBoxLayout* m_rowsLayout = nullptr;
-    QList<QLineEdit*> m_rowFields;
-    int m_rowIndex = 0;
-    quint64 m_rowsGeneration = ~quint64(0);
+    // The row texts, results and correct texts of the last row check.
+    QStringList m_rowAnswers;
+    QList<bool> m_rowResults;
+    QStringList m_rowFeedback;
+
+    // The page; the primary button is the view's.
+    bool m_dark = false; // the look; starts as the input's, changed by the switch
+    NewCardPreviewView* m_view = nullptr;
     QPushButton* m_primary = nullptr;
-    QPushButton* m_restart = nullptr;
-    QLabel* m_status = nullptr;
-    QPushButton* m_reconnect = nullptr;
-    QLabel* m_finished = nullptr;
-    QPushButton* m_retryBatchEnd = nullptr;
 };
 
 } // namespace qv

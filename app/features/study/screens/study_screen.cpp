@@ -3,6 +3,7 @@
 #include "core/providers/providers.h"
 #include "core/session.h"
 #include "features/study/providers/study_providers.h"
+#include "features/study/screens/lecture_study_screen.h"
 #include "features/study/screens/new_card_preview.h"
 #include "features/study/services/card_study_duration.h"
 #include "features/study/services/study_ai_session.h"
@@ -73,6 +74,9 @@ void StudyScreen::showTask(const std::shared_ptr<const StudyTask>& task)
         inputs.reviewTask = std::static_pointer_cast<const ReviewFlashcardTask>(task);
         inputs.duration = m_reviewDuration;
         inputs.reload = [this] { refresh(); };
+    } else if (task->kind() == StudyTaskKind::watchLecture) {
+        showScreen(new LectureStudyScreen(std::static_pointer_cast<const LectureStudyTask>(task), [this] { refresh(); }));
+        return;
     } else {
         QString text = QStringLiteral("任务类型：") + task->type().value_or(QStringLiteral("—"));
         if (task->kind() == StudyTaskKind::status)
@@ -87,11 +91,16 @@ void StudyScreen::showTask(const std::shared_ptr<const StudyTask>& task)
     inputs.onDark = [this](bool dark) { m_dark = dark; };
     inputs.previousCard = [this] { return previousCard(); };
     inputs.rememberCard = [this](const QString& id) { rememberCard(id); };
+    showScreen(new NewCardPreview(std::move(inputs), this));
+}
+
+void StudyScreen::showScreen(QWidget* screen)
+{
     if (m_taskScreen)
         m_taskScreen->deleteLater();
     m_text->hide();
     m_retry->hide();
-    auto* screen = new NewCardPreview(std::move(inputs), this);
+    screen->setParent(this);
     m_layout->addWidget(screen);
     m_taskScreen = screen;
 }

@@ -34,6 +34,8 @@ public:
 
 private:
     void showTask(const std::shared_ptr<const StudyTask>& task);
+    // Shows a task's screen in place of the one before (which goes).
+    void showScreen(QWidget* screen);
     void showText(const QString& text, bool retry);
     void refresh();
     void rememberCard(const QString& cardId);

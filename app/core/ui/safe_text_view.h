@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <functional>
+#include <utility>
+
+namespace qv {
+
+// A selectable rich-text view for HTML from the service or the AI. It runs no script, fetches
+// nothing (only the app's own qrc: images are drawn) and opens no link by itself: a click on an
+// anchor reaches the callback. Its height follows its content, so it sits in a page's column.
+class SafeTextView : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit SafeTextView(QWidget* parent = nullptr);
+
+    // Shows HTML after dropping scripts, embedded objects, event handler attributes and
+    // style sheets or images from anywhere but qrc:.
+    void setSafeHtml(const QString& html);
+    // Shows plain text (never read as markup).
+    void setPlainContent(const QString& text);
+
+    // Default styles as (selector, declarations) pairs, e.g. {"body", "color:#333"}.
+    void setDefaultStyles(const QList<std::pair<QString, QString>>& styles);
+    // Lays every block out right to left (or back to left to right).
+    void setRightToLeft(bool rightToLeft);
+    void setAlignment(Qt::Alignment alignment);
+
+    void setLinkHandler(std::function<void(const QUrl&)> handler) { m_linkHandler = std::move(handler); }
+
+    // The selected text as plain text; and a copy of it to the clipboard.
+    QString selectedText() const;
+    void copySelection() const;
+
+    // Only images under qrc: ; everything else (http:, https:, file:, data:, relative names) is refused.
+    QVariant loadResource(int type, const QUrl& name) override;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitHeight();
+    void applyOptions();
+
+    std::function<void(const QUrl&)> m_linkHandler;
+    bool m_rightToLeft = false;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+};
+
+// The HTML that SafeTextView shows for `html`: without <script>, <style> sheets from outside,
+// <iframe>, <object>, <embed>, <link>, <meta>, <base>, on* attributes and non-qrc images.
+QString sanitizeHtml(const QString& html);
+
+} // namespace qv
