@@ -21,7 +21,9 @@
 #include "support/run_task.h"
 #include "support/self_signed_certificate.h"
 #include "features/home/screens/german_teacher_dialog.h"
+#include "features/home/screens/home_ai_dialog.h"
 #include "features/home/screens/home_catalog.h"
+#include "core/network/ai_consent.h"
 #include "features/home/screens/home_report_dialog.h"
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -156,6 +158,12 @@ struct App {
         service.on("GET", QStringLiteral("/api/v1/home/catalog"),
                    FakeReply::json({{"data", {{"locationNotice", true}, {"current", current}, {"courses", courses}}}}));
         service.on("GET", QStringLiteral("/api/v1/examples/home-ai/quota"), FakeReply::json({{"remaining", 2}}));
+        service.on("GET", QStringLiteral("/api/v1/settings/ai-consent"),
+                   FakeReply::json({{"status", "success"}, {"version", toStd(AiConsent::version)}, {"accepted", true}}));
+        service.on("POST", QStringLiteral("/api/v1/examples/home-ai/ask"),
+                   FakeReply::json({{"status", "success"},
+                                    {"answer", "“wegen”后面一般接第二格（属格），例如：wegen des Wetters。\n口语中也常见第三格：wegen dem Wetter。"},
+                                    {"remaining", 18}}));
         service.on("POST", QStringLiteral("/api/v1/auth/login"),
                    FakeReply::json({{"token", "gallery-token"},
                                     {"expiresAt", "2030-01-01T00:00:00.000Z"},
@@ -285,6 +293,16 @@ private Q_SLOTS:
         QTest::qWait(100);
         save(report->grab().toImage(), variant + QStringLiteral("-question"));
         report->reject();
+
+        app.shown<HomeScreen>()->findChild<QPushButton*>(QStringLiteral("homeAssistant"))->click();
+        HomeAiDialog* assistant = nullptr;
+        QTRY_VERIFY((assistant = app.router->view()->window()->findChild<HomeAiDialog*>()) && assistant->isVisible());
+        assistant->findChild<QPlainTextEdit*>(QStringLiteral("homeAiField"))->setPlainText(QStringLiteral("wegen 接第几格？"));
+        assistant->findChild<QPushButton*>(QStringLiteral("homeAiSubmit"))->click();
+        QTRY_VERIFY(assistant->messages().size() == 2);
+        QTest::qWait(150);
+        save(assistant->grab().toImage(), variant + QStringLiteral("-assistant"));
+        assistant->reject();
 
         for (bool newStudent : {false, true}) {
             app.newStudent = newStudent;

@@ -1,7 +1,7 @@
 // The classroom of the demo service: yesterday's ranking, the level progress and 45 days of
 // figures made up around today; the intensity and the current course are kept per account while
-// the service runs. Also the course page's ticket and the home teacher question: three free
-// questions a day, then paid ones (the catalogue and the course page are fixed files,
+// the service runs. Also the course page's ticket, the home AI assistant (a fixed explanation, 30
+// questions a day) and the home teacher question: three free questions a day, then paid ones (the catalogue and the course page are fixed files,
 // data/routes/classroom.json).
 #include "demo_service.h"
 
@@ -24,6 +24,7 @@ struct ClassroomState {
     int intensity = 0;
     QString courseId;
     int freeQuestions = 3;
+    int assistantQuestions = 30;
 };
 
 QHash<const DemoAccount*, ClassroomState>& states()
@@ -116,8 +117,27 @@ FakeReply report(const DemoService& service, const FakeRequest& request, DemoAcc
     return FakeReply::json({{"status", "success"}, {"email", account.user.value("email", "")}});
 }
 
+FakeReply assistant(const DemoService& service, const FakeRequest& request, DemoAccount& account)
+{
+    const auto body = tryParseJson(request.body);
+    const Json* messages = body ? jsonMember(*body, "messages") : nullptr;
+    if (!messages || !messages->is_array() || messages->empty() || messages->size() > 19)
+        return FakeReply::json({{"status", "error"}, {"message", "对话无效，请开始新对话。"}}, 400);
+    ClassroomState& state = stateOf(service.data().json(QStringLiteral("classroom/classroom.json")), account);
+    if (state.assistantQuestions <= 0)
+        return FakeReply::json({{"status", "error"}, {"message", "今日提问次数已用完，请明天再来。"}}, 429);
+    --state.assistantQuestions;
+    const bool deep = jsonOptionalString(*body, "mode") == QStringLiteral("deep");
+    const std::string answer = deep
+        ? "这是演示服务的“深度思考”回答。\n\n学习外语时，建议每天坚持复习记忆卡片，并结合听写和跟读练习；遇到语法问题时，先找出句子的主干，再分析各个成分的格和变位。"
+        : "这是演示服务的快速回答：多听、多读、多复习，每天坚持一点点就会有进步。";
+    return FakeReply::json({{"status", "success"}, {"answer", answer}, {"remaining", state.assistantQuestions}});
+}
+
 const DemoRoutes classroomRoutes([](DemoService& service) {
     DemoService* s = &service;
+    service.signedInRoute("POST", QStringLiteral("/api/v1/examples/home-ai/ask"),
+                          [s](const FakeRequest& request, DemoAccount& account) { return assistant(*s, request, account); });
     service.signedInRoute("POST", QStringLiteral("/api/v1/course-catalog/ticket"), [](const FakeRequest& request,
                                                                                         DemoAccount&) {
         const auto body = tryParseJson(request.body);

@@ -9,6 +9,7 @@
 #include "features/auth/providers/auth_provider.h"
 #include "features/home/providers/home_providers.h"
 #include "features/home/screens/german_teacher_dialog.h"
+#include "features/home/screens/home_ai_dialog.h"
 #include "features/home/screens/home_catalog.h"
 #include "features/home/screens/home_report_dialog.h"
 #include "features/home/screens/home_parts.h"
@@ -289,8 +290,6 @@ QWidget* HomeScreen::buildDashboard(const HomeData& data)
         more->addWidget(teachers, 1);
     }
     auto* assistant = entry(box, AppIcon::autoAwesome, QStringLiteral("AI 助手"), QStringLiteral("homeAssistant"));
-    // The home assistant is not built yet.
-    assistant->setEnabled(false);
     more->addWidget(assistant, 1);
     auto* question = entry(box, AppIcon::chatBubble, QStringLiteral("人工问答"), QStringLiteral("homeQuestion"));
     more->addWidget(question, 1);
@@ -315,6 +314,7 @@ QWidget* HomeScreen::buildDashboard(const HomeData& data)
     });
     if (teachers)
         connect(teachers, &QPushButton::clicked, this, [self] { fireAndForget(showGermanTeacherDialog(self.data()), "teachers"); });
+    connect(assistant, &QPushButton::clicked, this, [self] { fireAndForget(showHomeAiDialog(self.data()), "home assistant"); });
     connect(question, &QPushButton::clicked, this, [self] { fireAndForget(showHomeReportDialog(self.data()), "teacher question"); });
     connect(statistics, &QPushButton::clicked, this, [self] {
         if (Router* router = Router::of(self))
