@@ -16,6 +16,7 @@
 #include "features/home/screens/classroom_screen.h"
 #include "features/home/screens/home_screen.h"
 #include "features/study/providers/study_providers.h"
+#include "features/home/home_session.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
@@ -139,11 +140,7 @@ struct App {
 
     explicit App(QSize size)
     {
-        resetConfig();
-        mutableConfig().baseUrl = service.baseUrl();
-        mutableConfig().trustedServiceCertificate = TestCertificate::instance().files().certificate;
-        ApiClient::resetForTests();
-        ProviderContainer::setAppContainer(&container);
+        prepareHomeSession(service, container);
         Json courses = Json::array();
         const char* names[] = {"德语", "英语", "法语", "西班牙语", "阿拉伯语"};
         const QColor covers[] = {QColor(0xFF5099A7), QColor(0xFF7E6BB5), QColor(0xFFE91E63), QColor(0xFFF4A236),
@@ -164,15 +161,6 @@ struct App {
                    FakeReply::json({{"status", "success"},
                                     {"answer", "“wegen”后面一般接第二格（属格），例如：wegen des Wetters。\n口语中也常见第三格：wegen dem Wetter。"},
                                     {"remaining", 18}}));
-        service.on("POST", QStringLiteral("/api/v1/auth/login"),
-                   FakeReply::json({{"token", "gallery-token"},
-                                    {"expiresAt", "2030-01-01T00:00:00.000Z"},
-                                    {"user", User(QStringLiteral("u1"), QStringLiteral("lin@example.com"),
-                                                  QStringLiteral("小林"))
-                                                 .toJson()}}));
-        service.on("GET", QStringLiteral("/api/v1/study/keyboard-settings"),
-                   FakeReply::json({{"status", "success"}, {"showKeyboard", true}, {"showKeyboardAtTheEnd", false},
-                                    {"hideAnswerFeedBack", false}, {"isInChina", true}}));
         service.on("GET", QStringLiteral("/api/v1/home"),
                    FakeReply::json({{"success", true},
                                     {"data", {{"currentCourse", {{"name", "德语"}}},
@@ -197,11 +185,7 @@ struct App {
     ~App()
     {
         router.reset();
-        ProviderContainer::setAppContainer(nullptr);
-        ApiClient::resetForTests();
-        setActiveAuthToken(QString());
-        setActiveUserId(QString());
-        resetConfig();
+        endHomeSession();
     }
 
     template <class T> T* shown() const
@@ -267,8 +251,7 @@ private Q_SLOTS:
         AppTheme::apply(*qApp);
 
         App app(size);
-        resultOf(app.container.read(authProvider)->login(QStringLiteral("lin@example.com"), QStringLiteral("pw"), false,
-                                                         false));
+        signInHome(app.container);
         QTRY_VERIFY(app.shown<HomeScreen>());
         QTRY_VERIFY(app.shown<HomeScreen>()->findChild<QWidget*>(QStringLiteral("homeDashboard")));
         QTest::qWait(200);

@@ -12,6 +12,7 @@
 #include "features/home/screens/classroom_chart.h"
 #include "features/home/screens/classroom_screen.h"
 #include "features/study/providers/study_providers.h"
+#include "features/home/home_session.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
@@ -55,21 +56,9 @@ struct App {
 
     App()
     {
-        resetConfig();
-        mutableConfig().baseUrl = service.baseUrl();
+        prepareHomeSession(service, container);
         mutableConfig().pageData.firstRetryDelay = 5ms;
         mutableConfig().pageData.maxRetryDelay = 20ms;
-        ApiClient::resetForTests();
-        ProviderContainer::setAppContainer(&container);
-        service.on("POST", QStringLiteral("/api/v1/auth/login"),
-                   FakeReply::json({{"token", "tok-1"},
-                                    {"expiresAt", "2030-01-01T00:00:00.000Z"},
-                                    {"user", User(QStringLiteral("u1"), QStringLiteral("lin@example.com"),
-                                                  QStringLiteral("小林"))
-                                                 .toJson()}}));
-        service.on("GET", QStringLiteral("/api/v1/study/keyboard-settings"),
-                   FakeReply::json({{"status", "success"}, {"showKeyboard", true}, {"showKeyboardAtTheEnd", false},
-                                    {"hideAnswerFeedBack", false}, {"isInChina", true}}));
         service.on("GET", kHome,
                    FakeReply::json({{"success", true},
                                     {"data", {{"subscription", {{"active", true}, {"frozen", false}}},
@@ -78,17 +67,12 @@ struct App {
         router = std::make_unique<Router>(container, appPages(container));
         router->view()->resize(1100, 900);
         router->view()->show();
-        resultOf(container.read(authProvider)->login(QStringLiteral("lin@example.com"), QStringLiteral("pw"), false,
-                                                     false));
+        signInHome(container);
     }
     ~App()
     {
         router.reset();
-        ProviderContainer::setAppContainer(nullptr);
-        ApiClient::resetForTests();
-        setActiveAuthToken(QString());
-        setActiveUserId(QString());
-        resetConfig();
+        endHomeSession();
     }
 
     ClassroomScreen* open()

@@ -8,6 +8,7 @@
 #include "features/auth/models/user.h"
 #include "features/auth/providers/auth_provider.h"
 #include "features/home/screens/home_ai_dialog.h"
+#include "features/home/home_session.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
@@ -34,20 +35,7 @@ struct Session {
 
     Session()
     {
-        resetConfig();
-        mutableConfig().baseUrl = service.baseUrl();
-        mutableConfig().trustedServiceCertificate = TestCertificate::instance().files().certificate;
-        ApiClient::resetForTests();
-        ProviderContainer::setAppContainer(&container);
-        service.on("POST", QStringLiteral("/api/v1/auth/login"),
-                   FakeReply::json({{"token", "tok-1"},
-                                    {"expiresAt", "2030-01-01T00:00:00.000Z"},
-                                    {"user", User(QStringLiteral("u1"), QStringLiteral("lin@example.com"),
-                                                  QStringLiteral("小林"))
-                                                 .toJson()}}));
-        service.on("GET", QStringLiteral("/api/v1/study/keyboard-settings"),
-                   FakeReply::json({{"status", "success"}, {"showKeyboard", true}, {"showKeyboardAtTheEnd", false},
-                                    {"hideAnswerFeedBack", false}, {"isInChina", true}}));
+        prepareHomeSession(service, container);
         service.on("GET", QStringLiteral("/api/v1/settings/ai-consent"),
                    FakeReply::json({{"status", "success"}, {"version", toStd(AiConsent::version)}, {"accepted", true}}));
         service.on("POST", kAsk, [this](const FakeRequest&) {
@@ -55,16 +43,11 @@ struct Session {
             return FakeReply::json({{"status", "success"}, {"answer", "<b>Antwort</b> " + std::to_string(answers)},
                                     {"remaining", 20 - answers}});
         });
-        resultOf(container.read(authProvider)->login(QStringLiteral("lin@example.com"), QStringLiteral("pw"), false,
-                                                     false));
+        signInHome(container);
     }
     ~Session()
     {
-        ProviderContainer::setAppContainer(nullptr);
-        ApiClient::resetForTests();
-        setActiveAuthToken(QString());
-        setActiveUserId(QString());
-        resetConfig();
+        endHomeSession();
     }
 };
 

@@ -14,6 +14,7 @@
 #include "features/home/screens/home_screen.h"
 #include "features/study/providers/study_providers.h"
 #include "features/study/screens/read_lecture_page.h"
+#include "features/home/home_session.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/recording_web_view.h"
@@ -41,19 +42,7 @@ struct App {
 
     App()
     {
-        resetConfig();
-        mutableConfig().baseUrl = service.baseUrl();
-        ApiClient::resetForTests();
-        ProviderContainer::setAppContainer(&container);
-        service.on("POST", QStringLiteral("/api/v1/auth/login"),
-                   FakeReply::json({{"token", "tok-1"},
-                                    {"expiresAt", "2030-01-01T00:00:00.000Z"},
-                                    {"user", User(QStringLiteral("u1"), QStringLiteral("lin@example.com"),
-                                                  QStringLiteral("小林"))
-                                                 .toJson()}}));
-        service.on("GET", QStringLiteral("/api/v1/study/keyboard-settings"),
-                   FakeReply::json({{"status", "success"}, {"showKeyboard", true}, {"showKeyboardAtTheEnd", false},
-                                    {"hideAnswerFeedBack", false}, {"isInChina", true}}));
+        prepareHomeSession(service, container);
         service.on("GET", kHome,
                    FakeReply::json({{"success", true},
                                     {"data", {{"currentCourse", {{"name", "英语"}}},
@@ -67,17 +56,12 @@ struct App {
         router = std::make_unique<Router>(container, appPages(container));
         router->view()->resize(1100, 900);
         router->view()->show();
-        resultOf(container.read(authProvider)->login(QStringLiteral("lin@example.com"), QStringLiteral("pw"), false,
-                                                     false));
+        signInHome(container);
     }
     ~App()
     {
         router.reset();
-        ProviderContainer::setAppContainer(nullptr);
-        ApiClient::resetForTests();
-        setActiveAuthToken(QString());
-        setActiveUserId(QString());
-        resetConfig();
+        endHomeSession();
     }
 
     HomeCatalog* catalog()

@@ -8,6 +8,7 @@
 #include "features/auth/providers/auth_provider.h"
 #include "features/home/models/home_report.h"
 #include "features/home/screens/home_report_dialog.h"
+#include "features/home/home_session.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
@@ -32,30 +33,13 @@ struct Session {
 
     Session()
     {
-        resetConfig();
-        mutableConfig().baseUrl = service.baseUrl();
-        ApiClient::resetForTests();
-        ProviderContainer::setAppContainer(&container);
-        service.on("POST", QStringLiteral("/api/v1/auth/login"),
-                   FakeReply::json({{"token", "tok-1"},
-                                    {"expiresAt", "2030-01-01T00:00:00.000Z"},
-                                    {"user", User(QStringLiteral("u1"), QStringLiteral("lin@example.com"),
-                                                  QStringLiteral("小林"))
-                                                 .toJson()}}));
-        service.on("GET", QStringLiteral("/api/v1/study/keyboard-settings"),
-                   FakeReply::json({{"status", "success"}, {"showKeyboard", true}, {"showKeyboardAtTheEnd", false},
-                                    {"hideAnswerFeedBack", false}, {"isInChina", true}}));
+        prepareHomeSession(service, container);
         service.on("POST", kReport, FakeReply::json({{"status", "success"}, {"email", " lin@example.com "}}));
-        resultOf(container.read(authProvider)->login(QStringLiteral("lin@example.com"), QStringLiteral("pw"), false,
-                                                     false));
+        signInHome(container);
     }
     ~Session()
     {
-        ProviderContainer::setAppContainer(nullptr);
-        ApiClient::resetForTests();
-        setActiveAuthToken(QString());
-        setActiveUserId(QString());
-        resetConfig();
+        endHomeSession();
     }
 };
 
