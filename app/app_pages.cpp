@@ -46,7 +46,7 @@ PageRegistry appPages(ProviderContainer& container)
 
     pages.addPage(routes::home, [c] { return std::make_unique<HomeScreen>(*c); });
     pages.addPage(routes::study, [c] { return std::make_unique<StudyScreen>(nullptr, c); });
-    pages.addPage(routes::classroom, [] { return std::make_unique<ClassroomScreen>(); });
+    pages.addPage(routes::classroom, [c] { return std::make_unique<ClassroomScreen>(*c); });
     pages.addPage(routes::statistics, [c] { return std::make_unique<StatisticsScreen>(*c); });
     pages.addPage(routes::dictionary, [] { return std::make_unique<DictionaryLanding>(); });
     pages.addPage(routes::library, [] { return std::make_unique<LibraryLanding>(); });

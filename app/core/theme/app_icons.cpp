@@ -5,6 +5,7 @@
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <iterator>
 
 namespace qv {
 
@@ -23,8 +24,10 @@ QString resourceOf(AppIcon icon)
         "radio",       "play_arrow",    "pause",   "skip_previous", "skip_next",
         "chevron_left", "download",     "volume_up", "volume_off", "queue_music",
         "article",     "swap_vert",     "auto_awesome", "arrow_forward", "drag_handle",
-        "stop",
+        "stop",        "language",
     };
+    // One name for every icon, in the order of the enum.
+    static_assert(std::size(names) == size_t(AppIcon::iconCount));
     return QStringLiteral(":/assets/icons/%1.svg").arg(QLatin1String(names[int(icon)]));
 }
 

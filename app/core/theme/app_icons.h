@@ -57,6 +57,10 @@ enum class AppIcon {
     dragHandle,
     // A sentence segment that plays.
     stop,
+    // A globe: foreign languages.
+    language,
+    // Not an icon: how many there are (new icons go above, and their names at the end of the table).
+    iconCount,
 };
 
 class AppIcons {

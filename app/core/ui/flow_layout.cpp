@@ -56,6 +56,25 @@ void FlowLayout::setGeometry(const QRect& rect)
     arrange(rect, true);
 }
 
+void FlowLayout::setMaxPerLine(int count)
+{
+    m_maxPerLine = count;
+    invalidate();
+}
+
+void FlowLayout::setSpacings(int horizontal, int vertical)
+{
+    m_horizontal = horizontal;
+    m_vertical = vertical;
+    invalidate();
+}
+
+void FlowLayout::setSpread(bool spread)
+{
+    m_spread = spread;
+    invalidate();
+}
+
 int FlowLayout::arrange(const QRect& rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
@@ -65,7 +84,8 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         if (item->isEmpty())
             continue;
         const int width = item->sizeHint().width();
-        if (!lines.back().isEmpty() && lineWidth + m_horizontal + width > area.width()) {
+        const bool full = m_maxPerLine > 0 && lines.back().size() >= m_maxPerLine;
+        if (!lines.back().isEmpty() && (full || lineWidth + m_horizontal + width > area.width())) {
             lines.append(QList<QLayoutItem*>());
             lineWidth = 0;
         }
@@ -83,12 +103,14 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
             height = std::max(height, item->sizeHint().height());
         }
         width += m_horizontal * int(line.size() - 1);
-        int x = area.left() + std::max(0, (area.width() - width) / 2);
+        const int spare = std::max(0, area.width() - width);
+        const double around = m_spread ? double(spare) / line.size() : 0.0;
+        double x = area.left() + (m_spread ? around / 2 : spare / 2);
         for (QLayoutItem* item : line) {
             const QSize size = item->sizeHint();
             if (apply)
-                item->setGeometry(QRect(QPoint(x, y + (height - size.height()) / 2), size));
-            x += size.width() + m_horizontal;
+                item->setGeometry(QRect(QPoint(int(x), y + (height - size.height()) / 2), size));
+            x += size.width() + m_horizontal + around;
         }
         y += height + m_vertical;
     }

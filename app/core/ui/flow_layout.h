@@ -22,6 +22,11 @@ public:
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect& rect) override;
+    // At most this many items in a line (0: as many as fit).
+    void setMaxPerLine(int count);
+    void setSpacings(int horizontal, int vertical);
+    // Each line spread across the width with equal space around its items, instead of centred.
+    void setSpread(bool spread);
 
 private:
     int arrange(const QRect& rect, bool apply) const;
@@ -29,6 +34,8 @@ private:
     QList<QLayoutItem*> m_items;
     int m_horizontal;
     int m_vertical;
+    int m_maxPerLine = 0;
+    bool m_spread = false;
 };
 
 } // namespace qv

@@ -10,4 +10,9 @@ namespace qv {
 // a user.
 extern const FutureProvider<HomeData> homeProvider;
 
+// The course catalogue ("data" of "/api/v1/home/catalog", which must be an object), with the
+// container's retry rule. The catalogue on the home page invalidates it whenever the home data
+// changes state.
+extern const FutureProvider<Json> catalogProvider;
+
 } // namespace qv

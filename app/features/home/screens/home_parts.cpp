@@ -2,12 +2,21 @@
 
 #include "features/home/models/home_data.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace qv::homeParts {
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color:#BFC8CA;"));
+    return line;
+}
 
 QLabel* centred(QWidget* parent, const QString& text, TextStyle style, const QString& name)
 {

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -22,6 +23,8 @@ namespace homeParts {
 
 // Plain text, centred and wrapping.
 QLabel* centred(QWidget* parent, const QString& text, TextStyle style, const QString& name = {});
+// A thin horizontal line between sections.
+QFrame* divider(QWidget* parent);
 // An icon button of an app bar, with its tooltip.
 QPushButton* barButton(QWidget* parent, AppIcon icon, const QString& tip, const QString& name);
 // The recommended line and the bar towards it, each only when the data has it.

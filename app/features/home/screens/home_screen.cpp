@@ -8,6 +8,10 @@
 #include "core/ui/circular_progress_indicator.h"
 #include "features/auth/providers/auth_provider.h"
 #include "features/home/providers/home_providers.h"
+#include "features/home/screens/german_teacher_dialog.h"
+#include "features/home/screens/home_ai_dialog.h"
+#include "features/home/screens/home_catalog.h"
+#include "features/home/screens/home_report_dialog.h"
 #include "features/home/screens/home_parts.h"
 #include "features/home/screens/study_entry_dialog.h"
 #include "features/study/providers/study_providers.h"
@@ -26,14 +30,6 @@
 namespace qv {
 
 namespace {
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color:#BFC8CA;"));
-    return line;
-}
 
 // An outlined button with its icon above the label.
 QPushButton* entry(QWidget* parent, AppIcon icon, const QString& label, const QString& name)
@@ -149,6 +145,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
     m_reloading->setTextVisible(false);
     m_reloading->setMaximumHeight(AppTheme::em(this, 0.25));
     column->addWidget(m_reloading);
+    column->addWidget(new HomeCatalog(m_container, m_column));
     column->addStretch(1);
 
     QPointer<HomeScreen> self(this);
@@ -272,7 +269,7 @@ QWidget* HomeScreen::buildDashboard(const HomeData& data)
     column->addWidget(homeParts::centred(box, data.studyDate + QStringLiteral(" · 北京时间"), TextStyle::caption,
                                    QStringLiteral("homeStudyDate")));
 
-    column->addWidget(divider(box));
+    column->addWidget(homeParts::divider(box));
     column->addWidget(homeParts::centred(box, QStringLiteral("根据您的学习目标、日程计划和学习基础，AI 为您设计个性化的每日学习方案。"),
                                    TextStyle::body));
     auto* start = new QPushButton(QStringLiteral("开始学习"), box);
@@ -286,9 +283,19 @@ QWidget* HomeScreen::buildDashboard(const HomeData& data)
     entries->addWidget(classroom, 1);
     entries->addWidget(statistics, 1);
     column->addLayout(entries);
-    // The teachers, the assistant and the teacher question join this row with their dialogs.
+    auto* more = new QHBoxLayout;
+    QPushButton* teachers = nullptr;
+    if (data.courseName == QStringLiteral("德语")) {
+        teachers = entry(box, AppIcon::language, QStringLiteral("上外教课"), QStringLiteral("homeTeachers"));
+        more->addWidget(teachers, 1);
+    }
+    auto* assistant = entry(box, AppIcon::autoAwesome, QStringLiteral("AI 助手"), QStringLiteral("homeAssistant"));
+    more->addWidget(assistant, 1);
+    auto* question = entry(box, AppIcon::chatBubble, QStringLiteral("人工问答"), QStringLiteral("homeQuestion"));
+    more->addWidget(question, 1);
+    column->addLayout(more);
 
-    column->addWidget(divider(box));
+    column->addWidget(homeParts::divider(box));
     auto* membership = new QLabel(QStringLiteral("会员状态：") + membershipText(data), box);
     membership->setObjectName(QStringLiteral("homeMembership"));
     column->addWidget(membership);
@@ -305,6 +312,10 @@ QWidget* HomeScreen::buildDashboard(const HomeData& data)
         if (Router* router = Router::of(self))
             router->go(routes::classroom);
     });
+    if (teachers)
+        connect(teachers, &QPushButton::clicked, this, [self] { fireAndForget(showGermanTeacherDialog(self.data()), "teachers"); });
+    connect(assistant, &QPushButton::clicked, this, [self] { fireAndForget(showHomeAiDialog(self.data()), "home assistant"); });
+    connect(question, &QPushButton::clicked, this, [self] { fireAndForget(showHomeReportDialog(self.data()), "teacher question"); });
     connect(statistics, &QPushButton::clicked, this, [self] {
         if (Router* router = Router::of(self))
             router->go(routes::statistics);

@@ -1,0 +1,140 @@
+#include "features/home/screens/classroom_chart.h"
+
+#include "core/theme/app_theme.h"
+#include "core/ui/flow_layout.h"
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+QLabel* caption(QWidget* parent, const QString& text, TextStyle style)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    setTextStyle(label, style);
+    return label;
+}
+
+QWidget* legendEntry(QWidget* parent, const classroom::ChartSeries& series)
+{
+    auto* entry = new QWidget(parent);
+    auto* row = new QHBoxLayout(entry);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(AppTheme::em(parent, 0.4));
+    auto* square = new QLabel(entry);
+    square->setFixedSize(AppTheme::em(parent, 0.8), AppTheme::em(parent, 0.8));
+    square->setStyleSheet(QStringLiteral("background:%1;").arg(series.colour.name()));
+    row->addWidget(square);
+    row->addWidget(caption(entry, series.label, TextStyle::caption));
+    return entry;
+}
+
+QChartView* chartView(QWidget* parent, const classroom::Chart& model)
+{
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setBackgroundVisible(false);
+    chart->setMargins(QMargins(4, 4, 12, 4));
+    chart->setPlotAreaBackgroundVisible(true);
+    chart->setPlotAreaBackgroundBrush(Qt::NoBrush);
+    chart->setPlotAreaBackgroundPen(QPen(QColor::fromRgb(AppColors::outlineVariant), 1));
+    chart->setAnimationOptions(QChart::SeriesAnimations);
+    chart->setAnimationDuration(150);
+    chart->setAnimationEasingCurve(QEasingCurve(QEasingCurve::Linear));
+
+    auto* values = new QValueAxis;
+    values->setRange(0, model.maxValue);
+    values->setGridLineVisible(true);
+    values->setGridLineColor(QColor::fromRgb(AppColors::surfaceContainerHighest));
+    values->setLabelFormat(QStringLiteral("%.0f"));
+    chart->addAxis(values, Qt::AlignLeft);
+
+    auto* positions = new QCategoryAxis;
+    positions->setRange(0, model.maxPosition);
+    positions->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    positions->setGridLineVisible(true);
+    positions->setGridLineColor(QColor::fromRgb(AppColors::surfaceContainerHighest));
+    QFont small = positions->labelsFont();
+    small.setPixelSize(10);
+    positions->setLabelsFont(small);
+    QStringList used;
+    for (int i = 0; i < model.dates.size(); i += model.labelInterval) {
+        // The axis wants distinct labels; a repeated date gets an invisible mark.
+        QString label = model.dates[i];
+        while (used.contains(label))
+            label += QChar(0x200B);
+        used.append(label);
+        positions->append(label, i);
+    }
+    chart->addAxis(positions, Qt::AlignBottom);
+
+    for (int s = 0; s < model.series.size(); ++s) {
+        const classroom::ChartSeries& entry = model.series[s];
+        auto* line = new QLineSeries;
+        line->setName(entry.label);
+        line->append(entry.points);
+        line->setPen(QPen(entry.colour, 2));
+        line->setPointsVisible(true);
+        const bool filled = model.fill && s == model.series.size() - 1;
+        if (filled) {
+            auto* upper = new QLineSeries;
+            upper->append(entry.points);
+            auto* area = new QAreaSeries(upper);
+            QColor fill = entry.colour;
+            fill.setAlphaF(0.18);
+            area->setBrush(fill);
+            area->setPen(Qt::NoPen);
+            chart->addSeries(area);
+            area->attachAxis(values);
+            area->attachAxis(positions);
+        }
+        chart->addSeries(line);
+        line->attachAxis(values);
+        line->attachAxis(positions);
+    }
+
+    auto* view = new QChartView(chart, parent);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setFixedHeight(260);
+    view->setStyleSheet(QStringLiteral("background:transparent;"));
+    view->setFrameShape(QFrame::NoFrame);
+    return view;
+}
+
+} // namespace
+
+ClassroomChart::ClassroomChart(const classroom::Chart& chart, QWidget* parent)
+    : QWidget(parent)
+    , m_chart(chart)
+{
+    setObjectName(QStringLiteral("classroomChart"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(AppTheme::em(this, 0.5));
+    auto* title = caption(this, chart.title, TextStyle::headline);
+    title->setObjectName(QStringLiteral("classroomChartTitle"));
+    column->addWidget(title);
+    auto* legend = new QWidget(this);
+    auto* legendRow = new FlowLayout(legend, 12, 6);
+    for (const classroom::ChartSeries& series : chart.series)
+        legendRow->addWidget(legendEntry(legend, series));
+    column->addWidget(legend);
+    column->addWidget(caption(this, chart.valueCaption, TextStyle::caption));
+    column->addWidget(chartView(this, chart));
+    column->addWidget(caption(this, QStringLiteral("日期"), TextStyle::caption));
+}
+
+} // namespace qv

@@ -1,0 +1,148 @@
+#include "features/home/screens/german_teacher_dialog.h"
+#include "features/home/screens/home_parts.h"
+
+#include "core/platform/platform.h"
+#include "core/platform/url_launcher.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+#include "core/ui/await_dialog.h"
+#include "core/ui/snack_bar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+// The recommended teachers: placeholder people of our own, with drawn initials for portraits.
+struct Teacher {
+    const char* initials;
+    const char* name;
+    const char* profile;
+    QRgb colour;
+};
+
+const Teacher kTeachers[] = {
+    {"AM", "Anna M.老师", "https://teachers.example.com/profiles/anna-m", 0xFF5099A7},
+    {"JK", "Jonas K.老师", "https://teachers.example.com/profiles/jonas-k", 0xFF7E6BB5},
+};
+
+const char* const kParagraphs[] = {
+    "本站主要致力于学习算法的研究与开发，本身不提供外教课程。经过认真的调研，我们为您推荐外教平台上价格合理、经验丰富的德语老师。",
+    "Anna M.老师来自德国北部，持有对外德语教学资格证书，教授德语已有八年。她的发音标准清晰，会说德语、英语和一点中文，善于用耐心的讲解和大量的口语练习帮助学生建立自信。",
+    "Jonas K.老师来自德国南部，教授德语已有五年，此前曾在语言学校担任口语课老师。他喜欢文学、徒步和烹饪，会说德语、英语和西班牙语，特别适合想提高日常会话和备考口语的同学。",
+    "建议您预约任何一位老师的课程后，先给老师发消息说明自己想重点练习的内容，并在课前商定需要准备的材料。",
+    "您与老师之间的一切往来均由外教平台负责处理，本站运营方不从中收取任何费用，也不对由此产生的纠纷或法律后果承担任何责任。",
+};
+
+QPixmap initialsPortrait(const Teacher& teacher, int side)
+{
+    QPixmap picture(side, side);
+    picture.fill(QColor::fromRgba(teacher.colour));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(side * 2 / 5);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(picture.rect(), Qt::AlignCenter, QString::fromLatin1(teacher.initials));
+    return picture;
+}
+
+QLabel* paragraph(QWidget* parent, const QString& text)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setText(QStringLiteral("<p style=\"line-height:160%;\">%1</p>").arg(text.toHtmlEscaped()));
+    return label;
+}
+
+} // namespace
+
+GermanTeacherDialog::GermanTeacherDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("germanTeacherDialog"));
+    setWindowTitle(QStringLiteral("跟德国外教学德语"));
+    setModal(true);
+    setMaximumWidth(500);
+    resize(500, 640);
+    auto* outer = new QVBoxLayout(this);
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("跟德国外教学德语"), this);
+    setTextStyle(title, TextStyle::title);
+    header->addWidget(title, 1);
+    auto* close = new QPushButton(this);
+    close->setObjectName(QStringLiteral("germanTeacherClose"));
+    close->setIcon(AppIcons::icon(AppIcon::close, QColor::fromRgb(AppColors::onSurfaceVariant)));
+    close->setToolTip(QStringLiteral("关闭"));
+    close->setAccessibleName(QStringLiteral("关闭"));
+    setButtonStyle(close, ButtonStyle::text);
+    close->setAutoDefault(false);
+    header->addWidget(close);
+    outer->addLayout(header);
+    outer->addWidget(homeParts::divider(this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto* column = new QVBoxLayout(content);
+    column->addWidget(paragraph(content, QString::fromUtf8(kParagraphs[0])));
+    column->addWidget(homeParts::divider(content));
+    auto* cards = new QHBoxLayout;
+    for (const Teacher& teacher : kTeachers) {
+        auto* card = new QWidget(content);
+        card->setObjectName(QStringLiteral("germanTeacherCard"));
+        setSurface(card, Surface::card);
+        auto* cardColumn = new QVBoxLayout(card);
+        auto* portrait = new QLabel(card);
+        portrait->setPixmap(initialsPortrait(teacher, 160));
+        portrait->setAlignment(Qt::AlignCenter);
+        cardColumn->addWidget(portrait);
+        auto* name = new QPushButton(QString::fromUtf8(teacher.name), card);
+        name->setObjectName(QStringLiteral("germanTeacherName"));
+        setButtonStyle(name, ButtonStyle::text);
+        name->setAutoDefault(false);
+        const QUrl profile(QString::fromLatin1(teacher.profile));
+        connect(name, &QPushButton::clicked, this, [this, profile] { openProfile(profile); });
+        cardColumn->addWidget(name);
+        cards->addWidget(card, 1);
+    }
+    column->addLayout(cards);
+    column->addWidget(homeParts::divider(content));
+    for (int i = 1; i < int(std::size(kParagraphs)); ++i)
+        column->addWidget(paragraph(content, QString::fromUtf8(kParagraphs[i])));
+    column->addStretch(1);
+    outer->addWidget(scroll, 1);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void GermanTeacherDialog::openProfile(const QUrl& address)
+{
+    bool opened = false;
+    try {
+        opened = address.isValid() && Platform::urlLauncher().openUrl(address);
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened && isVisible())
+        showSnackBar(this, QStringLiteral("无法打开链接，请稍后重试。"));
+}
+
+QCoro::Task<void> showGermanTeacherDialog(QPointer<QWidget> page)
+{
+    co_await awaitDialog(page, std::make_unique<GermanTeacherDialog>());
+}
+
+} // namespace qv
