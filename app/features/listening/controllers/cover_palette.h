@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace qv {
+
+// The page colour taken from a cover (`coverFrameColor`), cached per cover address for the life
+// of its page. Every start raises a generation, so a cover still loading for an earlier item
+// never colours the page; a failure gives the default colour and is not cached.
+class CoverPalette : public QObject {
+    Q_OBJECT
+public:
+    explicit CoverPalette(QObject* parent = nullptr);
+    ~CoverPalette() override;
+
+    QColor color() const { return m_color; }
+    bool cached(const QString& address) const { return m_cache.contains(address); }
+
+    // Starts the colour of the cover at `address` (the cache key): a cached colour at once;
+    // `withoutCover` when the address is empty, or when there is no `file` and `network` is off;
+    // otherwise the pixels of `file` when given, else of the image at `address`.
+    void start(const QString& address, const std::optional<QString>& file, bool network, QColor withoutCover);
+    // Drops the result of a start still running.
+    void cancel() { ++m_generation; }
+
+Q_SIGNALS:
+    void colorChanged(QColor color);
+
+private:
+    QCoro::Task<void> sample(QString address, std::optional<QString> file, int generation);
+    void apply(QColor color);
+
+    QColor m_color;
+    QHash<QString, QColor> m_cache;
+    int m_generation = 0;
+};
+
+} // namespace qv
