@@ -468,7 +468,7 @@ private Q_SLOTS:
         auto* confirm = waitForTopLevel<PlaylistDeleteDialog>();
         QVERIFY(confirm);
         QCOMPARE(confirm->windowTitle(), QStringLiteral("删除音频"));
-        QCOMPARE(confirm->findChild<QLabel*>(QStringLiteral("deleteQuestion"))->text(),
+        QCOMPARE(confirm->findChild<QLabel*>(QStringLiteral("confirmQuestion"))->text(),
                  QStringLiteral("确定删除“Lektion %1”吗？").arg(list.at(removed)));
         confirm->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click();
 

@@ -55,6 +55,8 @@ QCoro::Task<void> CoverPalette::sample(QString address, std::optional<QString> f
                 image = QImage::fromData(response.body);
         }
         color = coverFrameColor(image);
+        if (self && !image.isNull())
+            Q_EMIT coverLoaded(address, image);
     } catch (...) {
         qDebug().noquote() << QStringLiteral("Cover colour: ") + describeError(std::current_exception());
     }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -32,6 +33,8 @@ public:
 
 Q_SIGNALS:
     void colorChanged(QColor color);
+    // A cover was decoded (whether or not its colour still applies), for pages that show it.
+    void coverLoaded(QString address, QImage image);
 
 private:
     QCoro::Task<void> sample(QString address, std::optional<QString> file, int generation);

@@ -21,7 +21,8 @@ QToolButton* listeningIconButton(QWidget* parent, AppIcon icon, const QString& t
     return button;
 }
 
-ListeningPageBar ListeningPageBar::build(QWidget* page, const QString& title, const QColor& foreground)
+ListeningPageBar ListeningPageBar::build(QWidget* page, const QString& title, const QColor& foreground,
+                                         std::function<bool()> mayLeave)
 {
     ListeningPageBar result;
     result.bar = new QWidget(page);
@@ -34,7 +35,9 @@ ListeningPageBar ListeningPageBar::build(QWidget* page, const QString& title, co
     result.back = listeningIconButton(result.bar, AppIcon::arrowBack, QStringLiteral("返回"), foreground);
     result.back->setObjectName(QStringLiteral("backButton"));
     const QPointer<QWidget> target(page);
-    QObject::connect(result.back, &QToolButton::clicked, page, [target] {
+    QObject::connect(result.back, &QToolButton::clicked, page, [target, mayLeave] {
+        if (mayLeave && !mayLeave())
+            return;
         if (Router* router = Router::of(target))
             router->pop(target);
     });

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
+
 class QHBoxLayout;
 class QToolButton;
 class QWidget;
@@ -18,8 +20,10 @@ struct ListeningPageBar {
     QToolButton* back = nullptr;
     QHBoxLayout* actions = nullptr;
 
-    // `foreground` tints the arrow and the title; the bar itself is transparent.
-    static ListeningPageBar build(QWidget* page, const QString& title, const QColor& foreground);
+    // `foreground` tints the arrow and the title; the bar itself is transparent. `mayLeave`, when
+    // given, is asked first: the page stays when it answers false (it may close a panel instead).
+    static ListeningPageBar build(QWidget* page, const QString& title, const QColor& foreground,
+                                  std::function<bool()> mayLeave = {});
 };
 
 // An icon button with a tooltip (also its accessible name), in `color`.
