@@ -11,7 +11,7 @@
 #include "support/test_ground.h"
 #include "support/tls_relay.h"
 
-#include <QDirIterator>
+#include <QDir>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,15 +28,6 @@ const QByteArray audioBytes = QByteArray("ID3\x04", 4) + QByteArray(4000, 'm');
 const Json transcript = {{"success", true}, {"paragraphs", Json::array({Json::array({{{"text", "Hallo"}, {"time", 1.0}}})})}};
 const QString successText = QStringLiteral("操作完成");
 const QString failedSuffix = QStringLiteral(" 项下载或列表同步失败，可使用同步已下载内容重试。");
-
-QStringList filesUnder(const QString& root)
-{
-    QStringList result;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        result.append(it.next());
-    return result;
-}
 
 } // namespace
 
@@ -219,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(aliceJob.status(), QStringLiteral("账号已切换，任务停止。"));
         QCOMPARE(m_service->count("GET", QStringLiteral("/media/2.mp3")), 0);
         QVERIFY(registered().isEmpty());
-        QCOMPARE(filesUnder(bob.folder()), QStringList());
+        QVERIFY(QDir(bob.folder()).isEmpty());
         // Bob sees none of Alice's items, and Alice's store lists nothing while Bob is signed in.
         QVERIFY(DownloadJob::localRows(alice, course).isEmpty());
         QVERIFY(!bob.downloaded(course, row(1)));

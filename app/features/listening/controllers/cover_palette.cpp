@@ -12,6 +12,19 @@
 
 namespace qv {
 
+QCoro::Task<QImage> fetchCoverImage(QString address)
+{
+    auto client = ApiClient::createUnhooked();
+    RequestOptions options;
+    options.publicRequest = true;
+    options.receiveTimeout = config().offlineListening.coverReceiveTimeout;
+    const HttpResponse response = co_await client->get(address, options);
+    QImage image;
+    if (response.body.size() <= config().offlineListening.maxCoverBytes)
+        image = QImage::fromData(response.body);
+    co_return image;
+}
+
 CoverPalette::CoverPalette(QObject* parent)
     : QObject(parent)
     , m_color(defaultCoverColor)
@@ -43,17 +56,10 @@ QCoro::Task<void> CoverPalette::sample(QString address, std::optional<QString> f
     std::optional<QColor> color;
     try {
         QImage image;
-        if (file) {
+        if (file)
             image = QImage(*file);
-        } else {
-            auto client = ApiClient::createUnhooked();
-            RequestOptions options;
-            options.publicRequest = true;
-            options.receiveTimeout = config().offlineListening.coverReceiveTimeout;
-            const HttpResponse response = co_await client->get(address, options);
-            if (response.body.size() <= config().offlineListening.maxCoverBytes)
-                image = QImage::fromData(response.body);
-        }
+        else
+            image = co_await fetchCoverImage(address);
         color = coverFrameColor(image);
         if (self && !image.isNull())
             Q_EMIT coverLoaded(address, image);

@@ -12,6 +12,10 @@
 
 namespace qv {
 
+// A cover picture from the network, without the session's token; a null image when it is too large
+// or does not decode. Request failures reach the caller.
+QCoro::Task<QImage> fetchCoverImage(QString address);
+
 // The page colour taken from a cover (`coverFrameColor`), cached per cover address for the life
 // of its page. Every start raises a generation, so a cover still loading for an earlier item
 // never colours the page; a failure gives the default colour and is not cached.

@@ -73,6 +73,13 @@ QColor fromHsl(const Hsl& hsl)
 
 } // namespace
 
+QColor mixedColor(const QColor& from, const QColor& to, double t)
+{
+    const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()),
+                  mix(from.alpha(), to.alpha()));
+}
+
 QColor playerTint(const QColor& color)
 {
     Hsl hsl = toHsl(color.red() / 255.0, color.green() / 255.0, color.blue() / 255.0);

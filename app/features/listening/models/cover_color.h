@@ -17,6 +17,9 @@ inline constexpr QRgb defaultCoverColor = 0xFF596B7B;
 // image cannot be drawn.
 std::optional<QColor> coverFrameColor(const QImage& cover);
 
+// `from` taken towards `to` by `t`, channel by channel (alpha too), to the nearest integer.
+QColor mixedColor(const QColor& from, const QColor& to, double t);
+
 // The hue of `color`, its saturation × 0.65 clamped to 0..0.48, at a lightness of 0.39.
 QColor playerTint(const QColor& color);
 

@@ -1,6 +1,7 @@
 #include "features/listening/screens/original_text_panel.h"
 
 #include "core/theme/app_icons.h"
+#include "features/listening/models/cover_color.h"
 #include "core/theme/app_theme.h"
 #include "features/listening/screens/listening_page_bar.h"
 
@@ -24,12 +25,6 @@ namespace qv {
 namespace {
 
 const QColor panelTarget(0xFF202A32);
-
-QColor mixed(const QColor& from, const QColor& to, double t)
-{
-    const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
-    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
-}
 
 int pixels(const QWidget* widget, double units)
 {
@@ -310,7 +305,7 @@ bool OriginalTextPanel::eventFilter(QObject* watched, QEvent* event)
 void OriginalTextPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QColor ground = mixed(m_color, panelTarget, 0.4);
+    QColor ground = mixedColor(m_color, panelTarget, 0.4);
     ground.setAlphaF(0.94);
     painter.fillRect(rect(), ground);
 }

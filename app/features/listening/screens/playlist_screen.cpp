@@ -74,13 +74,6 @@ int units(const QWidget* widget, double n)
     return int(std::lround(n * unitOf(widget)));
 }
 
-QColor blend(const QColor& from, const QColor& to, double t)
-{
-    const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
-    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()),
-                  mix(from.alpha(), to.alpha()));
-}
-
 // An http or https address with a host: what a stream or a cover of the service may be.
 bool isWebAddress(const QString& text)
 {
@@ -176,18 +169,9 @@ PlaylistScreen::PlaylistScreen(QWidget* parent)
     setObjectName(QStringLiteral("playlistScreen"));
     m_draw = [this](int n) { return int(m_random.bounded(n)); };
     m_palette = new CoverPalette(this);
-    m_colorAnimation = new QVariantAnimation(this);
-    m_colorAnimation->setDuration(600);
-    m_colorAnimation->setEasingCurve(QEasingCurve::InOutCubic);
-    connect(m_colorAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_shownColor = value.value<QColor>();
-        update();
-    });
+    m_fade = std::make_unique<ListeningColorFade>(this, QColor(defaultCoverColor));
     connect(m_palette, &CoverPalette::colorChanged, this, [this](QColor color) {
-        m_colorAnimation->stop();
-        m_colorAnimation->setStartValue(m_shownColor);
-        m_colorAnimation->setEndValue(color);
-        m_colorAnimation->start();
+        m_fade->fadeTo(color);
         if (m_panel)
             m_panel->setColor(color);
         syncNavigationColor();
@@ -1049,21 +1033,11 @@ QWidget* PlaylistScreen::buildPlayer()
     connect(m_slower, &QToolButton::clicked, this, [this] { fireAndForget(changeRate(-PlaybackSpeed::step), "playlist speed"); });
     connect(m_faster, &QToolButton::clicked, this, [this] { fireAndForget(changeRate(+PlaybackSpeed::step), "playlist speed"); });
 
-    auto* volumeRow = new QHBoxLayout;
-    volumeRow->setSpacing(units(this, 8));
-    m_mute = listeningIconButton(m_playerColumn, AppIcon::volumeUp, QStringLiteral("静音"), foreground);
-    m_mute->setObjectName(QStringLiteral("muteButton"));
-    m_volumeSlider = new QSlider(Qt::Horizontal, m_playerColumn);
-    m_volumeSlider->setObjectName(QStringLiteral("volumeSlider"));
-    m_volumeSlider->setRange(0, 100);
-    m_volumeLabel = new QLabel(m_playerColumn);
-    m_volumeLabel->setObjectName(QStringLiteral("volumeLabel"));
-    m_volumeLabel->setMinimumWidth(units(this, 32));
-    m_volumeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    volumeRow->addWidget(m_mute);
-    volumeRow->addWidget(m_volumeSlider, 1);
-    volumeRow->addWidget(m_volumeLabel);
-    column->addLayout(volumeRow);
+    const ListeningVolumeRow volume = ListeningVolumeRow::build(m_playerColumn, {}, foreground);
+    m_mute = volume.mute;
+    m_volumeSlider = volume.slider;
+    m_volumeLabel = volume.label;
+    column->addLayout(volume.row);
     connect(m_mute, &QToolButton::clicked, this, [this] { setVolume(0.0); });
     connect(m_volumeSlider, &QSlider::valueChanged, this, [this](int value) {
         if (volumePercent(m_volume) != value)
@@ -1098,9 +1072,7 @@ QWidget* PlaylistScreen::buildPlayer()
 
 QHBoxLayout* PlaylistScreen::buildSeekRow(QWidget* parent, Controls& controls, const QString& prefix)
 {
-    const auto named = [&prefix](const char* name) {
-        return prefix.isEmpty() ? QLatin1String(name) : prefix + QChar(QLatin1Char(name[0])).toUpper() + QLatin1String(name + 1);
-    };
+    const auto named = [&prefix](const char* name) { return prefixedName(prefix, name); };
     auto* seekRow = new QHBoxLayout;
     seekRow->setSpacing(units(this, 10));
     controls.position = new QLabel(clockText(0ms), parent);
@@ -1124,8 +1096,7 @@ QHBoxLayout* PlaylistScreen::buildPlayControls(QWidget* parent, Controls& contro
 {
     const auto control = [this, parent, &prefix](const QString& text, const char* name, AppIcon icon, int size) {
         auto* button = new QToolButton(parent);
-        button->setObjectName(prefix.isEmpty() ? QLatin1String(name)
-                                               : prefix + QChar(QLatin1Char(name[0])).toUpper() + QLatin1String(name + 1));
+        button->setObjectName(prefixedName(prefix, name));
         button->setText(text);
         button->setIcon(AppIcons::icon(icon, foreground));
         button->setIconSize(QSize(units(this, size), units(this, size)));
@@ -1263,13 +1234,7 @@ QCoro::Task<void> PlaylistScreen::fetchCover(QString address)
     const PageGuard guard(this);
     QImage image;
     try {
-        auto client = ApiClient::createUnhooked();
-        RequestOptions options;
-        options.publicRequest = true;
-        options.receiveTimeout = config().offlineListening.coverReceiveTimeout;
-        const HttpResponse response = co_await client->get(address, options);
-        if (response.body.size() <= config().offlineListening.maxCoverBytes)
-            image = QImage::fromData(response.body);
+        image = co_await fetchCoverImage(address);
     } catch (...) {
         qDebug().noquote() << QStringLiteral("Playlist cover: ") + describeError(std::current_exception());
     }
@@ -1316,15 +1281,15 @@ bool PlaylistScreen::eventFilter(QObject* watched, QEvent* event)
 
 QColor PlaylistScreen::bottomColor() const
 {
-    return blend(m_palette->color(), coverBox, footBlend);
+    return mixedColor(m_palette->color(), coverBox, footBlend);
 }
 
 void PlaylistScreen::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0.0, m_shownColor);
-    gradient.setColorAt(1.0, blend(m_shownColor, coverBox, footBlend));
+    gradient.setColorAt(0.0, m_fade->color());
+    gradient.setColorAt(1.0, mixedColor(m_fade->color(), coverBox, footBlend));
     painter.fillRect(rect(), gradient);
 }
 

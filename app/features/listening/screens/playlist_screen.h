@@ -33,6 +33,7 @@ class QVariantAnimation;
 namespace qv {
 
 class CoverPalette;
+class ListeningColorFade;
 class ListeningAudio;
 class OriginalTextPanel;
 class PlaylistCover;
@@ -187,8 +188,7 @@ private:
     std::optional<QColor> m_navColor;
     bool m_navActive = false;
     CoverPalette* m_palette = nullptr;
-    QVariantAnimation* m_colorAnimation = nullptr;
-    QColor m_shownColor = QColor(0xFF596B7B);
+    std::unique_ptr<ListeningColorFade> m_fade;
     OriginalParagraphs m_paragraphs;
     QList<TimedSentence> m_timed;
     int m_highlighted = -1;

@@ -46,12 +46,6 @@ int units(const QWidget* widget, double n)
     return AppTheme::em(widget, n / AppTheme::baseFontPixels);
 }
 
-QColor blend(const QColor& from, const QColor& to, double t)
-{
-    const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
-    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
-}
-
 // The radio's own dark colours over the app's theme.
 const char* const pageStyle = R"QSS(
 #radioScreen QLabel { color: #EDF2F5; }
@@ -117,23 +111,13 @@ private:
 
 RadioScreen::RadioScreen(QWidget* parent)
     : QWidget(parent)
-    , m_shownColor(defaultCoverColor)
 {
     setObjectName(QStringLiteral("radioScreen"));
     setStyleSheet(QString::fromLatin1(pageStyle).arg(units(this, 24)).arg(units(this, 18)));
     m_palette = new CoverPalette(this);
-    m_colorAnimation = new QVariantAnimation(this);
-    m_colorAnimation->setDuration(600);
-    m_colorAnimation->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(m_colorAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_shownColor = value.value<QColor>();
-        update();
-    });
+    m_fade = std::make_unique<ListeningColorFade>(this, QColor(defaultCoverColor));
     connect(m_palette, &CoverPalette::colorChanged, this, [this](QColor color) {
-        m_colorAnimation->stop();
-        m_colorAnimation->setStartValue(m_shownColor);
-        m_colorAnimation->setEndValue(color);
-        m_colorAnimation->start();
+        m_fade->fadeTo(color);
     });
     connect(m_palette, &CoverPalette::coverLoaded, this, [this](const QString& address, const QImage& image) {
         m_logos.insert(address, image);
@@ -221,20 +205,11 @@ RadioScreen::RadioScreen(QWidget* parent)
             fireAndForget(play(), "radio play");
     });
 
-    auto* volumeRow = new QHBoxLayout;
-    m_mute = listeningIconButton(m_column, AppIcon::volumeUp, QStringLiteral("静音"), textColor);
-    m_mute->setObjectName(QStringLiteral("radioMuteButton"));
-    m_volumeSlider = new QSlider(Qt::Horizontal, m_column);
-    m_volumeSlider->setObjectName(QStringLiteral("radioVolumeSlider"));
-    m_volumeSlider->setRange(0, 100);
-    m_volumeLabel = new QLabel(m_column);
-    m_volumeLabel->setObjectName(QStringLiteral("radioVolumeLabel"));
-    m_volumeLabel->setMinimumWidth(units(this, 32));
-    m_volumeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    volumeRow->addWidget(m_mute);
-    volumeRow->addWidget(m_volumeSlider, 1);
-    volumeRow->addWidget(m_volumeLabel);
-    column->addLayout(volumeRow);
+    const ListeningVolumeRow volume = ListeningVolumeRow::build(m_column, QStringLiteral("radio"), textColor);
+    m_mute = volume.mute;
+    m_volumeSlider = volume.slider;
+    m_volumeLabel = volume.label;
+    column->addLayout(volume.row);
     column->addStretch(1);
     // The speaker sets the volume to 0; it does not toggle.
     connect(m_mute, &QToolButton::clicked, this, [this] { changeVolume(0.0); });
@@ -425,8 +400,8 @@ void RadioScreen::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0.0, m_shownColor);
-    gradient.setColorAt(1.0, blend(m_shownColor, footTarget, 0.28));
+    gradient.setColorAt(0.0, m_fade->color());
+    gradient.setColorAt(1.0, mixedColor(m_fade->color(), footTarget, 0.28));
     painter.fillRect(rect(), gradient);
 }
 

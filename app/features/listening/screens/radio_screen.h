@@ -23,6 +23,7 @@ class QVariantAnimation;
 namespace qv {
 
 class CoverPalette;
+class ListeningColorFade;
 class ListeningAudio;
 class RadioCover;
 
@@ -72,8 +73,7 @@ private:
     QString m_status;
     double m_volume = 0.2;
     CoverPalette* m_palette = nullptr;
-    QVariantAnimation* m_colorAnimation = nullptr;
-    QColor m_shownColor;
+    std::unique_ptr<ListeningColorFade> m_fade;
     QHash<QString, QImage> m_logos;
 
     RadioCover* m_cover = nullptr;
