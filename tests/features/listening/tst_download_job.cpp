@@ -1,17 +1,22 @@
 // The download job against the fake service over https: one item after another, the transcript
 // first and the marker last, registration with the service's list, a cut-off download that leaves
-// nothing finished and succeeds later, stopping, and the accounts kept apart.
+// nothing finished and succeeds later, stopping, the accounts kept apart, and the download
+// manager showing a run that outlives it.
 #include "core/config.h"
 #include "core/network/http_client.h"
 #include "core/session.h"
 #include "core/storage/offline_store.h"
 #include "features/listening/controllers/download_job.h"
+#include "features/listening/screens/download_manager_screen.h"
 #include "support/fake_service.h"
 #include "support/run_task.h"
 #include "support/test_ground.h"
 #include "support/tls_relay.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -225,6 +230,47 @@ private Q_SLOTS:
         QVERIFY(!alice.downloaded(course, row(1)));
     }
 
+    // A page closed during a run: a new page of the same account shows the same run.
+    void aLaterPageShowsTheRunningJob()
+    {
+        const OfflineStore store = signIn(m_alice);
+        QList<FakeResponder> held;
+        m_service->onDeferred("GET", QStringLiteral("/media/1.mp3"),
+                              [&held](const FakeRequest&, FakeResponder responder) { held.append(responder); });
+        serve(2);
+        auto first = std::make_unique<DownloadManagerScreen>(store, course, QList<Json>{row(1), row(2)}, false);
+        first->show();
+        first->findChild<QPushButton*>(QStringLiteral("downloadAllButton"))->click();
+        QVERIFY(m_service->waitForRequest("GET", QStringLiteral("/media/1.mp3")));
+        first.reset();
+
+        DownloadManagerScreen again(store, course, {row(1), row(2)}, false);
+        again.show();
+        QVERIFY(again.job().busy());
+        QVERIFY(!again.findChild<QPushButton*>(QStringLiteral("downloadAllButton"))->isEnabled());
+        QVERIFY(!again.findChild<QPushButton*>(QStringLiteral("syncButton"))->isEnabled());
+        QVERIFY(again.findChild<QWidget*>(QStringLiteral("progressArea"))->isVisible());
+        QCOMPARE(again.findChild<QLabel*>(QStringLiteral("progressText"))->text(), QStringLiteral("正在下载，可返回播放器"));
+        const auto subtitles = [&again] {
+            QStringList texts;
+            for (QLabel* label : again.findChildren<QLabel*>(QStringLiteral("rowSubtitle"))) {
+                if (label->isVisible())
+                    texts.append(label->text());
+            }
+            return texts;
+        };
+        QCOMPARE(subtitles(), (QStringList{QStringLiteral("正在处理…"), QStringLiteral("尚未下载")}));
+
+        again.findChild<QPushButton*>(QStringLiteral("stopButton"))->click();
+        QCOMPARE(again.findChild<QLabel*>(QStringLiteral("progressText"))->text(), QStringLiteral("正在完成当前项目…"));
+        held.first().reply(FakeReply::raw(200, audioBytes, "audio/mpeg"));
+        QTRY_VERIFY(!again.job().busy());
+        QCOMPARE(again.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
+                 QStringLiteral("已停止后续下载，已完成的文件保留。"));
+        QCOMPARE(again.findChild<QLabel*>(QStringLiteral("countLabel"))->text(), QStringLiteral("已下载 1 / 2"));
+        QVERIFY(again.findChild<QPushButton*>(QStringLiteral("downloadAllButton"))->isEnabled());
+    }
+
     void syncPassesOverIncompleteItems()
     {
         const OfflineStore store = signIn(m_alice);
@@ -270,5 +316,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DownloadJobTest)
+QTEST_MAIN(DownloadJobTest)
 #include "tst_download_job.moc"
