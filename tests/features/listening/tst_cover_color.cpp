@@ -139,6 +139,12 @@ private Q_SLOTS:
         // An empty address: the colour given for it.
         palette.start({}, std::nullopt, true, QColor(1, 2, 3));
         QCOMPARE(palette.color(), QColor(1, 2, 3));
+        palette.start(QStringLiteral("https://cdn.example/e.png"), file, false, QColor(defaultCoverColor));
+        QTRY_COMPARE(palette.color(), QColor(52, 52, 147));
+        // An address from a reply never reads a local file.
+        palette.start(QUrl::fromLocalFile(file).toString(), std::nullopt, true, QColor(1, 2, 3));
+        QTRY_COMPARE(palette.color(), QColor(defaultCoverColor));
+        QVERIFY(!palette.cached(QUrl::fromLocalFile(file).toString()));
         // A cover that does not decode: the default, not cached.
         const QString broken = service.url(QStringLiteral("/broken.png")).toString();
         palette.start(broken, std::nullopt, true, QColor(1, 2, 3));

@@ -9,11 +9,17 @@
 #include <QDebug>
 #include <QImage>
 #include <QPointer>
+#include <QUrl>
 
 namespace qv {
 
 QCoro::Task<QImage> fetchCoverImage(QString address)
 {
+    // A cover comes from the web; an address from a reply never names a local file.
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw StateError(QStringLiteral("cover address is not http(s)"));
     auto client = ApiClient::createUnhooked();
     RequestOptions options;
     options.publicRequest = true;

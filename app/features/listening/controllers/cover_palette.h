@@ -12,8 +12,8 @@
 
 namespace qv {
 
-// A cover picture from the network, without the session's token; a null image when it is too large
-// or does not decode. Request failures reach the caller.
+// A cover picture from the network (http or https only), without the session's token; a null image
+// when it is too large or does not decode. Request failures and other addresses reach the caller.
 QCoro::Task<QImage> fetchCoverImage(QString address);
 
 // The page colour taken from a cover (`coverFrameColor`), cached per cover address for the life
