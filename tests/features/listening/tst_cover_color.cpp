@@ -147,6 +147,7 @@ private Q_SLOTS:
         QVERIFY(!palette.cached(QUrl::fromLocalFile(file).toString()));
         // A cover that does not decode: the default, not cached.
         const QString broken = service.url(QStringLiteral("/broken.png")).toString();
+        palette.start({}, std::nullopt, true, QColor(1, 2, 3));
         palette.start(broken, std::nullopt, true, QColor(1, 2, 3));
         QTRY_COMPARE(palette.color(), QColor(defaultCoverColor));
         QVERIFY(!palette.cached(broken));
