@@ -177,6 +177,7 @@ void registerPlugins(const HostPlugins& plugins)
     registerGuarded("secure store", plugins.secureStore, &Platform::registerSecureStore);
     registerGuarded("preferences store", plugins.preferences, &Platform::registerPreferences);
     registerGuarded("URL launcher", plugins.urlLauncher, &Platform::registerUrlLauncher);
+    registerGuarded("web view", plugins.webView, &Platform::registerWebView);
 }
 
 } // namespace

@@ -28,6 +28,8 @@ QString appLibraryPath()
 
 int main(int argc, char* argv[])
 {
+    // The web engine, loaded later when a page needs it, shares its GL contexts; this costs nothing now.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillavern"));
     // Closing the window ends the program; every durable change was written when it happened.

@@ -19,6 +19,23 @@ struct AppConfig {
     // A PEM file of a certificate that is trusted for the service only (local demo builds); empty in production.
     QString trustedServiceCertificate;
 
+    // The outside video platform of the teaching videos (https only).
+    struct VideoPlatform {
+        // Its embeddable player page: https://<playerHost>/player.html?...
+        QString playerHost = QStringLiteral("player.bilibili.com");
+        // Its video pages: https://<videoHost>/video/<id>
+        QString videoHost = QStringLiteral("www.bilibili.com");
+    } videoPlatform;
+
+    // The embedded viewer of the service's pages.
+    struct PageViewer {
+        // How long the viewer waits for the page to stop its media, then for the blank page.
+        milliseconds mediaStopWait = 600ms;
+        milliseconds blankPageWait = 600ms;
+        // A script that adjusts the page (zoom, theme) is given up after this long.
+        milliseconds scriptWait = 5s;
+    } pageViewer;
+
     struct Network {
         milliseconds connectTimeout = 15s;
         milliseconds receiveTimeout = 30s;

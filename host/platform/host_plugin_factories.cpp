@@ -5,6 +5,7 @@
 #include "platform/keychain_secure_store.h"
 #include "platform/qt_audio_player.h"
 #include "platform/settings_preferences_store.h"
+#include "platform/web_view_loader.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,6 +20,7 @@ HostPlugins makeHostPlugins(QWidget* window)
     plugins.urlLauncher = [] { return std::make_unique<DesktopUrlLauncher>(); };
     plugins.fileSelector = [w = QPointer<QWidget>(window)] { return std::make_unique<DialogFileSelector>(w); };
     plugins.audioPlayer = [] { return std::make_unique<QtAudioPlayer>(); };
+    plugins.webView = [] { return createWebEngineView(); };
     return plugins;
 }
 

@@ -272,7 +272,15 @@ private:
         process.setProcessEnvironment(programEnvironment(1500));
         process.start(program, {});
         QVERIFY(process.waitForStarted(10000));
+        // Still up with its window open...
         QVERIFY(!process.waitForFinished(700));
+#if defined(Q_OS_LINUX)
+        // ...without the web engine: it is loaded when a page first needs a web view.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(!maps.readAll().contains("WebEngine"));
+#endif
+        // ...and gone once the window has closed.
         QVERIFY(process.waitForFinished(30000));
         const QString errors = QString::fromUtf8(process.readAllStandardError());
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);

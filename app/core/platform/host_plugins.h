@@ -5,6 +5,7 @@
 #include "core/platform/preferences_store.h"
 #include "core/platform/secure_store.h"
 #include "core/platform/url_launcher.h"
+#include "core/platform/web_view.h"
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@ struct HostPlugins {
     std::function<std::unique_ptr<UrlLauncher>()> urlLauncher;
     std::function<std::unique_ptr<FileSelector>()> fileSelector;
     std::function<std::unique_ptr<AudioPlayer>()> audioPlayer;
+    std::function<std::unique_ptr<WebView>()> webView;
 };
 
 // The App library's one exported entry, resolved by the host with QLibrary.

@@ -34,7 +34,18 @@ struct Registry {
     Slot<UrlLauncher> urlLauncher;
     Slot<FileSelector> fileSelector;
     Platform::Factory<AudioPlayer> audioPlayer;
+    Platform::Factory<WebView> webView;
 };
+
+template <class T> std::unique_ptr<T> createFrom(const Platform::Factory<T>& factory, const char* name)
+{
+    if (!factory)
+        throw StateError(QStringLiteral("%1 is not available").arg(QLatin1String(name)));
+    auto made = factory();
+    if (!made)
+        throw StateError(QStringLiteral("%1 could not be created").arg(QLatin1String(name)));
+    return made;
+}
 
 Registry& registry()
 {
@@ -89,14 +100,19 @@ FileSelector& Platform::fileSelector()
     return registry().fileSelector.get("file selector");
 }
 
+void Platform::registerWebView(Factory<WebView> factory)
+{
+    registry().webView = std::move(factory);
+}
+
 std::unique_ptr<AudioPlayer> Platform::createAudioPlayer()
 {
-    if (!registry().audioPlayer)
-        throw StateError(QStringLiteral("audio player is not available"));
-    auto player = registry().audioPlayer();
-    if (!player)
-        throw StateError(QStringLiteral("audio player could not be created"));
-    return player;
+    return createFrom(registry().audioPlayer, "audio player");
+}
+
+std::unique_ptr<WebView> Platform::createWebView()
+{
+    return createFrom(registry().webView, "web view");
 }
 
 bool Platform::hasSecureStore()
@@ -107,6 +123,11 @@ bool Platform::hasSecureStore()
 bool Platform::hasAudioPlayer()
 {
     return bool(registry().audioPlayer);
+}
+
+bool Platform::hasWebView()
+{
+    return bool(registry().webView);
 }
 
 void Platform::reset()

@@ -5,6 +5,7 @@
 #include "core/platform/preferences_store.h"
 #include "core/platform/secure_store.h"
 #include "core/platform/url_launcher.h"
+#include "core/platform/web_view.h"
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,8 @@ public:
     static void registerFileSelector(Factory<FileSelector> factory);
     // Audio players are made one per use.
     static void registerAudioPlayer(Factory<AudioPlayer> factory);
+    // Web views are made one per shown page; the host's factory starts the web engine on first use.
+    static void registerWebView(Factory<WebView> factory);
 
     // Each throws a StateError when nothing is registered.
     static SecureStore& secureStore();
@@ -30,9 +33,11 @@ public:
     static UrlLauncher& urlLauncher();
     static FileSelector& fileSelector();
     static std::unique_ptr<AudioPlayer> createAudioPlayer();
+    static std::unique_ptr<WebView> createWebView();
 
     static bool hasSecureStore();
     static bool hasAudioPlayer();
+    static bool hasWebView();
 
     // Drops every facility and factory (tests, between cases).
     static void reset();
