@@ -920,6 +920,34 @@ private Q_SLOTS:
         QVERIFY(m_screen->paragraphs().isEmpty());
     }
 
+    // A refused ticket: the notice, and playback stays paused.
+    void textPageThatCannotOpen_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::newRow("ticket of the wrong form") << FakeReply::json({{"ticket", "ABC"}});
+        QTest::newRow("refused") << FakeReply::error(500, QStringLiteral("x"));
+    }
+
+    void textPageThatCannotOpen()
+    {
+        QFETCH(FakeReply, reply);
+        m_service->on("GET", normalPath, listReply({1}));
+        m_service->on("GET", originalPath + QStringLiteral("unit1"), FakeReply::json(timedText()));
+        m_service->on("POST", QStringLiteral("/api/v1/article/playlist-ticket"), reply);
+        open();
+        QTRY_COMPARE(m_screen->paragraphs().size(), 2);
+        playNow();
+        m_screen->setShowOriginal(true);
+        click("openTextPageButton");
+        QTRY_COMPARE(snackText(m_screen.get()), QStringLiteral("无法打开课文，请重试。"));
+        QVERIFY(idle());
+        QVERIFY(!m_screen->playing());
+        QVERIFY(player()->calls.contains(QStringLiteral("pause")));
+        QCOMPARE(m_service->lastRequest("POST", QStringLiteral("/api/v1/article/playlist-ticket"))->json(),
+                 (Json{{"moduleElementId", "unit1"}}));
+        QCOMPARE(playButtonText(), QStringLiteral("播放"));
+    }
+
     void downloadedItemShowsItsStoredText()
     {
         const OfflineStore s = store();

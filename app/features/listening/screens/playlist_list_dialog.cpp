@@ -183,11 +183,21 @@ void PlaylistListDialog::rebuild()
         layout->addLayout(texts, 1);
 
         const QColor iconColor(AppColors::onSurfaceVariant);
-        // The timed original text comes with a later version of the player.
         QToolButton* original = listeningIconButton(row, AppIcon::article, QStringLiteral("显示原文"), iconColor, 20);
         original->setObjectName(QStringLiteral("rowOriginal"));
-        original->setEnabled(false);
+        original->setEnabled(!m_busy);
         layout->addWidget(original);
+        {
+            const PlaylistItem target = entry;
+            // The text page goes over the player: the list closes first.
+            connect(original, &QToolButton::clicked, this, [this, target] {
+                if (!m_screen || m_busy || m_screen->busy())
+                    return;
+                const QPointer<PlaylistScreen> screen = m_screen;
+                reject();
+                fireAndForget(screen->openTextPage(target), "playlist text page");
+            });
+        }
         if (editable()) {
             QToolButton* remove = listeningIconButton(row, AppIcon::deleteForever, QStringLiteral("删除"), iconColor, 20);
             remove->setObjectName(QStringLiteral("rowDelete"));

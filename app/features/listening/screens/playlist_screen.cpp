@@ -9,6 +9,7 @@
 #include "core/routing/navigator.h"
 #include "core/routing/page_guard.h"
 #include "core/routing/router.h"
+#include "core/session.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/circular_progress_indicator.h"
@@ -21,6 +22,7 @@
 #include "features/listening/screens/original_text_panel.h"
 #include "features/listening/screens/playlist_list_dialog.h"
 #include "features/listening/services/playlist_service.h"
+#include "features/study/screens/ticket_page.h"
 #include "shared/widgets/player_navigation_color.h"
 
 #include <QDebug>
@@ -799,6 +801,41 @@ void PlaylistScreen::setShowOriginal(bool on)
     refresh();
 }
 
+QCoro::Task<void> PlaylistScreen::openTextPage(PlaylistItem entry)
+{
+    if (m_busy)
+        co_return;
+    setBusy(true);
+    const PageGuard guard(this);
+    bool failed = false;
+    try {
+        if (m_playing) {
+            co_await m_audio->pause();
+            if (!guard)
+                co_return;
+        }
+        m_playing = false;
+        refresh();
+        const Json* unit = jsonMember(entry, "moduleElement");
+        TicketPageRequest request;
+        request.ticketPath = QStringLiteral("/api/v1/article/playlist-ticket");
+        request.body = {{"moduleElementId", unit ? *unit : Json()}};
+        request.openPath = QStringLiteral("/api/v1/article/open");
+        request.title = QStringLiteral("课文原文");
+        auto opened = openTicketPage(this, activeAuthToken(), std::move(request));
+        co_await std::move(opened);
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Playlist text page: ") + describeError(std::current_exception());
+        failed = true;
+    }
+    if (!guard)
+        co_return;
+    // Playback stays paused when the page closes.
+    if (failed)
+        notify(QStringLiteral("无法打开课文，请重试。"));
+    setBusy(false);
+}
+
 QCoro::Task<void> PlaylistScreen::openDownloads()
 {
     if (!m_store || m_busy)
@@ -933,8 +970,8 @@ void PlaylistScreen::buildPage()
     m_panel->setVisible(false);
     m_panel->controls()->addLayout(buildSeekRow(m_panel, m_panelControls, QStringLiteral("panel")));
     m_panel->controls()->addLayout(buildPlayControls(m_panel, m_panelControls, QStringLiteral("panel")));
-    // The text page opens through a ticket of the service, which this version does not show yet.
-    m_panel->setOpenPageEnabled(false);
+    connect(m_panel, &OriginalTextPanel::openPageRequested, this,
+            [this] { fireAndForget(openTextPage(current()), "playlist text page"); });
     connect(m_panel, &OriginalTextPanel::closeRequested, this, [this] { setShowOriginal(false); });
     connect(m_panel, &OriginalTextPanel::translationToggled, this, [this](bool on) {
         m_showTranslation = on;
@@ -1181,6 +1218,7 @@ void PlaylistScreen::refresh()
     }
 
     m_panel->setTitle(playlistText(current(), "name"));
+    m_panel->setOpenPageEnabled(!m_busy);
 
     m_rateLabel->setText(rateText(m_rate));
     m_mute->setIcon(AppIcons::icon(m_volume == 0.0 ? AppIcon::volumeOff : AppIcon::volumeUp, foreground));

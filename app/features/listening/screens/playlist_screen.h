@@ -108,6 +108,8 @@ public:
     // "上一句" (-1) and "下一句" (+1).
     QCoro::Task<void> stepSentence(int direction);
     void setShowOriginal(bool on);
+    // The service's full text page of an entry ("课文原文"), through a ticket; playback pauses.
+    QCoro::Task<void> openTextPage(PlaylistItem entry);
     // The download manager over the player; the page is brought up to date when it closes.
     QCoro::Task<void> openDownloads();
 
