@@ -3,6 +3,9 @@
 #ifndef QV_SERVICE_BASE_URL
 #define QV_SERVICE_BASE_URL "https://api.quillavern.example"
 #endif
+#ifndef QV_RADIO_STREAM_OVERRIDE
+#define QV_RADIO_STREAM_OVERRIDE ""
+#endif
 #ifndef QV_TRUSTED_SERVICE_CERT
 #define QV_TRUSTED_SERVICE_CERT ""
 #endif
@@ -16,6 +19,7 @@ AppConfig buildConfig()
     AppConfig c;
     c.baseUrl = QUrl(QStringLiteral(QV_SERVICE_BASE_URL));
     c.trustedServiceCertificate = QStringLiteral(QV_TRUSTED_SERVICE_CERT);
+    c.radio.streamOverride = QStringLiteral(QV_RADIO_STREAM_OVERRIDE);
     return c;
 }
 

@@ -123,6 +123,12 @@ struct AppConfig {
         qint64 maxCoverBytes = 15LL * 1024 * 1024;
     } offlineListening;
 
+    struct Radio {
+        // A stand-in stream for every station (a build setting for the demo service; tests set
+        // it); empty in production, where the stations' own addresses play.
+        QString streamOverride;
+    } radio;
+
     struct OfflineIdentity {
         std::chrono::seconds lifetime = std::chrono::hours(24 * 7);
     } offlineIdentity;

@@ -1,6 +1,6 @@
 // Renders the listening pages, offscreen against the fake service, into PNG files under the build
-// tree (<build>/gallery/listening-*.png): the landing, the player with its list, and the list
-// dialog, wide and narrow. The app has one light theme whatever the system's appearance: the
+// tree (<build>/gallery/listening-*.png): the landing, the player with its list, the list dialog,
+// the original text, the download manager and the radio with its list, wide and narrow. The app has one light theme whatever the system's appearance: the
 // "dark" captures start the app on a system with a dark palette and show that the pages keep
 // their own colours.
 #include "app_pages.h"
@@ -14,7 +14,9 @@
 #include "core/theme/app_theme.h"
 #include "features/auth/providers/auth_provider.h"
 #include "features/auth/screens/login_screen.h"
+#include "features/listening/screens/download_manager_screen.h"
 #include "features/listening/screens/listening_landing.h"
+#include "features/listening/screens/radio_screen.h"
 #include "features/listening/screens/playlist_list_dialog.h"
 #include "features/listening/screens/playlist_screen.h"
 #include "shared/widgets/app_shell.h"
@@ -125,6 +127,15 @@ struct App {
         }
         service.on("GET", QStringLiteral("/api/v1/library/playlist"),
                    FakeReply::json({{"success", true}, {"playlist", playlist}, {"course", "course-1"}}));
+        const Json sentences = Json::array(
+            {{{"text", "Beim Bäcker"}},
+             {{"text", "Guten Morgen! Ich hätte gern zwei Brötchen und ein Roggenbrot."}, {"time", 190.0},
+              {"chineseTranslation", "早上好！我想要两个小面包和一个黑麦面包。"}},
+             {{"text", "Gern. Möchten Sie sonst noch etwas?"}, {"time", 198.0}, {"chineseTranslation", "好的。您还需要别的吗？"}},
+             {{"text", "Ja, bitte noch ein Stück Apfelkuchen."}, {"time", 203.0}, {"chineseTranslation", "是的，再来一块苹果蛋糕。"}},
+             {{"text", "Das macht zusammen sechs Euro zwanzig."}, {"time", 210.0}, {"chineseTranslation", "一共六欧元二十分。"}}});
+        service.on("GET", PathMatch::prefix(QStringLiteral("/api/v1/library/playlist/original/")),
+                   FakeReply::json({{"success", true}, {"paragraphs", Json::array({sentences})}}));
         mutableConfig().baseUrl = service.baseUrl();
         ApiClient::resetForTests();
         ProviderContainer::setAppContainer(&container);
@@ -186,7 +197,12 @@ private Q_SLOTS:
         QVERIFY(m_gallery.cd(QStringLiteral("gallery")));
     }
 
-    void init() { resetConfig(); }
+    void init()
+    {
+        resetConfig();
+        // The radio plays a stand-in and shows name boxes: nothing outside is reached.
+        mutableConfig().radio.streamOverride = QStringLiteral("https://radio.test/stand-in.mp3");
+    }
 
     void pages_data()
     {
@@ -234,13 +250,39 @@ private Q_SLOTS:
         save(dialog->grab().toImage(), QStringLiteral("%1-list-dialog").arg(variant));
         dialog->reject();
 
-        // The radio's page says that it is not there yet.
+        // The original text over the player, the second sentence lit.
+        QTRY_COMPARE(player->paragraphs().size(), 1);
+        player->setShowOriginal(true);
+        app.players.created->first()->reachPosition(200s);
+        QTest::qWait(400); // the highlighted sentence is centred
+        save(app.router->view()->grab().toImage(), QStringLiteral("%1-original").arg(variant));
+        player->setShowOriginal(false);
+
+        // The download manager over the player.
+        player->findChild<QAbstractButton*>(QStringLiteral("downloadsButton"))->click();
+        DownloadManagerScreen* downloads = nullptr;
+        QTRY_VERIFY((downloads = app.shown<DownloadManagerScreen>()) != nullptr);
+        QTest::qWait(100);
+        save(app.router->view()->grab().toImage(), QStringLiteral("%1-downloads").arg(variant));
+        app.router->pop(downloads);
+        QTRY_VERIFY(app.shown<PlaylistScreen>() == player && !player->busy());
+
         app.router->pop(player);
         QTRY_VERIFY((landing = app.shown<ListeningLanding>()) != nullptr);
         landing->findChild<QAbstractButton*>(QStringLiteral("radioCard"))->click();
-        QTRY_VERIFY(app.router->view()->findChild<QWidget*>(QStringLiteral("radioScreen")) != nullptr);
-        QTest::qWait(100);
+        RadioScreen* radio = nullptr;
+        QTRY_VERIFY((radio = app.shown<RadioScreen>()) != nullptr);
+        fireAndForget(radio->select(37), "gallery radio");
+        QTRY_VERIFY(radio->playing());
+        QTest::qWait(700); // the colour has faded in
         save(app.router->view()->grab().toImage(), QStringLiteral("%1-radio").arg(variant));
+
+        fireAndForget(radio->showList(), "gallery radio list");
+        RadioListDialog* stations = nullptr;
+        QTRY_VERIFY((stations = app.router->view()->findChild<RadioListDialog*>()) && stations->isVisible());
+        QTest::qWait(150);
+        save(stations->grab().toImage(), QStringLiteral("%1-radio-list").arg(variant));
+        stations->reject();
     }
 };
 

@@ -61,13 +61,12 @@ bool sameCourse(const Json& body, const DemoAccount& account)
     return course && *course == account.courseId;
 }
 
-// A stand-in for a recorded text: 12 s of mono 16 kHz PCM, a slow phrase of soft tones whose
+// A stand-in for a recorded text: 12 s (or `seconds`) of mono 16 kHz PCM, a slow phrase of soft tones whose
 // pitches depend on the item, with a pause every three seconds, so that seeking and the end of an
 // item can be heard and seen.
-QByteArray listeningClip(int item)
+QByteArray listeningClip(int item, int seconds = 12)
 {
     constexpr int rate = 16000;
-    constexpr int seconds = 12;
     static const double scale[] = {261.63, 293.66, 329.63, 349.23, 392.00, 440.00, 493.88, 523.25};
     QByteArray wav(44 + rate * seconds * 2, Qt::Uninitialized);
     char* out = wav.data();
@@ -110,6 +109,11 @@ const DemoRoutes routes([](DemoService& s) {
                 return FakeReply::raw(200, *clip, "audio/wav");
             });
 
+    // The radio's stand-in live stream (the demo build points every station at it): ten minutes.
+    const QByteArray radio = listeningClip(5, 600);
+    s.route("GET", QStringLiteral("/demo/radio/stream.wav"),
+            [radio](const FakeRequest&) { return FakeReply::raw(200, radio, "audio/wav"); });
+
     s.signedInRoute("GET", QStringLiteral("/api/v1/library/playlist"), [&s](const FakeRequest&, DemoAccount& a) {
         return listReply(a, normalList(s, a));
     });
@@ -135,6 +139,30 @@ const DemoRoutes routes([](DemoService& s) {
             reordered.push_back(*entry);
         }
         list = reordered;
+        return FakeReply::json({{"success", true}});
+    });
+    // A downloaded item goes back on the normal list when it is not on it.
+    s.signedInRoute("POST", QStringLiteral("/api/v1/library/playlist/add-downloaded"), [&s](const FakeRequest& r, DemoAccount& a) {
+        const auto body = objectOf(r);
+        const auto unit = body ? jsonOptionalString(*body, "moduleElement") : std::nullopt;
+        if (!body || !unit || !sameCourse(*body, a))
+            return listError(400, "请求格式错误。");
+        Json& list = normalList(s, a);
+        const auto onList = [&unit](const Json& e) { return jsonOptionalString(e, "moduleElement") == unit; };
+        if (std::none_of(list.begin(), list.end(), onList)) {
+            const Json data = s.data().json(QStringLiteral("listening/playlist.json"));
+            bool found = false;
+            for (const char* kind : {"playlist", "smart"}) {
+                for (const Json& entry : data.at(kind)) {
+                    if (!found && onList(entry)) {
+                        list.push_back(entry);
+                        found = true;
+                    }
+                }
+            }
+            if (!found)
+                return listError(404, "没有这个音频。");
+        }
         return FakeReply::json({{"success", true}});
     });
     s.signedInRoute("POST", QStringLiteral("/api/v1/library/playlist/remove"), [&s](const FakeRequest& r, DemoAccount& a) {

@@ -8,6 +8,9 @@
 #include "core/session.h"
 #include "core/storage/offline_store.h"
 #include "core/ui/snack_bar.h"
+#include "features/listening/controllers/download_job.h"
+#include "features/listening/screens/download_manager_screen.h"
+#include "features/listening/screens/original_text_panel.h"
 #include "features/listening/screens/playlist_list_dialog.h"
 #include "features/listening/screens/playlist_screen.h"
 #include "shared/widgets/player_navigation_color.h"
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -80,6 +84,18 @@ QStringList namesOf(QList<int> numbers)
     for (const int n : numbers)
         result.append(QStringLiteral("Lektion %1").arg(n));
     return result;
+}
+
+const QString originalPath = QStringLiteral("/api/v1/library/playlist/original/");
+
+// An untimed heading, then sentences at 1.0 s, 4.0 s and 9.0 s (reading-order numbers 1 to 3).
+Json timedText(const char* first = "Erster Satz")
+{
+    return {{"success", true},
+            {"paragraphs",
+             {{{{"text", "Titel"}}, {{"text", first}, {"time", 1.0}, {"chineseTranslation", "第一句"}}},
+              {{{"text", "Zweiter Satz"}, {"time", 4.0}, {"chineseTranslation", "   "}},
+               {{"text", "Dritter Satz"}, {"time", 9}}}}}};
 }
 
 template <class T> T* child(const QWidget* parent, const char* name)
@@ -468,7 +484,7 @@ private Q_SLOTS:
         auto* confirm = waitForTopLevel<PlaylistDeleteDialog>();
         QVERIFY(confirm);
         QCOMPARE(confirm->windowTitle(), QStringLiteral("删除音频"));
-        QCOMPARE(confirm->findChild<QLabel*>(QStringLiteral("deleteQuestion"))->text(),
+        QCOMPARE(confirm->findChild<QLabel*>(QStringLiteral("confirmQuestion"))->text(),
                  QStringLiteral("确定删除“Lektion %1”吗？").arg(list.at(removed)));
         confirm->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click();
 
@@ -781,6 +797,197 @@ private Q_SLOTS:
         QTRY_COMPARE(playerNavigationColor().value(), std::optional<QColor>(page->bottomColor()));
         m_screen.reset();
         QTRY_COMPARE(playerNavigationColor().value(), std::optional<QColor>());
+    }
+
+    // The original text: loaded for the current item, lit by the position, stepped by sentence.
+    void originalTextFollowsThePosition()
+    {
+        m_service->on("GET", normalPath, listReply({1, 2}));
+        m_service->on("GET", originalPath + QStringLiteral("unit1"), FakeReply::json(timedText()));
+        open();
+        QTRY_COMPARE(m_screen->paragraphs().size(), 2);
+        QCOMPARE(m_screen->originalMessage(), QString());
+        QCOMPARE(m_screen->highlighted(), -1);
+        QVERIFY(!child<QToolButton>(m_screen.get(), "previousSentenceButton")->isEnabled());
+        QVERIFY(child<QToolButton>(m_screen.get(), "nextSentenceButton")->isEnabled());
+
+        click("showOriginalButton");
+        QVERIFY(m_screen->showOriginal());
+        QVERIFY(m_screen->originalPanel()->isVisible());
+        QCOMPARE(child<QPushButton>(m_screen.get(), "showOriginalButton")->text(), QStringLiteral("显示封面"));
+        // A translation of blanks is not shown.
+        QVERIFY(m_screen->originalPanel()->block(1)->findChild<QLabel*>(QStringLiteral("sentenceTranslation"))->isVisible());
+        QVERIFY(!m_screen->originalPanel()->block(2)->findChild<QLabel*>(QStringLiteral("sentenceTranslation"))->isVisible());
+
+        playNow();
+        player()->setDuration(20s);
+        player()->reachPosition(600ms);
+        QTRY_COMPARE(m_screen->highlighted(), 1);
+        QCOMPARE(m_screen->originalPanel()->highlighted(), 1);
+        player()->reachPosition(4200ms);
+        QTRY_COMPARE(m_screen->highlighted(), 2);
+
+        // "下一句" plays the third sentence from 8.3 s, "上一句" the first from 0.3 s.
+        click("panelNextSentenceButton");
+        QTRY_VERIFY(player()->calls.contains(QStringLiteral("seek 8300")));
+        QVERIFY(idle());
+        // Started 0.7 s early, the sentence lights up 0.5 s before its time, not at once.
+        QCOMPARE(m_screen->highlighted(), 2);
+        player()->reachPosition(8600ms);
+        QTRY_COMPARE(m_screen->highlighted(), 3);
+        player()->reachPosition(4200ms);
+        click("previousSentenceButton");
+        QTRY_VERIFY(player()->calls.contains(QStringLiteral("seek 300")));
+        QVERIFY(idle());
+
+        // Going back closes the panel first.
+        click("backButton");
+        QVERIFY(!m_screen->showOriginal());
+        QVERIFY(!m_screen->originalPanel()->isVisible());
+    }
+
+    void doubleTapPlaysTheSentence_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("block");
+        QTest::addColumn<QString>("seek"); // empty: the tap is ignored
+        QTest::newRow("narrow window") << 700 << 2 << QStringLiteral("seek 3100");
+        QTest::newRow("wide window") << 720 << 2 << QStringLiteral("seek 3300");
+        QTest::newRow("untimed heading") << 800 << 0 << QString();
+    }
+
+    void doubleTapPlaysTheSentence()
+    {
+        QFETCH(int, width);
+        QFETCH(int, block);
+        QFETCH(QString, seek);
+        m_service->on("GET", normalPath, listReply({1}));
+        m_service->on("GET", originalPath + QStringLiteral("unit1"), FakeReply::json(timedText()));
+        open();
+        m_screen->resize(width, 1000);
+        QTRY_COMPARE(m_screen->paragraphs().size(), 2);
+        m_screen->setShowOriginal(true);
+        QWidget* target = m_screen->originalPanel()->block(block);
+        QVERIFY(target);
+        QTest::mouseDClick(target->findChild<QLabel*>(QStringLiteral("sentenceText")), Qt::LeftButton);
+        if (seek.isEmpty()) {
+            QTest::qWait(50);
+            QVERIFY(!m_screen->playing());
+            QCOMPARE(m_players->created->size(), 1);
+            QVERIFY(player()->calls.filter(QStringLiteral("seek")).isEmpty());
+            return;
+        }
+        QTRY_VERIFY(m_screen->playing());
+        QVERIFY(idle());
+        QVERIFY2(player()->calls.contains(seek), qPrintable(player()->calls.join(u',')));
+    }
+
+    void onlyTheLastItemsTextIsApplied()
+    {
+        m_service->on("GET", normalPath, listReply({1, 2}));
+        m_service->on("GET", originalPath + QStringLiteral("unit1"),
+                      FakeReply::json(timedText("Aus Lektion 1")).withDelay(300ms));
+        m_service->on("GET", originalPath + QStringLiteral("unit2"), FakeReply::json(timedText("Aus Lektion 2")));
+        open();
+        QVERIFY(m_service->waitForRequest("GET", originalPath + QStringLiteral("unit1")));
+        runTask(m_screen->select(1));
+        QTRY_COMPARE(m_screen->paragraphs().size(), 2);
+        QTest::qWait(400); // the first item's late answer has come
+        QCOMPARE(m_screen->paragraphs().at(0).at(1).at("text"), Json("Aus Lektion 2"));
+        QCOMPARE(m_screen->originalMessage(), QString());
+    }
+
+    void originalTextFailures_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no paragraphs") << FakeReply::json({{"success", true}, {"paragraphs", Json::array()}})
+                                       << QStringLiteral("暂无原文。");
+        QTest::newRow("not successful") << FakeReply::json({{"success", false}})
+                                        << QStringLiteral("原文加载失败，请切换封面后重试。");
+        QTest::newRow("refused") << FakeReply::error(500, QStringLiteral("x"))
+                                 << QStringLiteral("原文加载失败，请切换封面后重试。");
+    }
+
+    void originalTextFailures()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(QString, message);
+        m_service->on("GET", normalPath, listReply({1}));
+        m_service->on("GET", originalPath + QStringLiteral("unit1"), reply);
+        open();
+        QTRY_COMPARE(m_screen->originalMessage(), message);
+        QVERIFY(m_screen->paragraphs().isEmpty());
+    }
+
+    // A refused ticket: the notice, and playback stays paused.
+    void textPageThatCannotOpen_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::newRow("ticket of the wrong form") << FakeReply::json({{"ticket", "ABC"}});
+        QTest::newRow("refused") << FakeReply::error(500, QStringLiteral("x"));
+    }
+
+    void textPageThatCannotOpen()
+    {
+        QFETCH(FakeReply, reply);
+        m_service->on("GET", normalPath, listReply({1}));
+        m_service->on("GET", originalPath + QStringLiteral("unit1"), FakeReply::json(timedText()));
+        m_service->on("POST", QStringLiteral("/api/v1/article/playlist-ticket"), reply);
+        open();
+        QTRY_COMPARE(m_screen->paragraphs().size(), 2);
+        playNow();
+        m_screen->setShowOriginal(true);
+        click("openTextPageButton");
+        QTRY_COMPARE(snackText(m_screen.get()), QStringLiteral("无法打开课文，请重试。"));
+        QVERIFY(idle());
+        QVERIFY(!m_screen->playing());
+        QVERIFY(player()->calls.contains(QStringLiteral("pause")));
+        QCOMPARE(m_service->lastRequest("POST", QStringLiteral("/api/v1/article/playlist-ticket"))->json(),
+                 (Json{{"moduleElementId", "unit1"}}));
+        QCOMPARE(playButtonText(), QStringLiteral("播放"));
+    }
+
+    void downloadedItemShowsItsStoredText()
+    {
+        const OfflineStore s = store();
+        keepDownloaded(s, entry(1));
+        resultOf(s.write(s.itemFolder(course, entry(1)) + QStringLiteral("/original.json"), timedText("Gespeichert")));
+        m_service->on("GET", normalPath, listReply({1}));
+        open();
+        QTRY_COMPARE(m_screen->paragraphs().size(), 2);
+        QCOMPARE(m_screen->paragraphs().at(0).at(1).at("text"), Json("Gespeichert"));
+        QCOMPARE(m_service->count("GET", originalPath + QStringLiteral("unit1")), 0);
+    }
+
+    // The download manager over the player's list: one row per unit, the count and the actions.
+    void downloadManagerShowsTheList()
+    {
+        const OfflineStore s = store();
+        keepDownloaded(s, entry(2));
+        QList<Json> items = {entry(1), entry(2), entry(3), entry(1)};
+        DownloadManagerScreen page(s, course, items, false);
+        page.resize(700, 900);
+        page.show();
+        QCOMPARE(page.rows().size(), 3);
+        QCOMPARE(child<QLabel>(&page, "countLabel")->text(), QStringLiteral("已下载 1 / 3"));
+        QVERIFY(child<QPushButton>(&page, "downloadAllButton")->isEnabled());
+        QVERIFY(child<QPushButton>(&page, "clearButton")->isEnabled());
+        QCOMPARE(page.findChildren<QToolButton*>(QStringLiteral("rowDeleteButton")).size(), 1);
+        QCOMPARE(page.findChildren<QToolButton*>(QStringLiteral("rowDownloadButton")).size(), 2);
+        QVERIFY(child<QLabel>(&page, "sizeLabel")->text().startsWith(QStringLiteral("当前列表占用 0.0 MB")));
+
+        page.setLocalView(true);
+        QCOMPARE(child<QLabel>(&page, "countLabel")->text(), QStringLiteral("已下载 1 项"));
+        QCOMPARE(child<QPushButton>(&page, "downloadAllButton")->text(), QStringLiteral("补齐封面"));
+
+        // Offline: nothing is fetched, deleting still works.
+        DownloadManagerScreen offline(s, course, items, true);
+        QVERIFY(!child<QPushButton>(&offline, "downloadAllButton")->isEnabled());
+        QVERIFY(!child<QPushButton>(&offline, "syncButton")->isEnabled());
+        QVERIFY(child<QPushButton>(&offline, "clearButton")->isEnabled());
+        QVERIFY(!offline.findChild<QToolButton*>(QStringLiteral("rowDownloadButton"))->isEnabled());
+        QVERIFY(offline.findChild<QToolButton*>(QStringLiteral("rowDeleteButton"))->isEnabled());
     }
 };
 

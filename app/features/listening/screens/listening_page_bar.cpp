@@ -5,6 +5,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSlider>
+#include <QVariantAnimation>
 #include <QPointer>
 #include <QToolButton>
 
@@ -21,7 +23,8 @@ QToolButton* listeningIconButton(QWidget* parent, AppIcon icon, const QString& t
     return button;
 }
 
-ListeningPageBar ListeningPageBar::build(QWidget* page, const QString& title, const QColor& foreground)
+ListeningPageBar ListeningPageBar::build(QWidget* page, const QString& title, const QColor& foreground,
+                                         std::function<bool()> mayLeave)
 {
     ListeningPageBar result;
     result.bar = new QWidget(page);
@@ -34,7 +37,9 @@ ListeningPageBar ListeningPageBar::build(QWidget* page, const QString& title, co
     result.back = listeningIconButton(result.bar, AppIcon::arrowBack, QStringLiteral("返回"), foreground);
     result.back->setObjectName(QStringLiteral("backButton"));
     const QPointer<QWidget> target(page);
-    QObject::connect(result.back, &QToolButton::clicked, page, [target] {
+    QObject::connect(result.back, &QToolButton::clicked, page, [target, mayLeave] {
+        if (mayLeave && !mayLeave())
+            return;
         if (Router* router = Router::of(target))
             router->pop(target);
     });
@@ -51,6 +56,61 @@ ListeningPageBar ListeningPageBar::build(QWidget* page, const QString& title, co
     result.actions->setSpacing(AppTheme::em(page, 0.2));
     row->addLayout(result.actions);
     return result;
+}
+
+QString prefixedName(const QString& prefix, const char* name)
+{
+    if (prefix.isEmpty())
+        return QLatin1String(name);
+    return prefix + QChar(QLatin1Char(name[0])).toUpper() + QLatin1String(name + 1);
+}
+
+ListeningVolumeRow ListeningVolumeRow::build(QWidget* parent, const QString& prefix, const QColor& color)
+{
+    const auto named = [&prefix](const char* name) { return prefixedName(prefix, name); };
+    ListeningVolumeRow result;
+    result.row = new QHBoxLayout;
+    result.row->setSpacing(AppTheme::em(parent, 8.0 / AppTheme::baseFontPixels));
+    result.mute = listeningIconButton(parent, AppIcon::volumeUp, QStringLiteral("静音"), color);
+    result.mute->setObjectName(named("muteButton"));
+    result.slider = new QSlider(Qt::Horizontal, parent);
+    result.slider->setObjectName(named("volumeSlider"));
+    result.slider->setRange(0, 100);
+    result.label = new QLabel(parent);
+    result.label->setObjectName(named("volumeLabel"));
+    result.label->setMinimumWidth(AppTheme::em(parent, 32.0 / AppTheme::baseFontPixels));
+    result.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    result.row->addWidget(result.mute);
+    result.row->addWidget(result.slider, 1);
+    result.row->addWidget(result.label);
+    return result;
+}
+
+ListeningColorFade::ListeningColorFade(QWidget* page, const QColor& initial)
+    : m_color(initial)
+    , m_animation(new QVariantAnimation(page))
+{
+    m_animation->setDuration(600);
+    m_animation->setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(m_animation, &QVariantAnimation::valueChanged, page, [this, page](const QVariant& value) {
+        m_color = value.value<QColor>();
+        page->update();
+    });
+}
+
+ListeningColorFade::~ListeningColorFade()
+{
+    // The animation belongs to the page and outlives this; it must not call back.
+    m_animation->stop();
+    QObject::disconnect(m_animation, nullptr, nullptr, nullptr);
+}
+
+void ListeningColorFade::fadeTo(const QColor& color)
+{
+    m_animation->stop();
+    m_animation->setStartValue(m_color);
+    m_animation->setEndValue(color);
+    m_animation->start();
 }
 
 } // namespace qv

@@ -183,11 +183,21 @@ void PlaylistListDialog::rebuild()
         layout->addLayout(texts, 1);
 
         const QColor iconColor(AppColors::onSurfaceVariant);
-        // The timed original text comes with a later version of the player.
         QToolButton* original = listeningIconButton(row, AppIcon::article, QStringLiteral("显示原文"), iconColor, 20);
         original->setObjectName(QStringLiteral("rowOriginal"));
-        original->setEnabled(false);
+        original->setEnabled(!m_busy);
         layout->addWidget(original);
+        {
+            const PlaylistItem target = entry;
+            // The text page goes over the player: the list closes first.
+            connect(original, &QToolButton::clicked, this, [this, target] {
+                if (!m_screen || m_busy || m_screen->busy())
+                    return;
+                const QPointer<PlaylistScreen> screen = m_screen;
+                reject();
+                fireAndForget(screen->openTextPage(target), "playlist text page");
+            });
+        }
         if (editable()) {
             QToolButton* remove = listeningIconButton(row, AppIcon::deleteForever, QStringLiteral("删除"), iconColor, 20);
             remove->setObjectName(QStringLiteral("rowDelete"));
@@ -322,19 +332,20 @@ void PlaylistListDialog::scrollToCurrent()
     }
 }
 
-PlaylistDeleteDialog::PlaylistDeleteDialog(const QString& name, QWidget* parent)
+ListeningConfirmDialog::ListeningConfirmDialog(const QString& title, const QString& question, const QString& confirm,
+                                               QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("playlistDeleteDialog"));
-    setWindowTitle(QStringLiteral("删除音频"));
+    setObjectName(QStringLiteral("listeningConfirmDialog"));
+    setWindowTitle(title);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(units(this, 24), units(this, 20), units(this, 24), units(this, 16));
     column->setSpacing(units(this, 16));
-    auto* heading = new QLabel(QStringLiteral("删除音频"), this);
+    auto* heading = new QLabel(title, this);
     setTextStyle(heading, TextStyle::title);
     column->addWidget(heading);
-    auto* text = new QLabel(QStringLiteral("确定删除“") + name + QStringLiteral("”吗？"), this);
-    text->setObjectName(QStringLiteral("deleteQuestion"));
+    auto* text = new QLabel(question, this);
+    text->setObjectName(QStringLiteral("confirmQuestion"));
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
     column->addWidget(text);
@@ -343,13 +354,20 @@ PlaylistDeleteDialog::PlaylistDeleteDialog(const QString& name, QWidget* parent)
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     setButtonStyle(cancel, ButtonStyle::text);
-    auto* confirm = new QPushButton(QStringLiteral("删除"), this);
-    confirm->setObjectName(QStringLiteral("confirmButton"));
+    auto* confirmButton = new QPushButton(confirm, this);
+    confirmButton->setObjectName(QStringLiteral("confirmButton"));
     actions->addWidget(cancel);
-    actions->addWidget(confirm);
+    actions->addWidget(confirmButton);
     column->addLayout(actions);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+    connect(confirmButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+PlaylistDeleteDialog::PlaylistDeleteDialog(const QString& name, QWidget* parent)
+    : ListeningConfirmDialog(QStringLiteral("删除音频"), QStringLiteral("确定删除“") + name + QStringLiteral("”吗？"),
+                             QStringLiteral("删除"), parent)
+{
+    setObjectName(QStringLiteral("playlistDeleteDialog"));
 }
 
 } // namespace qv

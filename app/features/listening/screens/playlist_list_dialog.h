@@ -61,8 +61,16 @@ private:
     QPushButton* m_close = nullptr;
 };
 
+// A question of the listening pages with "取消" and one confirming button; accepted for that button.
+class ListeningConfirmDialog : public QDialog {
+    Q_OBJECT
+public:
+    ListeningConfirmDialog(const QString& title, const QString& question, const QString& confirm,
+                           QWidget* parent = nullptr);
+};
+
 // "删除音频": asks whether an entry is to be removed; accepted for "删除".
-class PlaylistDeleteDialog : public QDialog {
+class PlaylistDeleteDialog : public ListeningConfirmDialog {
     Q_OBJECT
 public:
     explicit PlaylistDeleteDialog(const QString& name, QWidget* parent = nullptr);

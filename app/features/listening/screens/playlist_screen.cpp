@@ -8,18 +8,26 @@
 #include "core/network/http_client.h"
 #include "core/routing/navigator.h"
 #include "core/routing/page_guard.h"
+#include "core/routing/router.h"
+#include "core/session.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/circular_progress_indicator.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/snack_bar.h"
+#include "features/listening/controllers/cover_palette.h"
+#include "features/listening/models/cover_color.h"
+#include "features/listening/screens/download_manager_screen.h"
 #include "features/listening/screens/listening_page_bar.h"
+#include "features/listening/screens/original_text_panel.h"
 #include "features/listening/screens/playlist_list_dialog.h"
 #include "features/listening/services/playlist_service.h"
+#include "features/study/screens/ticket_page.h"
 #include "shared/widgets/player_navigation_color.h"
 
 #include <QDebug>
 #include <QEvent>
+#include <QGraphicsBlurEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +42,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cxxabi.h>
 
@@ -65,13 +74,6 @@ double unitOf(const QWidget* widget)
 int units(const QWidget* widget, double n)
 {
     return int(std::lround(n * unitOf(widget)));
-}
-
-QColor blend(const QColor& from, const QColor& to, double t)
-{
-    const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
-    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()),
-                  mix(from.alpha(), to.alpha()));
 }
 
 // An http or https address with a host: what a stream or a cover of the service may be.
@@ -113,6 +115,7 @@ const char* const pageStyle = R"QSS(
 #playlistScreen QPushButton[chip="true"] { background: transparent; border: 1px solid rgba(255, 255, 255, 0.55); }
 #playlistScreen QPushButton[chip="true"]:checked { background: rgba(255, 255, 255, 0.92); color: #344653; }
 #playlistScreen QScrollArea, #playlistScreen QScrollArea > QWidget > QWidget { background: transparent; }
+#playlistScreen #sentenceColumn { background: transparent; }
 )QSS";
 
 } // namespace
@@ -167,6 +170,14 @@ PlaylistScreen::PlaylistScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("playlistScreen"));
     m_draw = [this](int n) { return int(m_random.bounded(n)); };
+    m_palette = new CoverPalette(this);
+    m_fade = std::make_unique<ListeningColorFade>(this, QColor(defaultCoverColor));
+    connect(m_palette, &CoverPalette::colorChanged, this, [this](QColor color) {
+        m_fade->fadeTo(color);
+        if (m_panel)
+            m_panel->setColor(color);
+        syncNavigationColor();
+    });
     buildPage();
     subscribe();
     refresh();
@@ -177,6 +188,8 @@ PlaylistScreen::PlaylistScreen(QWidget* parent)
 PlaylistScreen::~PlaylistScreen()
 {
     releasePlayerNavigationColor(this);
+    ++m_originalGeneration;
+    m_palette->cancel();
     ++m_coverGeneration;
     for (const QMetaObject::Connection& subscription : std::as_const(m_subscriptions))
         QObject::disconnect(subscription);
@@ -200,6 +213,7 @@ void PlaylistScreen::positionChanged(std::chrono::milliseconds position)
     if (!m_prepared)
         return;
     m_position = position;
+    syncHighlight();
     refreshProgress();
 }
 
@@ -275,7 +289,7 @@ QCoro::Task<void> PlaylistScreen::load(bool smart)
             if (!guard)
                 co_return;
         }
-        refreshCover();
+        currentChanged();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -330,7 +344,7 @@ void PlaylistScreen::fallBackToCache(bool requested)
     applyList(*cached);
     m_offline = true;
     m_message = QStringLiteral("没有已下载的课文。");
-    refreshCover();
+    currentChanged();
 }
 
 QCoro::Task<void> PlaylistScreen::order(QList<PlaylistItem> items)
@@ -403,6 +417,10 @@ QCoro::Task<void> PlaylistScreen::removeFromVisibleList(PlaylistItem entry)
     }
     m_items.removeAt(position);
     m_order.clearHistory();
+    if (wasCurrent)
+        clearOriginal();
+    if (m_items.isEmpty())
+        setShowOriginal(false);
     if (!wasCurrent) {
         m_index = std::max(0, playlistIndexOf(m_items, currentEntry));
     } else {
@@ -430,7 +448,7 @@ QCoro::Task<void> PlaylistScreen::removeFromVisibleList(PlaylistItem entry)
     }
     if (!wasCurrent || m_items.isEmpty())
         co_return;
-    refreshCover();
+    currentChanged();
     if (!wasPlaying)
         co_return;
     bool started = true;
@@ -479,7 +497,7 @@ QCoro::Task<void> PlaylistScreen::select(int index)
     m_duration = 0ms;
     m_message.clear();
     refresh();
-    refreshCover();
+    currentChanged();
     const PageGuard guard(this);
     std::exception_ptr failure;
     try {
@@ -642,6 +660,249 @@ void PlaylistScreen::notify(const QString& text)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Original text, cover colour and downloads
+
+QColor PlaylistScreen::pageColor() const
+{
+    return m_palette->color();
+}
+
+void PlaylistScreen::currentChanged()
+{
+    refreshCover();
+    if (m_items.isEmpty())
+        return;
+    updatePalette();
+    fireAndForget(refreshOriginal(), "playlist original text");
+}
+
+void PlaylistScreen::updatePalette()
+{
+    const PlaylistItem item = current();
+    const std::optional<QString> file = m_store ? m_store->cover(m_course, item) : std::nullopt;
+    // Offline, only a downloaded cover gives a colour.
+    m_palette->start(playlistText(item, "img"), file, !m_offline, QColor(defaultCoverColor));
+}
+
+void PlaylistScreen::clearOriginal()
+{
+    m_paragraphs.clear();
+    m_timed.clear();
+    m_highlighted = -1;
+    m_panel->setParagraphs({});
+}
+
+QCoro::Task<void> PlaylistScreen::refreshOriginal()
+{
+    const int generation = ++m_originalGeneration;
+    const PageGuard guard(this);
+    if (!guard)
+        co_return;
+    clearOriginal();
+    m_originalMessage = QStringLiteral("正在加载原文…");
+    m_panel->setMessage(m_originalMessage);
+    if (m_items.isEmpty())
+        co_return;
+    const PlaylistItem item = current();
+    std::optional<OriginalParagraphs> loaded;
+    try {
+        std::optional<Json> reply = m_store ? m_store->original(m_course, item) : std::nullopt;
+        if (!reply) {
+            reply = co_await PlaylistService::original(playlistText(item, "moduleElement"));
+            if (!guard || generation != m_originalGeneration)
+                co_return;
+        }
+        loaded = originalFromReply(*reply);
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Playlist original text: ") + describeError(std::current_exception());
+    }
+    if (!guard || generation != m_originalGeneration)
+        co_return;
+    if (!loaded) {
+        m_originalMessage = QStringLiteral("原文加载失败，请切换封面后重试。");
+        m_panel->setMessage(m_originalMessage);
+        co_return;
+    }
+    m_paragraphs = *loaded;
+    m_timed = timedSentences(m_paragraphs);
+    m_originalMessage = m_paragraphs.isEmpty() ? QStringLiteral("暂无原文。") : QString();
+    m_panel->setParagraphs(m_paragraphs);
+    m_panel->setShowTranslation(m_showTranslation);
+    m_panel->setMessage(m_originalMessage);
+    syncHighlight();
+    refreshProgress();
+}
+
+void PlaylistScreen::syncHighlight()
+{
+    if (m_paragraphs.isEmpty())
+        return;
+    const int target = highlightedSentence(m_timed, m_position, m_duration);
+    if (target == m_highlighted)
+        return;
+    m_highlighted = target;
+    m_panel->setHighlighted(target);
+}
+
+QCoro::Task<void> PlaylistScreen::stepSentence(int direction)
+{
+    const std::optional<TimedSentence> target = sentenceStep(m_timed, m_position, direction);
+    if (!target)
+        co_return;
+    const QList<Json> sentences = originalSentences(m_paragraphs);
+    co_await playSentence(sentences.value(target->number), false);
+}
+
+QCoro::Task<void> PlaylistScreen::playSentence(Json sentence, bool direct)
+{
+    const std::optional<double> time = sentenceTime(sentence);
+    if (!time || m_busy)
+        co_return;
+    const auto target = sentenceStart(*time, direct, window()->width() < 720);
+    setBusy(true);
+    const PageGuard guard(this);
+    bool failed = false;
+    try {
+        if (!m_prepared) {
+            co_await start();
+            if (!guard)
+                co_return;
+        }
+        co_await m_audio->seek(target);
+        if (!guard)
+            co_return;
+        if (!m_playing) {
+            co_await start();
+            if (!guard)
+                co_return;
+        }
+        m_position = target;
+        syncHighlight();
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Playlist sentence: ") + describeError(std::current_exception());
+        failed = true;
+    }
+    if (!guard)
+        co_return;
+    if (failed)
+        notify(QStringLiteral("无法点播该句，请重试。"));
+    setBusy(false);
+}
+
+void PlaylistScreen::setShowOriginal(bool on)
+{
+    m_originalShown = on && !m_items.isEmpty();
+    if (m_originalShown) {
+        if (!m_paragraphs.isEmpty())
+            syncHighlight();
+        else
+            fireAndForget(refreshOriginal(), "playlist original text");
+    }
+    refresh();
+}
+
+QCoro::Task<void> PlaylistScreen::openTextPage(PlaylistItem entry)
+{
+    if (m_busy)
+        co_return;
+    setBusy(true);
+    const PageGuard guard(this);
+    bool failed = false;
+    try {
+        if (m_playing) {
+            co_await m_audio->pause();
+            if (!guard)
+                co_return;
+        }
+        m_playing = false;
+        refresh();
+        const Json* unit = jsonMember(entry, "moduleElement");
+        TicketPageRequest request;
+        request.ticketPath = QStringLiteral("/api/v1/article/playlist-ticket");
+        request.body = {{"moduleElementId", unit ? *unit : Json()}};
+        request.openPath = QStringLiteral("/api/v1/article/open");
+        request.title = QStringLiteral("课文原文");
+        auto opened = openTicketPage(this, activeAuthToken(), std::move(request));
+        co_await std::move(opened);
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Playlist text page: ") + describeError(std::current_exception());
+        failed = true;
+    }
+    if (!guard)
+        co_return;
+    // Playback stays paused when the page closes.
+    if (failed)
+        notify(QStringLiteral("无法打开课文，请重试。"));
+    setBusy(false);
+}
+
+QCoro::Task<void> PlaylistScreen::openDownloads()
+{
+    if (!m_store || m_busy)
+        co_return;
+    setBusy(true);
+    const PageGuard guard(this);
+    bool failed = false;
+    try {
+        try {
+            co_await m_audio->stop();
+        } catch (...) {
+            qDebug().noquote() << QStringLiteral("Playlist audio stop: ") + describeError(std::current_exception());
+        }
+        if (!guard)
+            co_return;
+        m_prepared = false;
+        m_playing = false;
+        refresh();
+        Router* router = Router::of(this);
+        if (!router)
+            throw StateError(QStringLiteral("no router"));
+        auto page = std::make_unique<DownloadManagerScreen>(*m_store, m_course, m_items, m_offline);
+        auto closed = router->pushAndWait(std::move(page));
+        co_await std::move(closed);
+        if (!guard)
+            co_return;
+        if (m_offline) {
+            co_await narrowToDownloaded();
+            if (!guard)
+                co_return;
+        } else if (!m_items.isEmpty()) {
+            updatePalette();
+            refreshCover();
+            fireAndForget(refreshOriginal(), "playlist original text");
+        }
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Playlist downloads: ") + describeError(std::current_exception());
+        failed = true;
+    }
+    if (!guard)
+        co_return;
+    if (failed)
+        notify(QStringLiteral("下载管理操作失败。"));
+    setBusy(false);
+}
+
+QCoro::Task<void> PlaylistScreen::narrowToDownloaded()
+{
+    m_items = PlaylistService::downloadedOnly(*m_store, m_course, m_items);
+    m_index = 0;
+    m_position = 0ms;
+    m_duration = 0ms;
+    clearOriginal();
+    m_order.clearHistory();
+    if (m_items.isEmpty()) {
+        m_originalShown = false;
+        m_message = QStringLiteral("没有已下载的课文。");
+    }
+    refresh();
+    if (m_items.isEmpty())
+        co_return;
+    refreshCover();
+    updatePalette();
+    co_await refreshOriginal();
+}
+
+// ---------------------------------------------------------------------------------------------
 // The page
 
 void PlaylistScreen::buildPage()
@@ -652,7 +913,13 @@ void PlaylistScreen::buildPage()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    const ListeningPageBar bar = ListeningPageBar::build(this, QStringLiteral("播放器"), foreground);
+    // While the original text covers the page, going back closes it instead.
+    const ListeningPageBar bar = ListeningPageBar::build(this, QStringLiteral("播放器"), foreground, [this] {
+        if (!m_originalShown)
+            return true;
+        setShowOriginal(false);
+        return false;
+    });
     m_downloads = listeningIconButton(bar.bar, AppIcon::download, QStringLiteral("下载管理"), foreground);
     m_downloads->setObjectName(QStringLiteral("downloadsButton"));
     m_refresh = listeningIconButton(bar.bar, AppIcon::refresh, QStringLiteral("刷新"), foreground);
@@ -661,6 +928,7 @@ void PlaylistScreen::buildPage()
     bar.actions->addWidget(m_refresh);
     column->addWidget(bar.bar);
     connect(m_refresh, &QToolButton::clicked, this, [this] { fireAndForget(load(false), "playlist load"); });
+    connect(m_downloads, &QToolButton::clicked, this, [this] { fireAndForget(openDownloads(), "playlist downloads"); });
 
     m_body = new QStackedWidget(this);
     m_body->setObjectName(QStringLiteral("playlistBody"));
@@ -693,6 +961,27 @@ void PlaylistScreen::buildPage()
     connect(m_retry, &QPushButton::clicked, this, [this] { fireAndForget(load(false), "playlist load"); });
 
     m_body->addWidget(buildPlayer());
+    auto* blur = new QGraphicsBlurEffect(m_playerScroll);
+    blur->setBlurRadius(36);
+    blur->setEnabled(false);
+    m_playerScroll->setGraphicsEffect(blur);
+
+    m_panel = new OriginalTextPanel(this);
+    m_panel->setVisible(false);
+    m_panel->controls()->addLayout(buildSeekRow(m_panel, m_panelControls, QStringLiteral("panel")));
+    m_panel->controls()->addLayout(buildPlayControls(m_panel, m_panelControls, QStringLiteral("panel")));
+    connect(m_panel, &OriginalTextPanel::openPageRequested, this,
+            [this] { fireAndForget(openTextPage(current()), "playlist text page"); });
+    connect(m_panel, &OriginalTextPanel::closeRequested, this, [this] { setShowOriginal(false); });
+    connect(m_panel, &OriginalTextPanel::translationToggled, this, [this](bool on) {
+        m_showTranslation = on;
+        m_panel->setShowTranslation(on);
+    });
+    connect(m_panel, &OriginalTextPanel::sentenceActivated, this, [this](int number) {
+        const QList<Json> sentences = originalSentences(m_paragraphs);
+        if (number >= 0 && number < sentences.size())
+            fireAndForget(playSentence(sentences.at(number), true), "playlist sentence");
+    });
 }
 
 QWidget* PlaylistScreen::buildPlayer()
@@ -722,23 +1011,7 @@ QWidget* PlaylistScreen::buildPlayer()
     m_cover = new PlaylistCover(m_playerColumn);
     column->addWidget(m_cover);
 
-    auto* seekRow = new QHBoxLayout;
-    seekRow->setSpacing(units(this, 10));
-    m_positionLabel = new QLabel(clockText(0ms), m_playerColumn);
-    m_positionLabel->setObjectName(QStringLiteral("positionLabel"));
-    m_seek = new QSlider(Qt::Horizontal, m_playerColumn);
-    m_seek->setObjectName(QStringLiteral("seekBar"));
-    m_seek->setRange(0, seekSteps);
-    m_durationLabel = new QLabel(clockText(0ms), m_playerColumn);
-    m_durationLabel->setObjectName(QStringLiteral("durationLabel"));
-    seekRow->addWidget(m_positionLabel);
-    seekRow->addWidget(m_seek, 1);
-    seekRow->addWidget(m_durationLabel);
-    column->addLayout(seekRow);
-    // Every move seeks at once; the shown position follows the player's own reports.
-    connect(m_seek, &QSlider::sliderMoved, this, [this](int value) {
-        fireAndForget(m_audio->seek(seekPosition(m_duration, double(value) / seekSteps)), "playlist seek");
-    });
+    column->addLayout(buildSeekRow(m_playerColumn, m_main, {}));
 
     m_counter = new QLabel(m_playerColumn);
     m_counter->setObjectName(QStringLiteral("itemCounter"));
@@ -763,8 +1036,6 @@ QWidget* PlaylistScreen::buildPlayer()
     };
     m_showList = rowButton(QStringLiteral("显示播放列表"), "showListButton", AppIcon::queueMusic);
     m_showOriginal = rowButton(QStringLiteral("显示原文"), "showOriginalButton", AppIcon::article);
-    // The timed original text comes with a later version of the page.
-    m_showOriginal->setToolTip(QStringLiteral("即将推出"));
     m_reverse = rowButton(QStringLiteral("倒序播放"), "reverseButton", AppIcon::swapVert);
     m_smartList = rowButton(QStringLiteral("AI生成列表"), "smartListButton", AppIcon::autoAwesome);
     m_rowButtons = {m_showList, m_showOriginal, m_reverse, m_smartList};
@@ -773,34 +1044,11 @@ QWidget* PlaylistScreen::buildPlayer()
     column->addLayout(m_buttonGrid);
     column->addStretch(1);
     connect(m_showList, &QPushButton::clicked, this, [this] { fireAndForget(showList(), "playlist list dialog"); });
+    connect(m_showOriginal, &QPushButton::clicked, this, [this] { setShowOriginal(!m_originalShown); });
     connect(m_reverse, &QPushButton::clicked, this, [this] { fireAndForget(reverse(), "playlist reverse"); });
     connect(m_smartList, &QPushButton::clicked, this, [this] { fireAndForget(load(true), "playlist load"); });
 
-    const auto control = [this](const QString& text, const char* name, AppIcon icon, int size) {
-        auto* button = new QToolButton(m_playerColumn);
-        button->setObjectName(QLatin1String(name));
-        button->setText(text);
-        button->setIcon(AppIcons::icon(icon, foreground));
-        button->setIconSize(QSize(units(this, size), units(this, size)));
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setCursor(Qt::PointingHandCursor);
-        return button;
-    };
-    auto* controls = new QHBoxLayout;
-    controls->setSpacing(units(this, 8));
-    m_previous = control(QStringLiteral("上一首"), "previousButton", AppIcon::skipPrevious, 28);
-    m_previousSentence = control(QStringLiteral("上一句"), "previousSentenceButton", AppIcon::chevronLeft, 28);
-    m_play = control(QStringLiteral("播放"), "playButton", AppIcon::playArrow, 48);
-    m_nextSentence = control(QStringLiteral("下一句"), "nextSentenceButton", AppIcon::chevronRight, 28);
-    m_next = control(QStringLiteral("下一首"), "nextButton", AppIcon::skipNext, 28);
-    controls->addStretch(1);
-    for (QToolButton* button : {m_previous, m_previousSentence, m_play, m_nextSentence, m_next})
-        controls->addWidget(button, 0, Qt::AlignBottom);
-    controls->addStretch(1);
-    column->addLayout(controls);
-    connect(m_previous, &QToolButton::clicked, this, [this] { fireAndForget(step(-1), "playlist previous"); });
-    connect(m_next, &QToolButton::clicked, this, [this] { fireAndForget(step(+1), "playlist next"); });
-    connect(m_play, &QToolButton::clicked, this, [this] { fireAndForget(toggle(), "playlist play"); });
+    column->addLayout(buildPlayControls(m_playerColumn, m_main, {}));
 
     auto* speedRow = new QHBoxLayout;
     m_slower = listeningIconButton(m_playerColumn, AppIcon::remove, QStringLiteral("减速"), foreground);
@@ -822,21 +1070,11 @@ QWidget* PlaylistScreen::buildPlayer()
     connect(m_slower, &QToolButton::clicked, this, [this] { fireAndForget(changeRate(-PlaybackSpeed::step), "playlist speed"); });
     connect(m_faster, &QToolButton::clicked, this, [this] { fireAndForget(changeRate(+PlaybackSpeed::step), "playlist speed"); });
 
-    auto* volumeRow = new QHBoxLayout;
-    volumeRow->setSpacing(units(this, 8));
-    m_mute = listeningIconButton(m_playerColumn, AppIcon::volumeUp, QStringLiteral("静音"), foreground);
-    m_mute->setObjectName(QStringLiteral("muteButton"));
-    m_volumeSlider = new QSlider(Qt::Horizontal, m_playerColumn);
-    m_volumeSlider->setObjectName(QStringLiteral("volumeSlider"));
-    m_volumeSlider->setRange(0, 100);
-    m_volumeLabel = new QLabel(m_playerColumn);
-    m_volumeLabel->setObjectName(QStringLiteral("volumeLabel"));
-    m_volumeLabel->setMinimumWidth(units(this, 32));
-    m_volumeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    volumeRow->addWidget(m_mute);
-    volumeRow->addWidget(m_volumeSlider, 1);
-    volumeRow->addWidget(m_volumeLabel);
-    column->addLayout(volumeRow);
+    const ListeningVolumeRow volume = ListeningVolumeRow::build(m_playerColumn, {}, foreground);
+    m_mute = volume.mute;
+    m_volumeSlider = volume.slider;
+    m_volumeLabel = volume.label;
+    column->addLayout(volume.row);
     connect(m_mute, &QToolButton::clicked, this, [this] { setVolume(0.0); });
     connect(m_volumeSlider, &QSlider::valueChanged, this, [this](int value) {
         if (volumePercent(m_volume) != value)
@@ -869,16 +1107,96 @@ QWidget* PlaylistScreen::buildPlayer()
     return m_playerScroll;
 }
 
+QHBoxLayout* PlaylistScreen::buildSeekRow(QWidget* parent, Controls& controls, const QString& prefix)
+{
+    const auto named = [&prefix](const char* name) { return prefixedName(prefix, name); };
+    auto* seekRow = new QHBoxLayout;
+    seekRow->setSpacing(units(this, 10));
+    controls.position = new QLabel(clockText(0ms), parent);
+    controls.position->setObjectName(named("positionLabel"));
+    controls.seek = new QSlider(Qt::Horizontal, parent);
+    controls.seek->setObjectName(named("seekBar"));
+    controls.seek->setRange(0, seekSteps);
+    controls.duration = new QLabel(clockText(0ms), parent);
+    controls.duration->setObjectName(named("durationLabel"));
+    seekRow->addWidget(controls.position);
+    seekRow->addWidget(controls.seek, 1);
+    seekRow->addWidget(controls.duration);
+    // Every move seeks at once; the shown position follows the player's own reports.
+    connect(controls.seek, &QSlider::sliderMoved, this, [this](int value) {
+        fireAndForget(m_audio->seek(seekPosition(m_duration, double(value) / seekSteps)), "playlist seek");
+    });
+    return seekRow;
+}
+
+QHBoxLayout* PlaylistScreen::buildPlayControls(QWidget* parent, Controls& controls, const QString& prefix)
+{
+    const auto control = [this, parent, &prefix](const QString& text, const char* name, AppIcon icon, int size) {
+        auto* button = new QToolButton(parent);
+        button->setObjectName(prefixedName(prefix, name));
+        button->setText(text);
+        button->setIcon(AppIcons::icon(icon, foreground));
+        button->setIconSize(QSize(units(this, size), units(this, size)));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setCursor(Qt::PointingHandCursor);
+        return button;
+    };
+    auto* row = new QHBoxLayout;
+    row->setSpacing(units(this, 8));
+    controls.previous = control(QStringLiteral("上一首"), "previousButton", AppIcon::skipPrevious, 28);
+    controls.previousSentence = control(QStringLiteral("上一句"), "previousSentenceButton", AppIcon::chevronLeft, 28);
+    controls.play = control(QStringLiteral("播放"), "playButton", AppIcon::playArrow, 48);
+    controls.nextSentence = control(QStringLiteral("下一句"), "nextSentenceButton", AppIcon::chevronRight, 28);
+    controls.next = control(QStringLiteral("下一首"), "nextButton", AppIcon::skipNext, 28);
+    row->addStretch(1);
+    for (QToolButton* button :
+         {controls.previous, controls.previousSentence, controls.play, controls.nextSentence, controls.next})
+        row->addWidget(button, 0, Qt::AlignBottom);
+    row->addStretch(1);
+    connect(controls.previous, &QToolButton::clicked, this, [this] { fireAndForget(step(-1), "playlist previous"); });
+    connect(controls.next, &QToolButton::clicked, this, [this] { fireAndForget(step(+1), "playlist next"); });
+    connect(controls.play, &QToolButton::clicked, this, [this] { fireAndForget(toggle(), "playlist play"); });
+    connect(controls.previousSentence, &QToolButton::clicked, this,
+            [this] { fireAndForget(stepSentence(-1), "playlist previous sentence"); });
+    connect(controls.nextSentence, &QToolButton::clicked, this,
+            [this] { fireAndForget(stepSentence(+1), "playlist next sentence"); });
+    return row;
+}
+
+void PlaylistScreen::refreshControls(const Controls& controls)
+{
+    controls.previous->setEnabled(!m_busy);
+    controls.next->setEnabled(!m_busy);
+    controls.play->setEnabled(!m_busy);
+    controls.previousSentence->setEnabled(!m_busy && sentenceStep(m_timed, m_position, -1).has_value());
+    controls.nextSentence->setEnabled(!m_busy && sentenceStep(m_timed, m_position, +1).has_value());
+    controls.play->setText(m_playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
+    controls.play->setIcon(AppIcons::icon(m_playing ? AppIcon::pause : AppIcon::playArrow, foreground));
+    controls.position->setText(clockText(m_position));
+    controls.duration->setText(clockText(m_duration));
+    controls.seek->setEnabled(m_prepared && m_duration.count() != 0);
+    if (!controls.seek->isSliderDown()) {
+        const QSignalBlocker blocker(controls.seek);
+        controls.seek->setValue(int(std::lround(seekFraction(m_position, m_duration) * seekSteps)));
+    }
+}
+
 void PlaylistScreen::refresh()
 {
     syncNavigationColor();
     m_refresh->setEnabled(!m_busy);
-    // The download manager comes with a later version of the page.
-    m_downloads->setEnabled(false);
+    m_downloads->setEnabled(m_store.has_value() && !m_busy && !m_items.isEmpty());
 
     QWidget* view = m_loading ? m_loadingView : (m_items.isEmpty() ? m_messageView : m_playerScroll);
     m_body->setCurrentWidget(view);
     m_messageLabel->setText(m_message);
+    m_panel->setVisible(m_originalShown && !m_items.isEmpty());
+    if (m_panel->isVisible()) {
+        m_panel->setGeometry(rect());
+        m_panel->raise();
+    }
+    if (auto* blur = qobject_cast<QGraphicsBlurEffect*>(m_playerScroll->graphicsEffect()))
+        blur->setEnabled(m_panel->isVisible());
     if (m_items.isEmpty())
         return;
 
@@ -889,7 +1207,8 @@ void PlaylistScreen::refresh()
     m_counter->setText(counter);
 
     m_showList->setEnabled(!m_busy);
-    m_showOriginal->setEnabled(false);
+    m_showOriginal->setEnabled(true);
+    m_showOriginal->setText(m_originalShown ? QStringLiteral("显示封面") : QStringLiteral("显示原文"));
     m_reverse->setEnabled(!m_busy);
     m_smartList->setEnabled(!m_busy && !m_offline);
     const bool reverseShown = !m_smart;
@@ -898,14 +1217,8 @@ void PlaylistScreen::refresh()
         arrangePlayer();
     }
 
-    m_previous->setEnabled(!m_busy);
-    m_next->setEnabled(!m_busy);
-    m_play->setEnabled(!m_busy);
-    // Sentence steps need the timed original text.
-    m_previousSentence->setEnabled(false);
-    m_nextSentence->setEnabled(false);
-    m_play->setText(m_playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
-    m_play->setIcon(AppIcons::icon(m_playing ? AppIcon::pause : AppIcon::playArrow, foreground));
+    m_panel->setTitle(playlistText(current(), "name"));
+    m_panel->setOpenPageEnabled(!m_busy);
 
     m_rateLabel->setText(rateText(m_rate));
     m_mute->setIcon(AppIcons::icon(m_volume == 0.0 ? AppIcon::volumeOff : AppIcon::volumeUp, foreground));
@@ -922,13 +1235,8 @@ void PlaylistScreen::refresh()
 
 void PlaylistScreen::refreshProgress()
 {
-    m_positionLabel->setText(clockText(m_position));
-    m_durationLabel->setText(clockText(m_duration));
-    m_seek->setEnabled(m_prepared && m_duration.count() != 0);
-    if (!m_seek->isSliderDown()) {
-        const QSignalBlocker blocker(m_seek);
-        m_seek->setValue(int(std::lround(seekFraction(m_position, m_duration) * seekSteps)));
-    }
+    refreshControls(m_main);
+    refreshControls(m_panelControls);
 }
 
 void PlaylistScreen::refreshCover()
@@ -964,13 +1272,7 @@ QCoro::Task<void> PlaylistScreen::fetchCover(QString address)
     const PageGuard guard(this);
     QImage image;
     try {
-        auto client = ApiClient::createUnhooked();
-        RequestOptions options;
-        options.publicRequest = true;
-        options.receiveTimeout = config().offlineListening.coverReceiveTimeout;
-        const HttpResponse response = co_await client->get(address, options);
-        if (response.body.size() <= config().offlineListening.maxCoverBytes)
-            image = QImage::fromData(response.body);
+        image = co_await fetchCoverImage(address);
     } catch (...) {
         qDebug().noquote() << QStringLiteral("Playlist cover: ") + describeError(std::current_exception());
     }
@@ -1017,16 +1319,23 @@ bool PlaylistScreen::eventFilter(QObject* watched, QEvent* event)
 
 QColor PlaylistScreen::bottomColor() const
 {
-    return blend(m_pageColor, coverBox, footBlend);
+    return mixedColor(m_palette->color(), coverBox, footBlend);
 }
 
 void PlaylistScreen::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0.0, m_pageColor);
-    gradient.setColorAt(1.0, bottomColor());
+    gradient.setColorAt(0.0, m_fade->color());
+    gradient.setColorAt(1.0, mixedColor(m_fade->color(), coverBox, footBlend));
     painter.fillRect(rect(), gradient);
+}
+
+void PlaylistScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_panel)
+        m_panel->setGeometry(rect());
 }
 
 void PlaylistScreen::showEvent(QShowEvent* event)

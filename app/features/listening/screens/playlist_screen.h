@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/offline_store.h"
+#include "features/listening/models/original_text.h"
 #include "features/listening/models/playback_rules.h"
 #include "features/listening/models/playlist.h"
 
@@ -19,6 +20,7 @@
 #include <optional>
 
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -26,10 +28,14 @@ class QSlider;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace qv {
 
+class CoverPalette;
+class ListeningColorFade;
 class ListeningAudio;
+class OriginalTextPanel;
 class PlaylistCover;
 class PlaylistListDialog;
 
@@ -87,10 +93,31 @@ public:
     // Shows the list dialog; completes when it has closed.
     QCoro::Task<void> showList();
 
+    // The timed original text of the current item.
+    const OriginalParagraphs& paragraphs() const { return m_paragraphs; }
+    int highlighted() const { return m_highlighted; }
+    const QString& originalMessage() const { return m_originalMessage; }
+    bool showOriginal() const { return m_originalShown; }
+    OriginalTextPanel* originalPanel() const { return m_panel; }
+    // The colour taken from the current item's cover.
+    QColor pageColor() const;
+    // Loads the original text of the current item (the downloaded copy, else the service's).
+    QCoro::Task<void> refreshOriginal();
+    // Plays from just before a timed sentence (`direct`: a double tap on it).
+    QCoro::Task<void> playSentence(Json sentence, bool direct = false);
+    // "上一句" (-1) and "下一句" (+1).
+    QCoro::Task<void> stepSentence(int direction);
+    void setShowOriginal(bool on);
+    // The service's full text page of an entry ("课文原文"), through a ticket; playback pauses.
+    QCoro::Task<void> openTextPage(PlaylistItem entry);
+    // The download manager over the player; the page is brought up to date when it closes.
+    QCoro::Task<void> openDownloads();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -102,6 +129,13 @@ private:
     void positionChanged(std::chrono::milliseconds position);
     void durationChanged(std::chrono::milliseconds duration);
     void playerCompleted();
+    // The highlighted sentence from the position.
+    void syncHighlight();
+    void updatePalette();
+    // A new current item: its cover, colour and original text.
+    void currentChanged();
+    void clearOriginal();
+    QCoro::Task<void> narrowToDownloaded();
 
     // Plays the current item, or resumes it when its source is already loaded.
     QCoro::Task<void> start();
@@ -155,7 +189,15 @@ private:
     std::chrono::milliseconds m_duration{0};
     std::optional<QColor> m_navColor;
     bool m_navActive = false;
-    QColor m_pageColor = QColor(0xFF596B7B);
+    CoverPalette* m_palette = nullptr;
+    std::unique_ptr<ListeningColorFade> m_fade;
+    OriginalParagraphs m_paragraphs;
+    QList<TimedSentence> m_timed;
+    int m_highlighted = -1;
+    int m_originalGeneration = 0;
+    QString m_originalMessage;
+    bool m_originalShown = false;
+    bool m_showTranslation = true;
     // Covers fetched from the network for this visit, by address; a null image for one that failed.
     QHash<QString, QImage> m_covers;
     int m_coverGeneration = 0;
@@ -171,9 +213,23 @@ private:
     QScrollArea* m_playerScroll = nullptr;
     QWidget* m_playerColumn = nullptr;
     PlaylistCover* m_cover = nullptr;
-    QLabel* m_positionLabel = nullptr;
-    QSlider* m_seek = nullptr;
-    QLabel* m_durationLabel = nullptr;
+    // The seek row and the play controls, on the player and again on the original-text panel.
+    struct Controls {
+        QLabel* position = nullptr;
+        QSlider* seek = nullptr;
+        QLabel* duration = nullptr;
+        QToolButton* previous = nullptr;
+        QToolButton* previousSentence = nullptr;
+        QToolButton* play = nullptr;
+        QToolButton* nextSentence = nullptr;
+        QToolButton* next = nullptr;
+    };
+    QHBoxLayout* buildSeekRow(QWidget* parent, Controls& controls, const QString& prefix);
+    QHBoxLayout* buildPlayControls(QWidget* parent, Controls& controls, const QString& prefix);
+    void refreshControls(const Controls& controls);
+    Controls m_main;
+    Controls m_panelControls;
+    OriginalTextPanel* m_panel = nullptr;
     QLabel* m_counter = nullptr;
     QLabel* m_title = nullptr;
     QGridLayout* m_buttonGrid = nullptr;
@@ -182,11 +238,6 @@ private:
     QPushButton* m_showOriginal = nullptr;
     QPushButton* m_reverse = nullptr;
     QPushButton* m_smartList = nullptr;
-    QToolButton* m_previous = nullptr;
-    QToolButton* m_previousSentence = nullptr;
-    QToolButton* m_play = nullptr;
-    QToolButton* m_nextSentence = nullptr;
-    QToolButton* m_next = nullptr;
     QToolButton* m_slower = nullptr;
     QLabel* m_rateLabel = nullptr;
     QToolButton* m_faster = nullptr;

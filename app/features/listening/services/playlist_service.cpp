@@ -4,6 +4,8 @@
 #include "core/network/http_client.h"
 #include "core/storage/offline_store.h"
 
+#include <QUrl>
+
 namespace qv {
 
 namespace {
@@ -59,6 +61,18 @@ QCoro::Task<void> PlaylistService::remove(QString course, PlaylistItem item)
     const Json body = {{"course", toStd(course)}, {"id", id ? *id : Json()}};
     const HttpResponse response = co_await ApiClient::dio().post(removePath, body);
     requireSuccess(response);
+}
+
+QCoro::Task<Json> PlaylistService::original(QString moduleElement)
+{
+    // One path segment; names that would climb the path are refused.
+    if (moduleElement.isEmpty() || moduleElement == QLatin1String(".") || moduleElement == QLatin1String(".."))
+        throw StateError(QStringLiteral("original text without a valid unit"));
+    const QString path = QStringLiteral("/api/v1/library/playlist/original/") +
+                         QString::fromLatin1(QUrl::toPercentEncoding(moduleElement));
+    const HttpResponse response = co_await ApiClient::dio().get(path);
+    Json reply = replyObject(response);
+    co_return reply;
 }
 
 std::optional<Playlist> PlaylistService::cachedPlaylist(const OfflineStore& store, bool smart)

@@ -22,6 +22,9 @@ public:
     // Takes one entry out of the normal list.
     static QCoro::Task<void> remove(QString course, PlaylistItem item);
 
+    // The original text of a teaching unit ("moduleElement" of an entry): the reply object.
+    static QCoro::Task<Json> original(QString moduleElement);
+
     // The list saved for `smart`, else the list saved last, narrowed to the downloaded entries;
     // nothing when neither was saved. The store's owner check fails through.
     static std::optional<Playlist> cachedPlaylist(const OfflineStore& store, bool smart);
