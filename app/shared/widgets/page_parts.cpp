@@ -1,0 +1,85 @@
+#include "shared/widgets/page_parts.h"
+
+#include "core/input/quillavern_input_formatter.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qv::pageParts {
+
+QWidget* appBar(QWidget* parent, const QString& title, const QString& refreshName, QPushButton** refresh)
+{
+    auto* bar = new QWidget(parent);
+    setSurface(bar, Surface::appBar);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(AppTheme::em(bar, 1.2), AppTheme::em(bar, 0.6), AppTheme::em(bar, 1.2), AppTheme::em(bar, 0.6));
+    auto* label = new QLabel(title, bar);
+    label->setObjectName(QStringLiteral("pageTitle"));
+    setTextStyle(label, TextStyle::title);
+    row->addWidget(label);
+    row->addStretch(1);
+    if (!refreshName.isEmpty()) {
+        auto* button = new QPushButton(bar);
+        button->setObjectName(refreshName);
+        button->setIcon(AppIcons::icon(AppIcon::refresh, QColor(AppColors::primary)));
+        button->setToolTip(QStringLiteral("刷新"));
+        button->setAccessibleName(QStringLiteral("刷新"));
+        setButtonStyle(button, ButtonStyle::text);
+        row->addWidget(button);
+        if (refresh)
+            *refresh = button;
+    }
+    return bar;
+}
+
+QPushButton* chip(QWidget* parent, const QString& label, const QString& name)
+{
+    auto* button = new QPushButton(label, parent);
+    button->setObjectName(name);
+    button->setCheckable(true);
+    setButtonStyle(button, ButtonStyle::outlined);
+    return button;
+}
+
+QLineEdit* searchField(QWidget* parent, const QString& name)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->addAction(AppIcons::icon(AppIcon::search, QColor(AppColors::onSurfaceVariant)), QLineEdit::LeadingPosition);
+    QuillavernInputFormatter::install(field);
+    return field;
+}
+
+QVBoxLayout* card(QWidget* card, double margin)
+{
+    setSurface(card, Surface::card);
+    auto* column = new QVBoxLayout(card);
+    const int m = AppTheme::em(card, margin);
+    column->setContentsMargins(m, m, m, m);
+    column->setSpacing(AppTheme::em(card, 0.5));
+    return column;
+}
+
+QWidget* sideways(QWidget* parent, QHBoxLayout** row)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* inner = new QWidget;
+    *row = new QHBoxLayout(inner);
+    (*row)->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(inner);
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    scroll->setFixedHeight(AppTheme::em(parent, 3.0));
+    return scroll;
+}
+
+} // namespace qv::pageParts

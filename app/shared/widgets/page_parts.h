@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace qv::pageParts {
+
+// The app bar of a page on the background: the title and, when `refreshName` is given, a refresh
+// button (tooltip "刷新") returned through `refresh`.
+QWidget* appBar(QWidget* parent, const QString& title, const QString& refreshName = {}, QPushButton** refresh = nullptr);
+// A checkable chip.
+QPushButton* chip(QWidget* parent, const QString& label, const QString& name);
+// A one-line search field with a search icon in front and the letter formatter.
+QLineEdit* searchField(QWidget* parent, const QString& name);
+// A card surface with a column of the given inner margin (in ems).
+QVBoxLayout* card(QWidget* card, double margin);
+// A row that scrolls sideways; its layout is returned through `row`.
+QWidget* sideways(QWidget* parent, QHBoxLayout** row);
+
+} // namespace qv::pageParts
