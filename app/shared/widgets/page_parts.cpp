@@ -1,11 +1,15 @@
 #include "shared/widgets/page_parts.h"
 
+#include "core/audio/audio_urls.h"
+#include "core/platform/audio_player.h"
+#include "core/ui/snack_bar.h"
 #include "core/input/quillavern_input_formatter.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -80,6 +84,24 @@ QWidget* sideways(QWidget* parent, QHBoxLayout** row)
     scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     scroll->setFixedHeight(AppTheme::em(parent, 3.0));
     return scroll;
+}
+
+void playPronunciation(AudioPlayer* player, QWidget* anchor, const QString& url)
+{
+    if (!player) {
+        showSnackBar(anchor, QStringLiteral("无法播放发音"));
+        return;
+    }
+    const QPointer<QWidget> page(anchor);
+    AudioPlayer::Callbacks callbacks;
+    callbacks.failed = [page](const QString&) {
+        if (page)
+            showSnackBar(page, QStringLiteral("无法播放发音"));
+    };
+    player->setCallbacks(std::move(callbacks));
+    player->stop();
+    player->setSource(QUrl(normalizeAudioUrl(url)));
+    player->play();
 }
 
 } // namespace qv::pageParts

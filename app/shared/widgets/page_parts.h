@@ -8,6 +8,10 @@ class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
+namespace qv {
+class AudioPlayer;
+}
+
 namespace qv::pageParts {
 
 // The app bar of a page on the background: the title and, when `refreshName` is given, a refresh
@@ -21,5 +25,9 @@ QLineEdit* searchField(QWidget* parent, const QString& name);
 QVBoxLayout* card(QWidget* card, double margin);
 // A row that scrolls sideways; its layout is returned through `row`.
 QWidget* sideways(QWidget* parent, QHBoxLayout** row);
+
+// Stops `player` and plays the pronunciation at `url` on it; a failure shows "无法播放发音" on the
+// page of `anchor`.
+void playPronunciation(AudioPlayer* player, QWidget* anchor, const QString& url);
 
 } // namespace qv::pageParts

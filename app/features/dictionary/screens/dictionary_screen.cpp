@@ -298,24 +298,6 @@ QCoro::Task<void> DictionaryScreen::open(Json entry)
     render();
 }
 
-void DictionaryScreen::playPronunciation(const QString& url)
-{
-    if (!m_player) {
-        showSnackBar(this, QStringLiteral("无法播放发音"));
-        return;
-    }
-    const QPointer<DictionaryScreen> self(this);
-    AudioPlayer::Callbacks callbacks;
-    callbacks.failed = [self](const QString&) {
-        if (self)
-            showSnackBar(self, QStringLiteral("无法播放发音"));
-    };
-    m_player->setCallbacks(std::move(callbacks));
-    m_player->stop();
-    m_player->setSource(QUrl(normalizeAudioUrl(url)));
-    m_player->play();
-}
-
 void DictionaryScreen::render()
 {
     const dictionary::ModeTexts texts = dictionary::modeTexts(m_mode, m_language);
@@ -423,7 +405,7 @@ QWidget* DictionaryScreen::noteCard(const Json& entry)
                                      QStringLiteral("播放发音"), card);
         play->setObjectName(QStringLiteral("notePlay"));
         setButtonStyle(play, ButtonStyle::text);
-        connect(play, &QPushButton::clicked, this, [this, url] { playPronunciation(url); });
+        connect(play, &QPushButton::clicked, this, [this, url] { pageParts::playPronunciation(m_player.get(), this, url); });
         column->addWidget(play, 0, Qt::AlignLeft);
     }
     if (html::valueText(entry, "type") == QLatin1String("word")) {

@@ -48,7 +48,6 @@ private:
     void changed();
     QCoro::Task<void> search(QString query, int generation);
     QCoro::Task<void> open(Json entry);
-    void playPronunciation(const QString& url);
     void render();
     QWidget* wordCard(const Json& entry);
     QWidget* noteCard(const Json& entry);

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/html/note_html.h"
+#include "features/reports/models/report_notes.h"
 
 #include <QRegularExpression>
 
@@ -84,24 +85,16 @@ std::optional<TicketRequest> ticketRequest(const Json& item, Saved saved)
     if (!opened.contains(type))
         return std::nullopt;
     const std::string id = toStd(html::valueText(item, "_id"));
-    const std::string objectId = toStd(html::valueText(item, "objectId"));
     const QString article = QStringLiteral("/api/v1/article/");
     if (saved == Saved::material)
         return TicketRequest{article + QStringLiteral("material-ticket"), {{"moduleElementId", id}}, QStringLiteral("课件")};
     if (saved == Saved::sentence)
         return TicketRequest{article + QStringLiteral("sentence-ticket"), {{"sentenceId", id}}, QStringLiteral("原文")};
-    const QString title = QStringLiteral("原始内容");
-    if (type == QLatin1String("word"))
-        return TicketRequest{article + QStringLiteral("word-ticket"), {{"wordId", objectId}, {"language", "Chinese"}}, title};
-    static const QList<std::pair<QString, QString>> paths{{QStringLiteral("sentence"), QStringLiteral("sentence-ticket")},
-                                                         {QStringLiteral("video"), QStringLiteral("saved-video-ticket")},
-                                                         {QStringLiteral("article"), QStringLiteral("saved-article-ticket")},
-                                                         {QStringLiteral("lecture"), QStringLiteral("lecture-ticket")},
-                                                         {QStringLiteral("card"), QStringLiteral("card-ticket")}};
-    for (const auto& [kind, name] : paths)
-        if (kind == type)
-            return TicketRequest{article + name, {{toStd(type + QStringLiteral("Id")), objectId}, {"reportId", id}}, title};
-    return std::nullopt;
+    // A question opens its source as the notes page does.
+    const auto source = reports::sourceTicket(item);
+    if (!source)
+        return std::nullopt;
+    return TicketRequest{source->path, source->body, QStringLiteral("原始内容")};
 }
 
 Json changeBody(Json fields, int kind, const std::optional<QString>& course)
