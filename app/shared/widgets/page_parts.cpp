@@ -2,6 +2,7 @@
 
 #include "core/audio/audio_urls.h"
 #include "core/platform/audio_player.h"
+#include "core/platform/platform.h"
 #include "core/ui/snack_bar.h"
 #include "core/input/quillavern_input_formatter.h"
 #include "core/theme/app_icons.h"
@@ -86,9 +87,12 @@ QWidget* sideways(QWidget* parent, QHBoxLayout** row)
     return scroll;
 }
 
-void playPronunciation(AudioPlayer* player, QWidget* anchor, const QString& url)
+void playPronunciation(std::unique_ptr<AudioPlayer>& player, QWidget* anchor, const QString& url)
 {
-    if (!player) {
+    try {
+        if (!player)
+            player = Platform::createAudioPlayer();
+    } catch (...) {
         showSnackBar(anchor, QStringLiteral("无法播放发音"));
         return;
     }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
@@ -26,8 +28,8 @@ QVBoxLayout* card(QWidget* card, double margin);
 // A row that scrolls sideways; its layout is returned through `row`.
 QWidget* sideways(QWidget* parent, QHBoxLayout** row);
 
-// Stops `player` and plays the pronunciation at `url` on it; a failure shows "无法播放发音" on the
-// page of `anchor`.
-void playPronunciation(AudioPlayer* player, QWidget* anchor, const QString& url);
+// Stops `player` (made on first use) and plays the pronunciation at `url` on it; a failure shows
+// "无法播放发音" on the page of `anchor`.
+void playPronunciation(std::unique_ptr<AudioPlayer>& player, QWidget* anchor, const QString& url);
 
 } // namespace qv::pageParts

@@ -65,7 +65,6 @@ SafeTextView* noteView(QWidget* parent, const QString& html, const QString& name
 DictionaryScreen::DictionaryScreen(QWidget* parent)
     : QWidget(parent)
     , m_debounce(new QTimer(this))
-    , m_player(Platform::createAudioPlayer())
 {
     setObjectName(QStringLiteral("dictionaryScreen"));
     m_debounce->setSingleShot(true);
@@ -405,7 +404,7 @@ QWidget* DictionaryScreen::noteCard(const Json& entry)
                                      QStringLiteral("播放发音"), card);
         play->setObjectName(QStringLiteral("notePlay"));
         setButtonStyle(play, ButtonStyle::text);
-        connect(play, &QPushButton::clicked, this, [this, url] { pageParts::playPronunciation(m_player.get(), this, url); });
+        connect(play, &QPushButton::clicked, this, [this, url] { pageParts::playPronunciation(m_player, this, url); });
         column->addWidget(play, 0, Qt::AlignLeft);
     }
     if (html::valueText(entry, "type") == QLatin1String("word")) {

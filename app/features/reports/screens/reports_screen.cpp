@@ -136,7 +136,6 @@ private:
 
 ReportsScreen::ReportsScreen(QWidget* parent)
     : QWidget(parent)
-    , m_player(Platform::createAudioPlayer())
 {
     setObjectName(QStringLiteral("reportsScreen"));
     auto* outer = new QVBoxLayout(this);
@@ -372,7 +371,7 @@ QWidget* ReportsScreen::card(const Json& note)
     column->addWidget(date);
     for (const QString& url : audio) {
         auto* play = textButton(card, QStringLiteral("播放发音"), QStringLiteral("notePlay"), AppIcon::volumeUp);
-        connect(play, &QPushButton::clicked, this, [this, url] { pageParts::playPronunciation(m_player.get(), this, url); });
+        connect(play, &QPushButton::clicked, this, [this, url] { pageParts::playPronunciation(m_player, this, url); });
         column->addWidget(play, 0, Qt::AlignLeft);
     }
     auto* actions = new QHBoxLayout;
