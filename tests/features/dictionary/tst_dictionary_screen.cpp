@@ -216,7 +216,7 @@ void DictionaryScreenTest::hostileNoteIsShownInert()
     auto* answer = f.landing->findChild<SafeTextView*>(QStringLiteral("noteReply"));
     QVERIFY(answer);
     const int before = f.service.requests().size();
-    answer->setSource(QUrl(evil));
+    Q_EMIT answer->anchorClicked(QUrl(evil));
     QTest::qWait(300);
     for (const FakeRequest& request : f.service.requests().mid(before))
         QVERIFY2(!request.path.startsWith(QLatin1String("/evil")), qPrintable(request.path));
