@@ -49,6 +49,9 @@ QPushButton* chip(QWidget* parent, const QString& label, const QString& name)
     button->setObjectName(name);
     button->setCheckable(true);
     setButtonStyle(button, ButtonStyle::outlined);
+    // The chosen chip is filled.
+    button->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2; border-color: %1; }")
+                              .arg(QColor(AppColors::secondaryContainer).name(), QColor(AppColors::onSecondaryContainer).name()));
     return button;
 }
 
@@ -64,6 +67,7 @@ QLineEdit* searchField(QWidget* parent, const QString& name)
 QVBoxLayout* card(QWidget* card, double margin)
 {
     setSurface(card, Surface::card);
+    card->setAttribute(Qt::WA_StyledBackground);
     auto* column = new QVBoxLayout(card);
     const int m = AppTheme::em(card, margin);
     column->setContentsMargins(m, m, m, m);
@@ -82,6 +86,7 @@ QWidget* sideways(QWidget* parent, QHBoxLayout** row)
     *row = new QHBoxLayout(inner);
     (*row)->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);
     scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     scroll->setFixedHeight(AppTheme::em(parent, 3.0));
     return scroll;

@@ -13,6 +13,7 @@
 #include "core/session.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/plain_scroll_area.h"
 #include "core/ui/safe_text_view.h"
 #include "core/ui/slow_progress_bar.h"
 #include "core/ui/snack_bar.h"
@@ -128,16 +129,14 @@ DictionaryScreen::DictionaryScreen(QWidget* parent)
     m_emptyText->setAlignment(Qt::AlignCenter);
     column->addWidget(m_emptyText);
 
-    auto* scroll = new QScrollArea(body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* scroll = plainScrollArea(body);
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("dictionaryResults"));
     m_listColumn = new QVBoxLayout(m_list);
     m_listColumn->setContentsMargins(0, 0, 0, 0);
     m_listColumn->addStretch(1);
     scroll->setWidget(m_list);
+    m_list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     // Every change of the value (text, caret, selection) asks again.
@@ -366,7 +365,10 @@ QWidget* DictionaryScreen::wordCard(const Json& entry)
 {
     auto* card = new QPushButton(m_list);
     card->setObjectName(QStringLiteral("wordResult"));
-    setSurface(card, Surface::card);
+    card->setStyleSheet(QStringLiteral("QPushButton#wordResult { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                                       "QPushButton#wordResult:hover { background: %3; }")
+                            .arg(QColor(AppColors::surface).name(), QColor(AppColors::outlineVariant).name(),
+                                 QColor(AppColors::surfaceContainer).name()));
     card->setEnabled(!m_opening);
     auto* row = new QHBoxLayout(card);
     auto* texts = new QVBoxLayout;

@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/circular_progress_indicator.h"
+#include "core/ui/plain_scroll_area.h"
 #include "core/ui/snack_bar.h"
 #include "core/input/quillavern_input_formatter.h"
 #include "features/profile/screens/profile_dialog.h"
@@ -126,15 +127,13 @@ LibraryScreen::LibraryScreen(QWidget* parent)
     body->addWidget(m_tagRow);
     m_hideButton = textButton(m_content, QString(), QStringLiteral("libraryHideOriginal"));
     body->addWidget(m_hideButton, 0, Qt::AlignLeft);
-    auto* scroll = new QScrollArea(m_content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* scroll = plainScrollArea(m_content);
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("libraryList"));
     m_listColumn = new QVBoxLayout(m_list);
     m_listColumn->setContentsMargins(12, 12, 12, 12);
     scroll->setWidget(m_list);
+    m_list->setAutoFillBackground(false);
     body->addWidget(scroll, 1);
     m_stack->addWidget(m_content);
 

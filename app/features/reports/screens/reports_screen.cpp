@@ -12,6 +12,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/circular_progress_indicator.h"
+#include "core/ui/plain_scroll_area.h"
 #include "core/ui/safe_text_view.h"
 #include "core/ui/slow_progress_bar.h"
 #include "core/ui/snack_bar.h"
@@ -187,15 +188,13 @@ ReportsScreen::ReportsScreen(QWidget* parent)
     body->addWidget(m_search);
     m_showHidden = textButton(m_content, QStringLiteral("显示已隐藏的笔记"), QStringLiteral("reportsShowHidden"));
     body->addWidget(m_showHidden, 0, Qt::AlignLeft);
-    auto* scroll = new QScrollArea(m_content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* scroll = plainScrollArea(m_content);
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("reportsList"));
     m_listColumn = new QVBoxLayout(m_list);
     m_listColumn->setContentsMargins(12, 12, 12, 12);
     scroll->setWidget(m_list);
+    m_list->setAutoFillBackground(false);
     body->addWidget(scroll, 1);
     m_stack->addWidget(m_content);
 
