@@ -8,12 +8,45 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QLibrary>
+#include <QSet>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
+
+// Test-only (the start-up benchmark): prints "PAINTED <class>" when a widget of one of the named
+// classes paints for the first time, and ends the program after the first of them.
+class FirstPaintReporter : public QObject {
+public:
+    explicit FirstPaintReporter(const QString& classes)
+    {
+        for (const QString& name : classes.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            m_classes.insert(name.toLatin1());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_reported && watched->isWidgetType()
+            && m_classes.contains(QByteArray(watched->metaObject()->className()))) {
+            m_reported = true;
+            std::printf("PAINTED %s\n", watched->metaObject()->className());
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        }
+        return false;
+    }
+
+private:
+    QSet<QByteArray> m_classes;
+    bool m_reported = false;
+};
 
 QString appLibraryPath()
 {
@@ -32,6 +65,11 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillavern"));
+    std::unique_ptr<FirstPaintReporter> paintReporter;
+    if (const QString classes = qEnvironmentVariable("QV_HOST_REPORT_FIRST_PAINT"); !classes.isEmpty()) {
+        paintReporter = std::make_unique<FirstPaintReporter>(classes);
+        app.installEventFilter(paintReporter.get());
+    }
     // Closing the window ends the program; every durable change was written when it happened.
     QApplication::setQuitOnLastWindowClosed(true);
 

@@ -39,6 +39,9 @@ struct AppConfig {
     struct Network {
         milliseconds connectTimeout = 15s;
         milliseconds receiveTimeout = 30s;
+        // Replies held in memory (JSON and error bodies) end as a failed request past this size;
+        // downloads streamed to a file keep their own limits.
+        qint64 maxReplyBytes = 16LL * 1024 * 1024;
     } network;
 
     struct PageData {
@@ -58,6 +61,8 @@ struct AppConfig {
     struct SaveQueue {
         std::vector<milliseconds> backoff{1s, 2s, 4s, 8s, 16s, 32s, 60s};
         milliseconds flushWait = 30s;
+        // While the outbox drains, confirmed entries are removed from the store at most this often.
+        milliseconds removalWriteInterval = 1s;
     } saveQueue;
 
     struct DictationSave {

@@ -35,8 +35,35 @@ std::optional<QString> jsonOptionalString(const Json& object, std::string_view k
     return jsonString(*value);
 }
 
+bool jsonNestsDeeperThan(const QByteArray& bytes, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 Json parseJson(const QByteArray& bytes)
 {
+    if (jsonNestsDeeperThan(bytes))
+        throw FormatError(QStringLiteral("JSON nested too deeply"));
     auto parsed = tryParseJson(bytes);
     if (!parsed)
         throw FormatError(QStringLiteral("Invalid JSON"));
@@ -45,6 +72,8 @@ Json parseJson(const QByteArray& bytes)
 
 std::optional<Json> tryParseJson(const QByteArray& bytes)
 {
+    if (jsonNestsDeeperThan(bytes))
+        return std::nullopt;
     Json value = Json::parse(bytes.cbegin(), bytes.cend(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded())
         return std::nullopt;

@@ -26,9 +26,15 @@ const Json* jsonMember(const Json& object, std::string_view key);
 // The text under `key` when it is present and a string; nothing for absent, null or any other type.
 std::optional<QString> jsonOptionalString(const Json& object, std::string_view key);
 
-// Parses JSON; a FormatError with a short text when the bytes are not JSON.
+// Arrays and objects nested deeper than this are refused before anything walks them: copying
+// or comparing such a value recurses once per level and would exhaust the stack.
+inline constexpr int kMaxJsonDepth = 256;
+// True when the arrays and objects of `bytes` nest deeper than `limit` (text in strings ignored).
+bool jsonNestsDeeperThan(const QByteArray& bytes, int limit = kMaxJsonDepth);
+
+// Parses JSON; a FormatError with a short text when the bytes are not JSON or nest too deeply.
 Json parseJson(const QByteArray& bytes);
-// Parses JSON; nothing when the bytes are not JSON.
+// Parses JSON; nothing when the bytes are not JSON or nest deeper than kMaxJsonDepth.
 std::optional<Json> tryParseJson(const QByteArray& bytes);
 QByteArray dumpJson(const Json& value);
 

@@ -213,15 +213,19 @@ private Q_SLOTS:
     void withTimeoutStopsWaiting()
     {
         std::optional<std::optional<int>> result;
-        auto slow = []() -> QCoro::Task<int> {
+        bool slowEnded = false;
+        auto slow = [](bool& ended) -> QCoro::Task<int> {
             co_await sleepFor(200ms);
+            ended = true;
             co_return 1;
         };
         auto run = [](QCoro::Task<int> t, std::optional<std::optional<int>>& out) -> QCoro::Task<void> {
             out = co_await withTimeout(std::move(t), 10ms);
-        }(slow(), result);
+        }(slow(slowEnded), result);
         QTRY_VERIFY(result.has_value());
         QVERIFY(!result->has_value());
+        // The task goes on alone to its end (and is not left suspended when the test ends).
+        QTRY_VERIFY(slowEnded);
     }
 };
 

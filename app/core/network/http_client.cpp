@@ -34,6 +34,12 @@ void setHeader(Headers& headers, const QByteArray& name, const QByteArray& value
     headers.append({name, value});
 }
 
+// CR, LF or another control character in a header would end it and start another.
+bool hasControlCharacter(const QByteArray& value)
+{
+    return std::any_of(value.cbegin(), value.cend(), [](char c) { return (c >= 0 && c < 0x20 && c != '\t') || c == 0x7f; });
+}
+
 bool hasHeader(const Headers& headers, const QByteArray& name)
 {
     return std::any_of(headers.cbegin(), headers.cend(),
@@ -203,6 +209,8 @@ struct HttpClient::Pending {
     // Downloads: the body goes to the file only once the status says success.
     bool statusKnown = false;
     bool streaming = false;
+    // A body held in memory grew past the size limit: it is dropped and the transfer ended.
+    bool bodyTooLarge = false;
     QFile file;
 };
 
@@ -342,6 +350,11 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
             refusal = std::current_exception();
         }
     }
+    const bool headerInjection = std::any_of(headers.cbegin(), headers.cend(), [](const auto& h) {
+        return hasControlCharacter(h.first) || hasControlCharacter(h.second);
+    });
+    if (!refusal && headerInjection)
+        refusal = std::make_exception_ptr(StateError(QStringLiteral("请求头含有控制字符")));
     if (refusal) {
         RequestError error(RequestErrorKind::other, url, options, std::nullopt,
                            QStringLiteral("refused before sending"), refusal);
@@ -380,7 +393,7 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
     QNetworkRequest::RedirectPolicy policy = QNetworkRequest::NoLessSafeRedirectPolicy;
     if (!options.followRedirects || m_settings.neverFollowRedirects)
         policy = QNetworkRequest::ManualRedirectPolicy;
-    else if (carriesToken || trustsServiceCertificate)
+    else if (carriesToken || trustsServiceCertificate || options.sameOriginRedirectsOnly)
         policy = QNetworkRequest::SameOriginRedirectPolicy;
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, policy);
 
@@ -388,6 +401,8 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
     const auto receiveTimeout = options.receiveTimeout.value_or(m_settings.receiveTimeout);
     const auto sendTimeout = options.sendTimeout ? options.sendTimeout : m_settings.sendTimeout;
     const qint64 bodySize = body.size();
+    const qint64 maxReplyBytes = config().network.maxReplyBytes;
+    const bool followsRedirects = policy != QNetworkRequest::ManualRedirectPolicy;
 
     const bool longTransfer = !downloadPath.isEmpty() || receiveTimeout > config().network.receiveTimeout;
     QNetworkAccessManager* manager =
@@ -449,11 +464,16 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
         }
         idleTimer->start();
     };
-    auto decideStreaming = [pending, reply] {
+    // Decided on the final reply: while redirects are followed a 3xx status is not it (the status
+    // seen may still be the redirect's after the request went on; a 3xx that ends the request
+    // is never streamed anyway).
+    auto decideStreaming = [pending, reply, followsRedirects] {
         if (pending->statusKnown || !pending->file.isOpen())
             return;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
+            return;
+        if (followsRedirects && status.toInt() >= 300 && status.toInt() <= 399)
             return;
         pending->statusKnown = true;
         pending->streaming = status.toInt() >= 200 && status.toInt() <= 299;
@@ -481,15 +501,32 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
                          else
                              idleTimer->start();
                      });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [enterReceiving, decideStreaming] {
-        enterReceiving();
-        decideStreaming();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [enterReceiving, decideStreaming, pending, reply, abortWith] {
-        enterReceiving();
-        decideStreaming();
-        if (!pending->streaming)
+    // A body held in memory is dropped past the size limit, as soon as it is declared or received;
+    // the reply then comes without body, which its caller fails as a bad reply.
+    auto checkHeldSize = [pending, reply, maxReplyBytes] {
+        if (pending->streaming || pending->bodyTooLarge || pending->abortReason || !reply->isRunning()
+            || (!pending->statusKnown && pending->file.isOpen()))
             return;
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (reply->bytesAvailable() > maxReplyBytes || (declared.isValid() && declared.toLongLong() > maxReplyBytes)) {
+            pending->bodyTooLarge = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [pending] { pending->statusKnown = false; });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [enterReceiving, decideStreaming, checkHeldSize] {
+        enterReceiving();
+        decideStreaming();
+        checkHeldSize();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [enterReceiving, decideStreaming, checkHeldSize, pending, reply, abortWith] {
+        enterReceiving();
+        decideStreaming();
+        if (!pending->streaming) {
+            checkHeldSize();
+            return;
+        }
         const QByteArray chunk = reply->readAll();
         if (pending->file.write(chunk) != chunk.size())
             abortWith(RequestErrorKind::other, QStringLiteral("cannot write the download file"));
@@ -526,18 +563,22 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
     std::optional<RequestError> failure;
     if (pending->abortReason) {
         failure.emplace(*pending->abortReason, url, options, std::nullopt, pending->abortDetail);
-    } else if (statusAttribute.isValid() && (networkError == QNetworkReply::NoError || isStatusError(networkError))) {
+    } else if (statusAttribute.isValid()
+               && (networkError == QNetworkReply::NoError || isStatusError(networkError) || pending->bodyTooLarge)) {
         HttpResponse response;
         response.status = statusAttribute.toInt();
         response.url = reply->url();
         const auto pairs = reply->rawHeaderPairs();
         response.headers = Headers(pairs.cbegin(), pairs.cend());
         response.contentType = response.header("Content-Type");
-        if (!pending->streaming)
+        if (pending->bodyTooLarge)
+            qDebug().noquote() << "qv: reply body over" << maxReplyBytes << "bytes dropped:" << url.toDisplayString();
+        else if (!pending->streaming)
             response.body = reply->readAll();
         if (isJsonContentType(response.contentType))
             response.json = tryParseJson(response.body);
-        if (networkError == QNetworkReply::NoError && response.status >= 200 && response.status <= 299) {
+        const bool complete = networkError == QNetworkReply::NoError || pending->bodyTooLarge;
+        if (complete && response.status >= 200 && response.status <= 299) {
             replyOwner.reset();
             // The caller resumes on a later turn of the loop, never inside the network stack's own
             // signals: it may then delete this client.

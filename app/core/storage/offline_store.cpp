@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/network/http_client.h"
+#include "core/network/path_segment.h"
 #include "core/network/network_failure.h"
 #include "core/session.h"
 
@@ -149,8 +150,7 @@ QCoro::Task<OfflineStore> OfflineStore::open()
     const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (support.isEmpty())
         throw storageError("no application-support directory");
-    const QString folder = join(support + QStringLiteral("/listening"), folderName(userId));
-    makeFolder(folder);
+    const QString folder = makeChildFolder(support + QStringLiteral("/listening"), userId);
     co_return OfflineStore(userId, folder);
 }
 
@@ -249,9 +249,55 @@ QCoro::Task<void> OfflineStore::saveListIn(OfflineStore self, QString course, Js
     co_await std::move(last);
 }
 
+namespace {
+
+const QString kKeyFile = QStringLiteral(".key");
+
+// True when the folder `name` in `parent` is free or belongs to `key`. A folder without a recorded
+// key (made before keys were recorded) belongs to the key whose name it carries exactly.
+bool folderBelongsTo(const QString& parent, const QString& name, const QString& key)
+{
+    const QString folder = join(parent, name);
+    if (!QFileInfo(folder).isDir())
+        return true;
+    QFile record(join(folder, kKeyFile));
+    if (record.open(QIODevice::ReadOnly))
+        return QString::fromUtf8(record.readAll()) == key;
+    return QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).contains(name);
+}
+
+} // namespace
+
+QString OfflineStore::childFolder(const QString& parent, const QString& text)
+{
+    const QString name = folderName(text);
+    const QString key = OfflineStore::key(text);
+    if (folderBelongsTo(parent, name, key))
+        return join(parent, name);
+    // A key never holds ".", so the longer name cannot be another key's.
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(12));
+    return join(parent, name.left(maxFileName - 1 - digest.size()) + QLatin1Char('.') + digest);
+}
+
+QString OfflineStore::makeChildFolder(const QString& parent, const QString& text)
+{
+    const QString folder = childFolder(parent, text);
+    makeFolder(folder);
+    const QString record = join(folder, kKeyFile);
+    if (!QFileInfo::exists(record))
+        writeSynced(record, key(text).toUtf8());
+    return folder;
+}
+
 QString OfflineStore::itemFolder(const QString& course, const Json& item) const
 {
-    return join(join(m_folder, folderName(course)), folderName(id(item)));
+    return childFolder(childFolder(m_folder, course), id(item));
+}
+
+QString OfflineStore::makeItemFolder(const QString& course, const Json& item) const
+{
+    return makeChildFolder(makeChildFolder(m_folder, course), id(item));
 }
 
 QString OfflineStore::storedAudioFile(const QString& itemFolder)
@@ -319,15 +365,13 @@ QCoro::Task<void> OfflineStore::downloadItem(OfflineStore self, QString course, 
         co_return;
     }
 
-    const QString folder = self.itemFolder(course, item);
-    makeFolder(folder);
+    const QString folder = self.makeItemFolder(course, item);
     // A new attempt starts without the marker, so that a download that breaks off never counts.
     removeFile(join(folder, QStringLiteral("ready.json")));
     for (const char* extension : audioExtensions)
         removeFile(join(folder, QStringLiteral("audio.") + QLatin1String(extension)));
 
-    const QString path = QStringLiteral("/api/v1/library/playlist/original/") +
-                         QString::fromLatin1(QUrl::toPercentEncoding(id(item)));
+    const QString path = QStringLiteral("/api/v1/library/playlist/original/") + pathSegment(id(item));
     auto request = ApiClient::dio().get(path);
     const HttpResponse transcript = co_await std::move(request);
     const Json* body = transcript.jsonObject();
@@ -413,7 +457,7 @@ QCoro::Task<void> OfflineStore::fetchCover(OfflineStore self, QString course, Js
     if (img.isEmpty() || QFileInfo(target).size() >= 1)
         co_return;
 
-    makeFolder(folder);
+    self.makeItemFolder(course, item);
     const QString partFile = target + QStringLiteral(".part");
     const QString older = join(folder, QStringLiteral("cover"));
     if (QFileInfo(older).isFile()) {

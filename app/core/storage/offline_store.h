@@ -60,6 +60,10 @@ public:
     // {"course", "playlist", "smart"} to listFor(smart), then to list().
     QCoro::Task<void> saveList(QString course, Json playlist, bool smart) const;
 
+    // The item's folder inside its course's folder. Each such folder records the full key it
+    // belongs to (".key"): where a file system ignores case, two keys that differ only in case
+    // ("YWFh", "YWFH") name one folder, and the second key then gets a folder of its own, its name
+    // followed by "." and a short digest of the key.
     QString itemFolder(const QString& course, const Json& item) const;
 
     // True when the completion marker, a non-empty audio file of the marked length and a
@@ -98,6 +102,10 @@ private:
 
     // The stored audio file of an item folder ("audio.<ext>" first, else "audio", which may not exist).
     static QString storedAudioFile(const QString& itemFolder);
+    // The folder of `text` inside `parent`, and the same folder created with its key recorded.
+    static QString childFolder(const QString& parent, const QString& text);
+    static QString makeChildFolder(const QString& parent, const QString& text);
+    QString makeItemFolder(const QString& course, const Json& item) const;
     // Renames an audio file stored without extension and returns the new name.
     std::optional<QString> nameAudioFile(const QString& itemFolder, const Json& item) const;
     void convertCover(const QString& source, const QString& itemFolder) const;

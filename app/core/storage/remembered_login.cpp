@@ -8,9 +8,7 @@
 
 namespace qv {
 
-namespace {
-
-std::optional<RememberedLogin> parseRecord(const QString& text)
+std::optional<RememberedLogin> RememberedLogin::fromStored(const QString& text)
 {
     const auto json = tryParseJson(text.toUtf8());
     if (!json || !json->is_object())
@@ -23,8 +21,6 @@ std::optional<RememberedLogin> parseRecord(const QString& text)
     return RememberedLogin(jsonString(*email), jsonString(*password),
                            autoLogin && autoLogin->is_boolean() && autoLogin->get<bool>());
 }
-
-} // namespace
 
 RememberedLogin::RememberedLogin(QString email, QString password, bool autoLogin)
     : m_email(std::move(email))
@@ -56,7 +52,7 @@ QCoro::Task<std::optional<RememberedLogin>> RememberedLogin::read()
     }
     if (!text)
         co_return std::nullopt;
-    co_return parseRecord(*text);
+    co_return fromStored(*text);
 }
 
 QCoro::Task<void> RememberedLogin::save(QString email, QString password, bool autoLogin, bool remember)

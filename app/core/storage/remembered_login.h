@@ -18,6 +18,8 @@ public:
     // True wherever a secure store is available.
     static bool supported();
 
+    // The record of a stored text; nothing when it is damaged. Never fails.
+    static std::optional<RememberedLogin> fromStored(const QString& text);
     // The stored record; nothing when unsupported, absent or damaged. Never fails.
     static QCoro::Task<std::optional<RememberedLogin>> read();
     // With `remember` writes the record, without it deletes any. Store failures reach the caller.

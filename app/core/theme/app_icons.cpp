@@ -23,6 +23,7 @@ QString resourceOf(AppIcon icon)
         "radio",       "play_arrow",    "pause",   "skip_previous", "skip_next",
         "chevron_left", "download",     "volume_up", "volume_off", "queue_music",
         "article",     "swap_vert",     "auto_awesome", "arrow_forward", "drag_handle",
+        "stop",
     };
     return QStringLiteral(":/assets/icons/%1.svg").arg(QLatin1String(names[int(icon)]));
 }

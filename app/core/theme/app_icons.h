@@ -55,6 +55,8 @@ enum class AppIcon {
     autoAwesome,
     arrowForward,
     dragHandle,
+    // A sentence segment that plays.
+    stop,
 };
 
 class AppIcons {

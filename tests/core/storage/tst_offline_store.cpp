@@ -359,7 +359,7 @@ private Q_SLOTS:
         }));
 
         const QString folder = store.itemFolder(course, record);
-        QCOMPARE(filesIn(folder), (QStringList{QStringLiteral("audio.mp3"), QStringLiteral("cover.png"),
+        QCOMPARE(filesIn(folder), (QStringList{QStringLiteral(".key"), QStringLiteral("audio.mp3"), QStringLiteral("cover.png"),
                                                QStringLiteral("original.json"), QStringLiteral("ready.json")}));
         QVERIFY(store.downloaded(course, record));
         QCOMPARE(store.audio(course, record), std::optional<QString>(folder + QStringLiteral("/audio.mp3")));
@@ -456,7 +456,8 @@ private Q_SLOTS:
         held.first().reply(FakeReply::raw(200, mp3Audio));
         QCOMPARE(failureOf(std::move(task)), QStringLiteral("session changed"));
         setActiveUserId(QStringLiteral("alice"));
-        QCOMPARE(filesIn(store.itemFolder(QStringLiteral("A"), record)), QStringList());
+        // Only the record of the folder's key.
+        QCOMPARE(filesIn(store.itemFolder(QStringLiteral("A"), record)), QStringList{QStringLiteral(".key")});
     }
 
     void staleLeftoversAreNotTakenForFiles()
@@ -480,6 +481,33 @@ private Q_SLOTS:
         QCOMPARE(readFile(folder + QStringLiteral("/audio.mp3")), mp3Audio);
         QImage cover;
         QVERIFY(cover.load(*store.cover(QStringLiteral("A"), record), "PNG"));
+    }
+
+    // Where the file system ignores case, the folder of "aaG" ("YWFH") is the folder of "aaa"
+    // ("YWFh"). Staged here by a folder of that name that records the other key.
+    void keysDifferingOnlyInCaseNeverShareAFolder()
+    {
+        const OfflineStore store = openAs(QStringLiteral("alice"));
+        const QString course = QStringLiteral("A");
+        const Json lower = {{"moduleElement", "aaa"}, {"audio", "https://x.test/a"}};
+        const Json upper = {{"moduleElement", "aaG"}, {"audio", "https://x.test/a"}};
+        QCOMPARE(OfflineStore::key(QStringLiteral("aaa")), QStringLiteral("YWFh"));
+        QCOMPARE(OfflineStore::key(QStringLiteral("aaG")), QStringLiteral("YWFH"));
+        const QString courseFolder = QFileInfo(store.itemFolder(course, lower)).absolutePath();
+        QVERIFY(QDir().mkpath(courseFolder + QStringLiteral("/YWFH")));
+        writeFile(courseFolder + QStringLiteral("/YWFH/.key"), "YWFh");
+
+        const QString upperFolder = store.itemFolder(course, upper);
+        QVERIFY(QFileInfo(upperFolder).fileName().startsWith(QStringLiteral("YWFH.")));
+        QCOMPARE(QFileInfo(store.itemFolder(course, lower)).fileName(), QStringLiteral("YWFh"));
+        // Its own folder records its key, and is found again.
+        m_service->on("GET", QStringLiteral("/api/v1/library/playlist/original/aaG"), FakeReply::json(transcript));
+        const Json item = this->item(QStringLiteral("aaG"));
+        resultOf(store.download(course, item));
+        QVERIFY(store.downloaded(course, item));
+        QCOMPARE(store.itemFolder(course, item), upperFolder);
+        QCOMPARE(readFile(upperFolder + QStringLiteral("/.key")), QByteArray("YWFH"));
+        QVERIFY(!QFileInfo::exists(courseFolder + QStringLiteral("/YWFH/ready.json")));
     }
 
     void markerMustMatchTheAudio()

@@ -161,6 +161,14 @@ private Q_SLOTS:
         QTest::newRow("user without email") << QByteArray(R"({"token":"t","expiresAt":"2030-01-08T12:00:00Z","user":{"id":"u"}})")
                                             << false;
         QTest::newRow("not an object") << QByteArray(R"("t")") << false;
+        // The token goes into a header: a line break in it would add headers of the reply's choosing.
+        QTest::newRow("token with CR LF")
+            << QByteArray(R"({"token":"t\r\nX-Admin: 1","expiresAt":"2030-01-08T12:00:00Z","user":{"id":"u","email":"e"}})")
+            << true;
+        QTest::newRow("token with LF") << QByteArray(R"({"token":"t\nX","expiresAt":"2030-01-08T12:00:00Z","user":{"id":"u","email":"e"}})")
+                                       << true;
+        QTest::newRow("token with NUL") << QByteArray(R"({"token":"t\u0000","expiresAt":"2030-01-08T12:00:00Z","user":{"id":"u","email":"e"}})")
+                                        << true;
     }
 
     void authResponseRejected()

@@ -128,9 +128,8 @@ private Q_SLOTS:
         auto* logout = page.findChild<ListRow*>(QStringLiteral("logoutButton"));
         QVERIFY(logout->isEnabled());
         QVERIFY(!page.findChild<QLabel*>(QStringLiteral("profileMessage"))->isVisibleTo(&page));
-        // The records entries wait for their pages.
-        QVERIFY(!page.findChild<ListRow*>(QStringLiteral("learningRecordsEntry"))->isVisibleTo(&page));
-        QVERIFY(!page.findChild<ListRow*>(QStringLiteral("paymentRecordsEntry"))->isVisibleTo(&page));
+        QVERIFY(page.findChild<ListRow*>(QStringLiteral("learningRecordsEntry"))->isVisibleTo(&page));
+        QVERIFY(page.findChild<ListRow*>(QStringLiteral("paymentRecordsEntry"))->isVisibleTo(&page));
 
         // While a sign-out runs the page stays and only the sign-out is disabled.
         ProfileAvatar* avatar = page.avatar();
@@ -189,10 +188,21 @@ private Q_SLOTS:
         QCOMPARE(page.avatar()->avatarUrl(), std::optional<QString>(uploaded));
     }
 
-    // As the router builds it for the branch: the settings entry pushes the settings page onto
-    // the branch, so the navigation bar stays.
-    void settingsOpenOnTheBranch()
+    // As the router builds it for the branch: each entry pushes its page onto the branch, so the
+    // navigation bar stays.
+    void entriesOpenOnTheBranch_data()
     {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("pageName");
+        QTest::newRow("learning records") << "learningRecordsEntry" << "learningRecordsScreen";
+        QTest::newRow("payment records") << "paymentRecordsEntry" << "paymentRecordsScreen";
+        QTest::newRow("settings") << "settingsEntry" << "settingsScreen";
+    }
+
+    void entriesOpenOnTheBranch()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, pageName);
         Fixture f;
         f.service.on("GET", QStringLiteral("/api/v1/study/keyboard-settings"), FakeReply::closeWithoutReply());
         Router router(f.container, appPages(f.container));
@@ -202,13 +212,14 @@ private Q_SLOTS:
         router.goBranch(AppShell::branchCount - 1);
         ProfileLanding* page = nullptr;
         QTRY_VERIFY((page = router.view()->findChild<ProfileLanding*>()) && page->isVisible());
-        page->findChild<ListRow*>(QStringLiteral("settingsEntry"))->click();
-        SettingsScreen* settings = nullptr;
-        QTRY_VERIFY((settings = router.view()->findChild<SettingsScreen*>()) && settings->isVisible());
-        QVERIFY(router.isOnTop(settings));
+        page->findChild<ListRow*>(entry)->click();
+        QWidget* pushed = nullptr;
+        QTRY_VERIFY((pushed = router.view()->findChild<QWidget*>(pageName)) && pushed->isVisible());
+        QVERIFY(router.isOnTop(pushed));
         QVERIFY(qobject_cast<AppShell*>(router.shell())->navigationBar()->isVisible());
-        QTRY_VERIFY(settings->localSettings().has_value());
-        settings->findChild<QAbstractButton*>(QStringLiteral("backButton"))->click();
+        if (auto* settings = qobject_cast<SettingsScreen*>(pushed))
+            QTRY_VERIFY(settings->localSettings().has_value());
+        pushed->findChild<QAbstractButton*>(QStringLiteral("backButton"))->click();
         QTRY_VERIFY(router.isOnTop(page));
     }
 };

@@ -1,9 +1,13 @@
 #include "answer_cards.h"
 
 #include "features/study/answers/answer_matching.h"
+#include "features/study/answers/answer_preparation.h"
 #include "features/study/models/conjugation_row.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace qv;
 using namespace qv::answers;
@@ -289,6 +293,40 @@ private Q_SLOTS:
         QCOMPARE(check.rowResults, results);
         QCOMPARE(check.rowFeedback, feedback);
         QCOMPARE(check.correct, correct);
+    }
+
+    // A card of thousands of rows is checked at once, whatever the answers' order.
+    void largeArrayCardIsCheckedQuickly_data()
+    {
+        QTest::addColumn<bool>("reversed");
+        QTest::addColumn<bool>("wrong");
+        QTest::newRow("in order") << false << false;
+        QTest::newRow("reversed") << true << false;
+        QTest::newRow("all wrong") << false << true;
+    }
+    void largeArrayCardIsCheckedQuickly()
+    {
+        QFETCH(bool, reversed);
+        QFETCH(bool, wrong);
+        const int n = 3000;
+        QStringList answers;
+        for (int i = 0; i < n; ++i)
+            answers << u"answer%1"_s.arg(i);
+        Json card = {{"type", "array"}, {"answers", {toStd(answers.join(u','))}}};
+        const Flashcard flashcard(card);
+        const AnswerPreparation prepared = prepareAnswer(&flashcard);
+        QCOMPARE(prepared.rows.size(), n);
+        QStringList typed = answers;
+        if (reversed)
+            std::reverse(typed.begin(), typed.end());
+        if (wrong)
+            typed.replaceInStrings(u"answer"_s, u"wrong"_s);
+        QElapsedTimer timer;
+        timer.start();
+        const ArrayCheck check = validateArray(&flashcard, prepared.rows, typed);
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
+        QCOMPARE(check.correct, !wrong);
+        QCOMPARE(check.rowFeedback.first(), wrong ? answers.first() : typed.first());
     }
 };
 

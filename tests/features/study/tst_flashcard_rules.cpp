@@ -1,4 +1,5 @@
 #include "manual_clock.h"
+#include "core/network/path_segment.h"
 #include "features/study/controllers/flashcard_grading.h"
 #include "features/study/controllers/flashcard_health.h"
 #include "features/study/services/card_study_duration.h"
@@ -264,11 +265,11 @@ private Q_SLOTS:
 
     void taskIdIsOnePathSegment()
     {
-        QCOMPARE(pathSegment(u"6650b1a0c3d4e5f601000101"_s), u"6650b1a0c3d4e5f601000101"_s);
-        QCOMPARE(pathSegment(u"a/b?c#d"_s), u"a%2Fb%3Fc%23d"_s);
-        QVERIFY(!pathSegment(u"."_s));
-        QVERIFY(!pathSegment(u".."_s));
-        QVERIFY(!pathSegment(QString()));
+        QCOMPARE(optionalPathSegment(u"6650b1a0c3d4e5f601000101"_s), u"6650b1a0c3d4e5f601000101"_s);
+        QCOMPARE(optionalPathSegment(u"a/b?c#d"_s), u"a%2Fb%3Fc%23d"_s);
+        QVERIFY(!optionalPathSegment(u"."_s));
+        QVERIFY(!optionalPathSegment(u".."_s));
+        QVERIFY(!optionalPathSegment(QString()));
     }
 
     // Activity at 0, 10 and 25 s reports 25 s once; at 0 and 20 s nothing, then 30 s at 30 s.

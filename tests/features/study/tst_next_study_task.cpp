@@ -222,6 +222,12 @@ private Q_SLOTS:
                                         << QStringLiteral("学习任务数据解析失败，请稍后重试。");
         QTest::newRow("status a number") << 200 << QByteArray(R"({"status":1})")
                                          << QStringLiteral("学习任务数据解析失败，请稍后重试。");
+        // Nested far deeper than any reply: refused before anything walks it.
+        const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+        QTest::newRow("200 nested 100 000 deep") << 200 << QByteArray(R"({"status":"success","task":)" + deep + "}")
+                                                 << QStringLiteral("学习任务数据解析失败，请稍后重试。");
+        QTest::newRow("400 nested 100 000 deep") << 400 << QByteArray(R"({"message":"bad","deep":)" + deep + "}")
+                                                 << QStringLiteral("服务器请求失败，请稍后重试。");
     }
 
     void errorTexts()

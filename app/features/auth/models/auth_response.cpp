@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -31,6 +33,11 @@ AuthResponse AuthResponse::fromJson(const Json& json)
     if (!json.is_object())
         throw TypeError(QStringLiteral("Expected a sign-in reply object"));
     QString token = jsonString(requiredMember(json, "token", &Json::is_string, "text"));
+    // The token goes into a request header: a control character there (CR, LF) would add headers.
+    const bool printable = std::all_of(token.cbegin(), token.cend(),
+                                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() != 0x7f; });
+    if (!printable)
+        throw FormatError(QStringLiteral("Invalid token in the sign-in reply"));
     const QString expiresAt = jsonString(requiredMember(json, "expiresAt", &Json::is_string, "text"));
     if (!QDateTime::fromString(expiresAt, Qt::ISODateWithMs).isValid())
         throw FormatError(QStringLiteral("Invalid date-time under \"expiresAt\""));

@@ -7,7 +7,9 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/plain_scroll_area.h"
 #include "features/auth/providers/auth_provider.h"
+#include "features/profile/screens/learning_records_screen.h"
 #include "features/profile/screens/list_row.h"
+#include "features/profile/screens/payment_records_screen.h"
 #include "features/profile/screens/profile_avatar.h"
 #include "features/profile/screens/settings_screen.h"
 #include "shared/widgets/app_background.h"
@@ -102,18 +104,15 @@ ProfileLanding::ProfileLanding(ProviderContainer& container, QWidget* parent)
     m_column->addSpacing(0); // the gap to the first divider: set by applyMeasures
 
     const QColor primary(AppColors::primary);
-    // The records pages come with their own issue; until then their entries stay out of sight.
     ListRow* learning = entry(QStringLiteral("学习记录"), QStringLiteral("learningRecordsEntry"));
     learning->setLeadingIcon(AppIcon::barChart, primary);
+    connect(learning, &QPushButton::clicked, this, [this] { open(std::make_unique<LearningRecordsScreen>()); });
     ListRow* payments = entry(QStringLiteral("支付记录"), QStringLiteral("paymentRecordsEntry"));
     payments->setLeadingIcon(AppIcon::wallet, primary);
-    for (ListRow* hidden : {learning, payments}) {
-        hidden->setVisible(false);
-        hidden->property("divider").value<QWidget*>()->setVisible(false);
-    }
+    connect(payments, &QPushButton::clicked, this, [this] { open(std::make_unique<PaymentRecordsScreen>()); });
     ListRow* settings = entry(QStringLiteral("设置"), QStringLiteral("settingsEntry"));
     settings->setLeadingIcon(AppIcon::settings, primary);
-    connect(settings, &QPushButton::clicked, this, &ProfileLanding::openSettings);
+    connect(settings, &QPushButton::clicked, this, [this] { open(std::make_unique<SettingsScreen>()); });
     m_logout = entry(QStringLiteral("退出登录"), QStringLiteral("logoutButton"));
     m_logout->setLeadingIcon(AppIcon::logout, QColor(AppColors::error));
     m_logout->setTitleColor(QColor(AppColors::error));
@@ -195,14 +194,14 @@ void ProfileLanding::applyMeasures()
     m_column->invalidate();
 }
 
-void ProfileLanding::openSettings()
+void ProfileLanding::open(std::unique_ptr<QWidget> page)
 {
     Router* router = Router::of(this);
     if (!router) {
-        qDebug() << "qv: the settings page needs a router";
+        qDebug() << "qv: the profile's pages need a router";
         return;
     }
-    router->push(std::make_unique<SettingsScreen>(), this);
+    router->push(std::move(page), this);
 }
 
 void ProfileLanding::signOut()

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -33,7 +34,8 @@ private:
     ListRow* entry(const QString& title, const QString& objectName, bool divided = true);
     void showState();
     void applyMeasures();
-    void openSettings();
+    // Pushes one of the learner's pages onto this branch.
+    void open(std::unique_ptr<QWidget> page);
     void signOut();
 
     ProviderContainer& m_container;

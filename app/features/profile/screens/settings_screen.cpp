@@ -24,6 +24,7 @@
 #include "features/profile/screens/avatar_preview_dialog.h"
 #include "features/profile/screens/circle_avatar.h"
 #include "features/profile/screens/list_row.h"
+#include "features/profile/screens/profile_page_frame.h"
 #include "features/profile/screens/settings_text_dialog.h"
 #include "features/profile/screens/start_time_dialog.h"
 #include "features/profile/screens/toggle_switch.h"
@@ -107,39 +108,11 @@ SettingsScreen::SettingsScreen(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("settingsScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new QWidget;
-    outer->addWidget(new AppBackground(page, this));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* bar = new QWidget(page);
-    setSurface(bar, Surface::appBar);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(AppTheme::em(bar, 0.6), AppTheme::em(bar, 0.5), AppTheme::em(bar, 0.6),
-                               AppTheme::em(bar, 0.5));
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(AppIcons::icon(AppIcon::arrowBack, QColor(AppColors::onSurface)));
-    back->setToolTip(QStringLiteral("返回"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Router* router = Router::of(this))
-            router->pop(this);
-    });
-    barRow->addWidget(back);
-    auto* title = new QLabel(QStringLiteral("设置"), bar);
-    title->setObjectName(QStringLiteral("pageTitle"));
-    setTextStyle(title, TextStyle::title);
-    barRow->addWidget(title, 1);
-    m_refresh = new QToolButton(bar);
-    m_refresh->setObjectName(QStringLiteral("refreshButton"));
-    m_refresh->setIcon(AppIcons::icon(AppIcon::refresh, QColor(AppColors::onSurfaceVariant)));
-    m_refresh->setToolTip(QStringLiteral("刷新"));
+    const ProfilePageFrame frame = buildProfilePage(this, QStringLiteral("设置"));
+    m_refresh = frame.refresh;
     connect(m_refresh, &QToolButton::clicked, this, [this] { run(load(), "settings load"); });
-    barRow->addWidget(m_refresh);
-    column->addWidget(bar);
+    QWidget* page = frame.content;
+    QVBoxLayout* column = frame.column;
 
     m_body = new QStackedWidget(page);
     m_failure = new QPushButton(m_body);

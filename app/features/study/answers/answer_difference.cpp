@@ -94,8 +94,8 @@ public:
 
     int at(std::size_t i, std::size_t j) const
     {
-        const std::uint64_t* plus = &m_leftPlus[i * m_words];
-        const std::uint64_t* minus = &m_leftMinus[i * m_words];
+        const std::uint64_t* plus = m_leftPlus.data() + i * m_words;
+        const std::uint64_t* minus = m_leftMinus.data() + i * m_words;
         int value = int(i);
         const std::size_t full = j / 64;
         for (std::size_t w = 0; w < full; ++w)
@@ -141,18 +141,18 @@ private:
         const auto found = std::lower_bound(m_characters.begin(), m_characters.end(), c);
         if (found == m_characters.end() || *found != c)
             return m_none.data();
-        return &m_matches[std::size_t(found - m_characters.begin()) * m_words];
+        return m_matches.data() + std::size_t(found - m_characters.begin()) * m_words;
     }
 
     // Row i from row i - 1, the vectors taken as one long number (carries and shifts cross words).
     void step(std::size_t i, const std::uint64_t* eq)
     {
-        const std::uint64_t* pvIn = &m_leftPlus[(i - 1) * m_words];
-        const std::uint64_t* mvIn = &m_leftMinus[(i - 1) * m_words];
-        std::uint64_t* pvOut = &m_leftPlus[i * m_words];
-        std::uint64_t* mvOut = &m_leftMinus[i * m_words];
-        std::uint64_t* phOut = &m_upPlus[i * m_words];
-        std::uint64_t* mhOut = &m_upMinus[i * m_words];
+        const std::uint64_t* pvIn = m_leftPlus.data() + (i - 1) * m_words;
+        const std::uint64_t* mvIn = m_leftMinus.data() + (i - 1) * m_words;
+        std::uint64_t* pvOut = m_leftPlus.data() + i * m_words;
+        std::uint64_t* mvOut = m_leftMinus.data() + i * m_words;
+        std::uint64_t* phOut = m_upPlus.data() + i * m_words;
+        std::uint64_t* mhOut = m_upMinus.data() + i * m_words;
         std::uint64_t carry = 0;
         std::uint64_t plusIn = 1; // D[i][0] - D[i - 1][0] is one
         std::uint64_t minusIn = 0;

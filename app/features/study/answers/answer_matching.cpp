@@ -7,6 +7,9 @@
 #include "features/study/models/flashcard.h"
 #include "features/study/models/study_word.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 
 namespace qv::answers {
@@ -232,33 +235,57 @@ ArrayCheck validateArray(const Flashcard* card, const QList<ConjugationRow>& row
     ArrayCheck check;
     check.rowResults = QList<bool>(n, false);
     check.rowFeedback = QStringList(n, QString());
-    QList<qsizetype> freeRows(n);
-    for (qsizetype j = 0; j < n; ++j)
-        freeRows[j] = j;
 
+    // Each row's accepted forms are worked out once, and each form lists the rows that accept it
+    // in order: an answer takes the first free row that accepts it, and a card of thousands of
+    // rows is checked in linear time. A row's piece is compared trimmed, as the typed answer is
+    // ("rot, blau" gives " blau").
     const bool singleMasdar = masdarCard(card) && n == 1;
+    QHash<QString, QList<qsizetype>> rowsByForm;
+    for (qsizetype j = 0; j < n; ++j) {
+        const QStringList& accepted = rows.at(j).answers();
+        if (accepted.isEmpty())
+            continue;
+        QSet<QString> forms;
+        if (singleMasdar) {
+            for (const QString& a : accepted)
+                forms.insert(a.trimmed());
+        } else {
+            forms = arrayVariants(accepted.first().trimmed());
+        }
+        for (const QString& form : forms)
+            rowsByForm[form].append(j);
+    }
+    QList<bool> taken(n, false);
+    QHash<QString, qsizetype> nextCandidate;
+
     const qsizetype submitted = std::min(n, rowAnswers.size());
     for (qsizetype i = 0; i < submitted; ++i) {
         const QString s = rowAnswers.at(i).simplified();
         if (s.isEmpty())
             continue;
-        // A row's piece is compared trimmed, as the typed answer is ("rot, blau" gives " blau").
-        const auto taken = std::find_if(freeRows.begin(), freeRows.end(), [&](qsizetype j) {
-            const QStringList& accepted = rows.at(j).answers();
-            if (singleMasdar)
-                return anyOf(accepted, [&](const QString& a) { return a.trimmed() == s; });
-            return !accepted.isEmpty() && arrayVariants(accepted.first().trimmed()).contains(s);
-        });
-        if (taken == freeRows.end())
+        const auto candidates = rowsByForm.constFind(s);
+        if (candidates == rowsByForm.cend())
             continue;
-        freeRows.erase(taken);
+        qsizetype& next = nextCandidate[s];
+        while (next < candidates->size() && taken.at(candidates->at(next)))
+            ++next;
+        if (next == candidates->size())
+            continue;
+        taken[candidates->at(next)] = true;
         check.rowResults[i] = true;
         check.rowFeedback[i] = s;
     }
-    for (qsizetype i = 0; i < n && !freeRows.isEmpty(); ++i) {
+    qsizetype firstFree = 0;
+    for (qsizetype i = 0; i < n; ++i) {
         if (check.rowResults.at(i))
             continue;
-        check.rowFeedback[i] = rows.at(freeRows.takeFirst()).answers().join(u" 或 "_s);
+        while (firstFree < n && taken.at(firstFree))
+            ++firstFree;
+        if (firstFree == n)
+            break;
+        taken[firstFree] = true;
+        check.rowFeedback[i] = rows.at(firstFree).answers().join(u" 或 "_s);
     }
     // A card without rows has nothing that was answered: it is never right.
     check.correct = n > 0 && std::all_of(check.rowResults.cbegin(), check.rowResults.cend(), [](bool ok) { return ok; });

@@ -104,7 +104,7 @@ struct KeyEquality {
         , positions(keyCount * words, 0)
     {
         for (std::size_t j = 0; j < form.size(); ++j)
-            setBit(&positions[std::size_t(form[j]) * words], form.size() - 1 - j);
+            setBit(positions.data() + std::size_t(form[j]) * words, form.size() - 1 - j);
     }
     bool operator()(std::size_t i, std::size_t j) const { return answer[i] == form[j]; }
     const Word* matchesOf(std::size_t i) const { return positions.data() + std::size_t(answer[i]) * words; }
@@ -141,7 +141,7 @@ struct TableEquality {
                     continue;
                 table[x * columns + y] = clusterMatchesPrepared(points, formPoints[y]);
             }
-            Word* bits = &positions[x * words];
+            Word* bits = positions.data() + x * words; // no element when the form is empty
             for (std::size_t j = 0; j < form.size(); ++j) {
                 if (table[x * columns + std::size_t(form[j])])
                     setBit(bits, form.size() - 1 - j);
@@ -189,10 +189,11 @@ private:
         sumSteps(0);
         for (std::size_t b = 1; b <= m_n; ++b) {
             const Word* matches = equal.matchesOf(m_n - b);
-            const Word* plusIn = &m_plus[(b - 1) * m_words];
-            const Word* minusIn = &m_minus[(b - 1) * m_words];
-            Word* plusOut = &m_plus[b * m_words];
-            Word* minusOut = &m_minus[b * m_words];
+            // Pointers, not element references: with an empty form a column has no words at all.
+            const Word* plusIn = m_plus.data() + (b - 1) * m_words;
+            const Word* minusIn = m_minus.data() + (b - 1) * m_words;
+            Word* plusOut = m_plus.data() + b * m_words;
+            Word* minusOut = m_minus.data() + b * m_words;
             int carry = 1; // the horizontal step entering the word from below
             for (std::size_t w = 0; w < m_words; ++w) {
                 const Word pv = plusIn[w];

@@ -62,11 +62,4 @@ bool shouldCompleteNewBatch(const BatchEndInputs& in)
         && in.sessionCurrent;
 }
 
-std::optional<QString> pathSegment(const QString& id)
-{
-    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
-        return std::nullopt;
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
-}
-
 } // namespace qv

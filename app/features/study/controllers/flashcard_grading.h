@@ -49,7 +49,5 @@ struct BatchEndInputs {
 };
 bool shouldCompleteNewBatch(const BatchEndInputs& in);
 
-// An id from a reply as one percent-encoded path segment; nothing for an empty id, "." or "..".
-std::optional<QString> pathSegment(const QString& id);
 
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/config.h"
 #include "core/network/http_client.h"
+#include "core/network/path_segment.h"
 #include "core/routing/router.h"
 #include "core/session.h"
 #include "core/storage/study_keyboard_settings.h"
@@ -628,7 +629,7 @@ QCoro::Task<void> NewCardPreview::finishNewBatch()
     const Guard guard(this);
     const auto queue = currentQueue();
     const auto task = taskId();
-    const auto segment = task ? pathSegment(*task) : std::nullopt;
+    const auto segment = task ? optionalPathSegment(*task) : std::nullopt;
     bool finished = false;
     try {
         if (queue && segment) {

@@ -62,10 +62,8 @@ QCoro::Task<Json> saveStep(QString userId, QString token, std::optional<Json> re
 
     std::optional<Json> pending;
     if (stored) {
-        auto parsed = tryParseJson(stored->toUtf8());
-        if (parsed && parsed->is_object()) {
-            pending = std::move(*parsed);
-        } else {
+        pending = SentenceDictationSave::decodeStored(*stored);
+        if (!pending) {
             // Set the damaged value aside untouched so that dictation is not blocked for good.
             co_await store.write(SentenceDictationSave::quarantineKey(userId), *stored);
             co_await store.remove(key);
@@ -122,6 +120,14 @@ QCoro::Task<Json> saveStep(QString userId, QString token, std::optional<Json> re
 }
 
 } // namespace
+
+std::optional<Json> SentenceDictationSave::decodeStored(const QString& stored)
+{
+    auto parsed = tryParseJson(stored.toUtf8());
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
+    return std::move(*parsed);
+}
 
 QString SentenceDictationSave::storageKey(const QString& userId)
 {

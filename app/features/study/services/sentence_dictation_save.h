@@ -20,6 +20,9 @@ public:
     static QString storageKey(const QString& userId);
     static QString quarantineKey(const QString& userId);
 
+    // The pending operation of a stored text: an object, or nothing when the text is damaged.
+    static std::optional<Json> decodeStored(const QString& stored);
+
     // Sends what is stored, if anything; completes when nothing is pending or it was confirmed.
     static QCoro::Task<void> flush();
     // One save step: stores `result` (unless an operation is already pending), sends it until

@@ -127,20 +127,11 @@ QCoro::Task<void> StudySaveQueue::load()
     const std::optional<QString> stored = co_await store.read(storageKey(m_userId));
     std::vector<Json> entries;
     if (stored) {
-        const auto parsed = tryParseJson(stored->toUtf8());
-        const bool wellFormed = parsed && parsed->is_array() &&
-            std::all_of(parsed->begin(), parsed->end(), isObjectOfStrings);
-        if (wellFormed) {
-            entries.assign(parsed->begin(), parsed->end());
-        } else {
+        StoredOutbox decoded = decodeStored(*stored);
+        entries = std::move(decoded.entries);
+        if (!decoded.intact) {
             // Keep the damaged value aside untouched and go on with every entry that still reads,
             // so that one bad write cannot block this user's study for good.
-            if (parsed && parsed->is_array()) {
-                for (const Json& item : *parsed) {
-                    if (isObjectOfStrings(item))
-                        entries.push_back(item);
-                }
-            }
             co_await store.write(quarantineKey(m_userId), *stored);
             co_await store.write(storageKey(m_userId), fromStd(Json(entries).dump()));
             qDebug().noquote() << "qv: study outbox could not be decoded; kept aside," << entries.size()
@@ -152,12 +143,39 @@ QCoro::Task<void> StudySaveQueue::load()
     Q_EMIT changed();
 }
 
+StudySaveQueue::StoredOutbox StudySaveQueue::decodeStored(const QString& stored)
+{
+    StoredOutbox outbox;
+    const auto parsed = tryParseJson(stored.toUtf8());
+    outbox.intact = parsed && parsed->is_array();
+    if (!outbox.intact)
+        return outbox;
+    for (const Json& item : *parsed) {
+        if (isObjectOfStrings(item))
+            outbox.entries.push_back(item);
+        else
+            outbox.intact = false;
+    }
+    return outbox;
+}
+
 QCoro::Task<void> StudySaveQueue::write(std::vector<Json> entries)
 {
     auto self = shared_from_this();
+    const quint64 removals = m_removals;
     co_await Platform::secureStore().write(storageKey(m_userId), fromStd(Json(entries).dump()));
-    m_pending = std::move(entries);
-    Q_EMIT changed();
+    m_storedRemovals = removals;
+    m_sinceWrite.start();
+}
+
+void StudySaveQueue::removeConfirmed(const QString& operationId)
+{
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                 [&](const Json& entry) { return field(entry, "operationId") == operationId; });
+    if (it == m_pending.end())
+        return;
+    m_pending.erase(it);
+    ++m_removals;
 }
 
 QCoro::Task<void> StudySaveQueue::loadForEnqueue()
@@ -173,8 +191,12 @@ QCoro::Task<void> StudySaveQueue::loadForEnqueue()
 QCoro::Task<void> StudySaveQueue::append(Json entry)
 {
     std::vector<Json> next = m_pending;
-    next.push_back(std::move(entry));
+    next.push_back(entry);
     co_await write(std::move(next));
+    // Entries confirmed during the write are still in what was stored; they stay counted as
+    // unstored removals, and are dropped from memory here.
+    m_pending.push_back(std::move(entry));
+    Q_EMIT changed();
     kick();
 }
 
@@ -261,14 +283,17 @@ QCoro::Task<void> StudySaveQueue::enqueueReviewStep(std::shared_ptr<StudySaveQue
     co_await self->append(std::move(entry));
 }
 
-QCoro::Task<void> StudySaveQueue::removeStep(std::shared_ptr<StudySaveQueue> self, QString operationId)
+QCoro::Task<void> StudySaveQueue::storeRemovalsStep(std::shared_ptr<StudySaveQueue> self)
 {
-    std::vector<Json> next;
-    for (const Json& entry : self->m_pending) {
-        if (field(entry, "operationId") != operationId)
-            next.push_back(entry);
-    }
-    co_await self->write(std::move(next));
+    if (self->hasUnstoredRemovals())
+        co_await self->write(self->m_pending);
+}
+
+QCoro::Task<void> StudySaveQueue::storeRemovals(std::shared_ptr<StudySaveQueue> self)
+{
+    // The step is bound first: a lambda written inside a co_await expression is destroyed twice by g++ 12.
+    std::function<QCoro::Task<void>()> step = [self] { return storeRemovalsStep(self); };
+    co_await self->m_chain.run<void>(std::move(step));
 }
 
 void StudySaveQueue::kick()
@@ -304,12 +329,16 @@ QCoro::Task<void> StudySaveQueue::drain(std::shared_ptr<StudySaveQueue> self)
                     self->m_error = QStringLiteral("INVALID_RESPONSE");
                     break;
                 }
-                // The step is bound first: a lambda written inside a co_await expression is
-                // destroyed twice by g++ 12.
-                std::function<QCoro::Task<void>()> removal = [self, operationId] { return removeStep(self, operationId); };
-                co_await self->m_chain.run<void>(std::move(removal));
+                // Confirmed entries leave the outbox at once; the store is rewritten at most once per
+                // interval while sending goes on, and when the outbox is empty or sending stops. An
+                // entry confirmed but still stored when the process ends is sent again with its
+                // operation id, which the service answers as already saved.
+                self->removeConfirmed(operationId);
                 self->m_failures = 0;
                 Q_EMIT self->changed();
+                if (self->m_pending.empty() || !self->m_sinceWrite.isValid()
+                    || milliseconds(self->m_sinceWrite.elapsed()) >= config().saveQueue.removalWriteInterval)
+                    co_await storeRemovals(self);
                 continue;
             }
             if (!failure->response()) {
@@ -336,6 +365,8 @@ QCoro::Task<void> StudySaveQueue::drain(std::shared_ptr<StudySaveQueue> self)
             self->m_error = stopReason(*failure);
             break;
         }
+        if (self->hasUnstoredRemovals())
+            co_await storeRemovals(self);
     } catch (...) {
         self->m_error = QStringLiteral("LOCAL_STORAGE_ERROR");
         qDebug().noquote() << "qv: study outbox stopped:" << describeError(std::current_exception());

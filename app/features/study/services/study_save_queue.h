@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/serial_chain.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -35,6 +36,13 @@ public:
     static QString storageKey(const QString& userId);
     // Where an undecodable stored outbox is kept (never deleted) so that study can go on.
     static QString quarantineKey(const QString& userId);
+
+    // The entries of a stored outbox that still read; `intact` is false when anything was damaged.
+    struct StoredOutbox {
+        std::vector<Json> entries;
+        bool intact = true;
+    };
+    static StoredOutbox decodeStored(const QString& stored);
 
     // Loads the stored outbox once and starts sending.
     QCoro::Task<void> start();
@@ -72,7 +80,11 @@ private:
     StudySaveQueue(IsCurrent isCurrent, QString token, QString userId);
 
     QCoro::Task<void> load();
+    // Stores `entries` as the outbox; the removals made before it started count as stored.
     QCoro::Task<void> write(std::vector<Json> entries);
+    // Drops a confirmed entry; its removal is stored with the next write.
+    void removeConfirmed(const QString& operationId);
+    bool hasUnstoredRemovals() const { return m_removals != m_storedRemovals; }
     // Inside a chain step: refuses when the queue is no longer active, and loads it.
     QCoro::Task<void> loadForEnqueue();
     // Inside a chain step: stores the outbox with `entry` appended, then sends.
@@ -85,7 +97,9 @@ private:
                                             QString moduleElementId, QString taskId, QString action);
     static QCoro::Task<void> enqueueReviewStep(std::shared_ptr<StudySaveQueue> self, QString action, QString cardId,
                                                QString expectedDate, QString taskId);
-    static QCoro::Task<void> removeStep(std::shared_ptr<StudySaveQueue> self, QString operationId);
+    // Stores the outbox once for every removal made since the last write.
+    static QCoro::Task<void> storeRemovalsStep(std::shared_ptr<StudySaveQueue> self);
+    static QCoro::Task<void> storeRemovals(std::shared_ptr<StudySaveQueue> self);
     static QCoro::Task<void> drain(std::shared_ptr<StudySaveQueue> self);
     static QCoro::Task<bool> flushTask(std::shared_ptr<StudySaveQueue> self);
     static QCoro::Task<void> closeTask(std::shared_ptr<StudySaveQueue> self);
@@ -98,6 +112,10 @@ private:
     SerialChain m_chain;
     QTimer m_retryTimer;
     int m_failures = 0;
+    // Confirmed entries removed so far, and how many of those removals the store holds.
+    quint64 m_removals = 0;
+    quint64 m_storedRemovals = 0;
+    QElapsedTimer m_sinceWrite;
     std::optional<QString> m_error;
     bool m_loaded = false;
     bool m_draining = false;

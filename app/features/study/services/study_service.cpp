@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/network/http_client.h"
+#include "core/network/path_segment.h"
 #include "features/study/services/sentence_dictation_save.h"
 
 #include <QUrl>
@@ -86,8 +87,7 @@ QCoro::Task<QString> StudyService::fetchDictationTranslation(DictationSentence s
         query.addQueryItem(QStringLiteral("articleId"),
                            QString::fromUtf8(QUrl::toPercentEncoding(sentence.articleId().value_or(QString()))));
     }
-    const QString path = QStringLiteral("/api/v1/study/sentence-dictation-translation/") +
-        QString::fromUtf8(QUrl::toPercentEncoding(*id)) + QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
+    const QString path = QStringLiteral("/api/v1/study/sentence-dictation-translation/") + pathSegment(*id) + QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
     const HttpResponse reply = co_await m_client.get(path);
     const Json* body = reply.jsonObject();
     if (body && jsonOptionalString(*body, "status") == QStringLiteral("success")) {
