@@ -3,6 +3,7 @@
 #include "core/audio/audio_urls.h"
 #include "core/platform/audio_player.h"
 #include "core/platform/platform.h"
+#include "core/ui/circular_progress_indicator.h"
 #include "core/ui/snack_bar.h"
 #include "core/input/quillavern_input_formatter.h"
 #include "core/theme/app_icons.h"
@@ -90,6 +91,54 @@ QWidget* sideways(QWidget* parent, QHBoxLayout** row)
     scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     scroll->setFixedHeight(AppTheme::em(parent, 3.0));
     return scroll;
+}
+
+QLabel* wrapped(QWidget* parent, const QString& text, TextStyle style, const QString& name)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(name);
+    setTextStyle(label, style);
+    return label;
+}
+
+QPushButton* textButton(QWidget* parent, const QString& text, const QString& name, std::optional<AppIcon> icon)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    if (icon)
+        button->setIcon(AppIcons::icon(*icon, QColor(AppColors::primary)));
+    setButtonStyle(button, ButtonStyle::text);
+    return button;
+}
+
+FullPageState fullPageState(QWidget* parent, const QString& prefix)
+{
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto* spinner = new CircularProgressIndicator(page);
+    spinner->setObjectName(prefix + QStringLiteral("Loading"));
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    QLabel* error = wrapped(page, QString(), TextStyle::body, prefix + QStringLiteral("Error"));
+    error->setAlignment(Qt::AlignCenter);
+    column->addWidget(error);
+    column->addSpacing(12);
+    auto* retry = new QPushButton(QStringLiteral("重新请求"), page);
+    retry->setObjectName(prefix + QStringLiteral("Retry"));
+    setButtonStyle(retry, ButtonStyle::outlined);
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return {page, spinner, error, retry};
+}
+
+void FullPageState::show(bool loading, const QString& errorText) const
+{
+    spinner->setVisible(loading);
+    error->setVisible(!loading);
+    retry->setVisible(!loading);
+    error->setText(errorText);
 }
 
 void playPronunciation(std::unique_ptr<AudioPlayer>& player, QWidget* anchor, const QString& url)

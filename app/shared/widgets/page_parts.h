@@ -2,9 +2,15 @@
 
 #include <QString>
 
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+
+#include <optional>
+
 #include <memory>
 
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -27,6 +33,23 @@ QLineEdit* searchField(QWidget* parent, const QString& name);
 QVBoxLayout* card(QWidget* card, double margin);
 // A row that scrolls sideways; its layout is returned through `row`.
 QWidget* sideways(QWidget* parent, QHBoxLayout** row);
+
+// A plain-text label that wraps.
+QLabel* wrapped(QWidget* parent, const QString& text, TextStyle style, const QString& name = {});
+// A text button, with an icon in the primary colour when given.
+QPushButton* textButton(QWidget* parent, const QString& text, const QString& name, std::optional<AppIcon> icon = {});
+
+// The page shown while a list loads or has failed with nothing to show: a centred spinner, or the
+// error text with an outlined "重新请求" below it. Names start with `prefix`.
+struct FullPageState {
+    QWidget* page;
+    QWidget* spinner;
+    QLabel* error;
+    QPushButton* retry;
+    // Shows the spinner while loading, else the error and the retry button.
+    void show(bool loading, const QString& errorText) const;
+};
+FullPageState fullPageState(QWidget* parent, const QString& prefix);
 
 // Stops `player` (made on first use) and plays the pronunciation at `url` on it; a failure shows
 // "无法播放发音" on the page of `anchor`.

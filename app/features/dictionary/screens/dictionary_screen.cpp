@@ -42,15 +42,6 @@ constexpr int kMaxQuery = 80;
 
 const QString kSuggestPath = QStringLiteral("/api/v1/dictionary/suggest");
 
-QLabel* wrapped(QWidget* parent, const QString& text, TextStyle style, const QString& name = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setObjectName(name);
-    setTextStyle(label, style);
-    return label;
-}
-
 // A note's HTML shown in the safe view: no script, nothing fetched, links inert.
 SafeTextView* noteView(QWidget* parent, const QString& html, const QString& name)
 {
@@ -125,7 +116,7 @@ DictionaryScreen::DictionaryScreen(QWidget* parent)
     setButtonStyle(m_messageButton, ButtonStyle::text);
     connect(m_messageButton, &QPushButton::clicked, this, &DictionaryScreen::changed);
     column->addWidget(m_messageButton);
-    m_emptyText = wrapped(body, QString(), TextStyle::body, QStringLiteral("dictionaryEmpty"));
+    m_emptyText = pageParts::wrapped(body, QString(), TextStyle::body, QStringLiteral("dictionaryEmpty"));
     m_emptyText->setAlignment(Qt::AlignCenter);
     column->addWidget(m_emptyText);
 
@@ -372,7 +363,7 @@ QWidget* DictionaryScreen::wordCard(const Json& entry)
     card->setEnabled(!m_opening);
     auto* row = new QHBoxLayout(card);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(wrapped(card, html::valueText(entry, "word"), TextStyle::subtitle, QStringLiteral("wordTitle")));
+    texts->addWidget(pageParts::wrapped(card, html::valueText(entry, "word"), TextStyle::subtitle, QStringLiteral("wordTitle")));
     auto* subtitle = new QLabel(card);
     subtitle->setObjectName(QStringLiteral("wordSubtitle"));
     setTextStyle(subtitle, TextStyle::body);
@@ -427,7 +418,7 @@ QWidget* DictionaryScreen::lectureCard(const Json& entry)
     card->setObjectName(QStringLiteral("lectureResult"));
     QVBoxLayout* column = pageParts::card(card, 1.0);
     const QString kind = dictionary::coursewareKindLabel(html::valueText(entry, "type"));
-    column->addWidget(wrapped(card, kind, TextStyle::caption, QStringLiteral("lectureKind")));
+    column->addWidget(pageParts::wrapped(card, kind, TextStyle::caption, QStringLiteral("lectureKind")));
     const QString query = m_field->text().trimmed();
     const Json* name = jsonMember(entry, "name");
     const QString title = name && !name->is_null() ? html::fragmentText(html::valueText(entry, "name")) : kind;

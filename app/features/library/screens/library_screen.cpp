@@ -31,26 +31,6 @@ namespace qv {
 
 namespace {
 
-QLabel* wrapped(QWidget* parent, const QString& text, TextStyle style, const QString& name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    setTextStyle(label, style);
-    return label;
-}
-
-QPushButton* textButton(QWidget* parent, const QString& text, const QString& name, std::optional<AppIcon> icon = {})
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    if (icon)
-        button->setIcon(AppIcons::icon(*icon, QColor(AppColors::primary)));
-    setButtonStyle(button, ButtonStyle::text);
-    return button;
-}
-
 QString tagLabel(const QString& tag)
 {
     return tag.isEmpty() ? QStringLiteral("无标签") : tag;
@@ -83,22 +63,8 @@ LibraryScreen::LibraryScreen(QWidget* parent)
     m_stack = new QStackedLayout(holder);
 
     // The full-page state: loading or failed with nothing to show.
-    m_fullPage = new QWidget(holder);
-    auto* full = new QVBoxLayout(m_fullPage);
-    full->addStretch(1);
-    m_fullSpinner = new CircularProgressIndicator(m_fullPage);
-    m_fullSpinner->setObjectName(QStringLiteral("libraryLoading"));
-    full->addWidget(m_fullSpinner, 0, Qt::AlignHCenter);
-    m_fullError = wrapped(m_fullPage, QString(), TextStyle::body, QStringLiteral("libraryError"));
-    m_fullError->setAlignment(Qt::AlignCenter);
-    full->addWidget(m_fullError);
-    full->addSpacing(12);
-    m_fullRetry = new QPushButton(QStringLiteral("重新请求"), m_fullPage);
-    m_fullRetry->setObjectName(QStringLiteral("libraryRetry"));
-    setButtonStyle(m_fullRetry, ButtonStyle::outlined);
-    full->addWidget(m_fullRetry, 0, Qt::AlignHCenter);
-    full->addStretch(1);
-    m_stack->addWidget(m_fullPage);
+    m_full = pageParts::fullPageState(holder, QStringLiteral("library"));
+    m_stack->addWidget(m_full.page);
 
     m_content = new QWidget(holder);
     auto* column = new QVBoxLayout(m_content);
@@ -125,7 +91,7 @@ LibraryScreen::LibraryScreen(QWidget* parent)
     m_tagRow = pageParts::sideways(m_content, &tagRow);
     m_tagRow->setObjectName(QStringLiteral("libraryTags"));
     body->addWidget(m_tagRow);
-    m_hideButton = textButton(m_content, QString(), QStringLiteral("libraryHideOriginal"));
+    m_hideButton = pageParts::textButton(m_content, QString(), QStringLiteral("libraryHideOriginal"));
     body->addWidget(m_hideButton, 0, Qt::AlignLeft);
     QScrollArea* scroll = plainScrollArea(m_content);
     m_list = new QWidget;
@@ -142,7 +108,7 @@ LibraryScreen::LibraryScreen(QWidget* parent)
         if (self)
             fireAndForget(self->load(), "library load");
     };
-    connect(m_fullRetry, &QPushButton::clicked, this, reload);
+    connect(m_full.retry, &QPushButton::clicked, this, reload);
     connect(m_refresh, &QPushButton::clicked, this, reload);
     connect(m_search, &QLineEdit::textChanged, this, &LibraryScreen::renderList);
     connect(m_hideButton, &QPushButton::clicked, this, [this] {
@@ -212,11 +178,8 @@ void LibraryScreen::render()
     for (const auto& list : m_items)
         empty = empty && list.empty();
     const bool fullPage = empty && (m_loading || m_error);
-    m_stack->setCurrentWidget(fullPage ? m_fullPage : m_content);
-    m_fullSpinner->setVisible(m_loading);
-    m_fullError->setVisible(!m_loading);
-    m_fullRetry->setVisible(!m_loading);
-    m_fullError->setText(m_error.value_or(QString()));
+    m_stack->setCurrentWidget(fullPage ? m_full.page : m_content);
+    m_full.show(m_loading, m_error.value_or(QString()));
 
     m_refresh->setEnabled(!m_loading);
     for (int i = 0; i < m_kindChips.size(); ++i) {
@@ -253,7 +216,7 @@ void LibraryScreen::render()
             });
             tagRow->addWidget(chip);
         }
-        auto* manage = textButton(inner, QStringLiteral("标签管理"), QStringLiteral("libraryManageTags"));
+        auto* manage = pageParts::textButton(inner, QStringLiteral("标签管理"), QStringLiteral("libraryManageTags"));
         manage->setEnabled(!m_loading);
         connect(manage, &QPushButton::clicked, this, [this] { fireAndForget(manageTags(), "library tags"); });
         tagRow->addWidget(manage);
@@ -275,7 +238,7 @@ void LibraryScreen::renderList()
         spinner->setObjectName(QStringLiteral("libraryListLoading"));
         m_listColumn->addWidget(spinner, 0, Qt::AlignHCenter);
     } else if (m_error) {
-        auto* retry = textButton(m_list, *m_error, QStringLiteral("libraryListError"));
+        auto* retry = pageParts::textButton(m_list, *m_error, QStringLiteral("libraryListError"));
         const QPointer<LibraryScreen> self(this);
         connect(retry, &QPushButton::clicked, this, [self] {
             if (self)
@@ -285,7 +248,7 @@ void LibraryScreen::renderList()
     } else {
         const std::vector<Json> shown = library::filtered(m_kind, rows(), m_selectedTag, m_search->text());
         if (shown.empty()) {
-            auto* text = wrapped(m_list, rows().empty() ? QStringLiteral("暂无收藏。") : QStringLiteral("没有匹配的记录。"),
+            auto* text = pageParts::wrapped(m_list, rows().empty() ? QStringLiteral("暂无收藏。") : QStringLiteral("没有匹配的记录。"),
                                  TextStyle::body, QStringLiteral("libraryEmpty"));
             text->setAlignment(Qt::AlignCenter);
             m_listColumn->addWidget(text);
@@ -301,7 +264,7 @@ QWidget* LibraryScreen::questionCard(const Json& item)
     auto* card = new QWidget(m_list);
     card->setObjectName(QStringLiteral("questionCard"));
     QVBoxLayout* column = pageParts::card(card, 12.0 / 14);
-    auto* question = textButton(card, QStringLiteral("问：") + html::documentText(html::valueText(item, "message")),
+    auto* question = pageParts::textButton(card, QStringLiteral("问：") + html::documentText(html::valueText(item, "message")),
                                 QStringLiteral("questionOpen"));
     question->setStyleSheet(QStringLiteral("text-align:left; text-decoration:underline; color:%1")
                                 .arg(QColor(AppColors::primary).name()));
@@ -310,11 +273,11 @@ QWidget* LibraryScreen::questionCard(const Json& item)
             [this, item] { fireAndForget(openOriginal(item, library::Saved::question), "library open"); });
     column->addWidget(question);
     column->addSpacing(8);
-    column->addWidget(wrapped(card, QStringLiteral("答：") + html::documentText(html::valueText(item, "reply")),
+    column->addWidget(pageParts::wrapped(card, QStringLiteral("答：") + html::documentText(html::valueText(item, "reply")),
                               TextStyle::body, QStringLiteral("questionReply")));
     auto* row = new QHBoxLayout;
-    row->addWidget(wrapped(card, html::valueText(item, "tag"), TextStyle::caption, QStringLiteral("questionTag")), 1);
-    auto* remove = textButton(card, QStringLiteral("删除"), QStringLiteral("itemDelete"));
+    row->addWidget(pageParts::wrapped(card, html::valueText(item, "tag"), TextStyle::caption, QStringLiteral("questionTag")), 1);
+    auto* remove = pageParts::textButton(card, QStringLiteral("删除"), QStringLiteral("itemDelete"));
     connect(remove, &QPushButton::clicked, this, [this, item] { fireAndForget(deleteItem(item), "library delete"); });
     row->addWidget(remove);
     column->addLayout(row);
@@ -350,7 +313,7 @@ QWidget* LibraryScreen::sentenceCard(const Json& item)
 
     const QString text = html::documentText(html::valueText(item, "text"));
     if (!m_hideOriginal) {
-        auto* sentence = textButton(card, text, QStringLiteral("sentenceText"));
+        auto* sentence = pageParts::textButton(card, text, QStringLiteral("sentenceText"));
         sentence->setLayoutDirection(library::isRightToLeft(text) ? Qt::RightToLeft : Qt::LeftToRight);
         sentence->setStyleSheet(QStringLiteral("text-align:%1; font-size:17pt; font-weight:500; color:%2")
                                     .arg(library::isRightToLeft(text) ? QStringLiteral("right") : QStringLiteral("left"),
@@ -369,26 +332,26 @@ QWidget* LibraryScreen::sentenceCard(const Json& item)
     }
     column->addSpacing(6);
     const QString translation = html::documentText(html::valueText(item, "chineseTranslation"));
-    column->addWidget(wrapped(card, translation.isEmpty() ? QStringLiteral("暂无翻译") : translation, TextStyle::body,
+    column->addWidget(pageParts::wrapped(card, translation.isEmpty() ? QStringLiteral("暂无翻译") : translation, TextStyle::body,
                               QStringLiteral("sentenceTranslation")));
     const QString note = html::documentText(html::valueText(item, "note"));
     if (!note.isEmpty()) {
         column->addSpacing(10);
-        column->addWidget(wrapped(card, QStringLiteral("备注"), TextStyle::caption, QStringLiteral("sentenceNoteLabel")));
-        column->addWidget(wrapped(card, note, TextStyle::body, QStringLiteral("sentenceNote")));
+        column->addWidget(pageParts::wrapped(card, QStringLiteral("备注"), TextStyle::caption, QStringLiteral("sentenceNoteLabel")));
+        column->addWidget(pageParts::wrapped(card, note, TextStyle::body, QStringLiteral("sentenceNote")));
     }
     auto* divider = new QFrame(card);
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
     auto* actions = new QHBoxLayout;
-    auto* view = textButton(card, QStringLiteral("查看原文"), QStringLiteral("sentenceOpen"), AppIcon::book);
+    auto* view = pageParts::textButton(card, QStringLiteral("查看原文"), QStringLiteral("sentenceOpen"), AppIcon::book);
     view->setEnabled(!m_opening);
     connect(view, &QPushButton::clicked, this, open);
-    auto* editButton = textButton(card, QStringLiteral("修改"), QStringLiteral("sentenceEdit"), AppIcon::edit);
+    auto* editButton = pageParts::textButton(card, QStringLiteral("修改"), QStringLiteral("sentenceEdit"), AppIcon::edit);
     connect(editButton, &QPushButton::clicked, this, [this, item] {
         fireAndForget(edit(html::valueText(item, "tag"), item), "library edit");
     });
-    auto* remove = textButton(card, QStringLiteral("删除"), QStringLiteral("itemDelete"), AppIcon::deleteForever);
+    auto* remove = pageParts::textButton(card, QStringLiteral("删除"), QStringLiteral("itemDelete"), AppIcon::deleteForever);
     connect(remove, &QPushButton::clicked, this, [this, item] { fireAndForget(deleteItem(item), "library delete"); });
     actions->addWidget(view);
     actions->addStretch(1);
@@ -416,11 +379,11 @@ QWidget* LibraryScreen::materialCard(const Json& item)
     iconLabel->setPixmap(AppIcons::pixmap(icon, QColor(AppColors::primary), 24, devicePixelRatioF()));
     row->addWidget(iconLabel);
     auto* texts = new QVBoxLayout;
-    auto* name = wrapped(line, html::documentText(html::valueText(item, "name")), TextStyle::subtitle,
+    auto* name = pageParts::wrapped(line, html::documentText(html::valueText(item, "name")), TextStyle::subtitle,
                          QStringLiteral("materialName"));
     name->setStyleSheet(QStringLiteral("color:%1; font-weight:600").arg(QColor(AppColors::primary).name()));
     texts->addWidget(name);
-    texts->addWidget(wrapped(line, materialLabel(type), TextStyle::caption, QStringLiteral("materialType")));
+    texts->addWidget(pageParts::wrapped(line, materialLabel(type), TextStyle::caption, QStringLiteral("materialType")));
     row->addLayout(texts, 1);
     auto* external = new QLabel(line);
     external->setPixmap(AppIcons::pixmap(AppIcon::arrowForward, QColor(AppColors::onSurfaceVariant), 20, devicePixelRatioF()));
@@ -430,7 +393,7 @@ QWidget* LibraryScreen::materialCard(const Json& item)
     connect(line, &QPushButton::clicked, this,
             [this, item] { fireAndForget(openOriginal(item, library::Saved::material), "library open"); });
     column->addWidget(line);
-    auto* remove = textButton(card, QStringLiteral("删除"), QStringLiteral("itemDelete"), AppIcon::deleteForever);
+    auto* remove = pageParts::textButton(card, QStringLiteral("删除"), QStringLiteral("itemDelete"), AppIcon::deleteForever);
     remove->setEnabled(!m_opening && !m_loading);
     connect(remove, &QPushButton::clicked, this, [this, item] { fireAndForget(deleteItem(item), "library delete"); });
     column->addWidget(remove, 0, Qt::AlignRight);

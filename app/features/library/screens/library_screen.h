@@ -3,6 +3,8 @@
 #include "core/json.h"
 #include "features/library/models/library_items.h"
 
+#include "shared/widgets/page_parts.h"
+
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -51,10 +53,7 @@ private:
     QWidget* materialCard(const Json& item);
 
     QStackedLayout* m_stack = nullptr;
-    QWidget* m_fullPage = nullptr;
-    QWidget* m_fullSpinner = nullptr;
-    QLabel* m_fullError = nullptr;
-    QPushButton* m_fullRetry = nullptr;
+    pageParts::FullPageState m_full{};
     QWidget* m_content = nullptr;
     QPushButton* m_refresh = nullptr;
     QList<QPushButton*> m_kindChips;

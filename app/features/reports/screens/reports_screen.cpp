@@ -37,26 +37,6 @@ namespace qv {
 
 namespace {
 
-QLabel* wrapped(QWidget* parent, const QString& text, TextStyle style, const QString& name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setObjectName(name);
-    setTextStyle(label, style);
-    return label;
-}
-
-QPushButton* textButton(QWidget* parent, const QString& text, const QString& name, std::optional<AppIcon> icon = {})
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    if (icon)
-        button->setIcon(AppIcons::icon(*icon, QColor(AppColors::primary)));
-    setButtonStyle(button, ButtonStyle::text);
-    return button;
-}
-
 bool succeeded(const HttpResponse& reply)
 {
     const Json* json = reply.jsonObject();
@@ -147,22 +127,8 @@ ReportsScreen::ReportsScreen(QWidget* parent)
     background->setChild(holder);
     m_stack = new QStackedLayout(holder);
 
-    m_fullPage = new QWidget(holder);
-    auto* full = new QVBoxLayout(m_fullPage);
-    full->addStretch(1);
-    m_fullSpinner = new CircularProgressIndicator(m_fullPage);
-    m_fullSpinner->setObjectName(QStringLiteral("reportsLoading"));
-    full->addWidget(m_fullSpinner, 0, Qt::AlignHCenter);
-    m_fullError = wrapped(m_fullPage, QString(), TextStyle::body, QStringLiteral("reportsError"));
-    m_fullError->setAlignment(Qt::AlignCenter);
-    full->addWidget(m_fullError);
-    full->addSpacing(12);
-    m_fullRetry = new QPushButton(QStringLiteral("重新请求"), m_fullPage);
-    m_fullRetry->setObjectName(QStringLiteral("reportsRetry"));
-    setButtonStyle(m_fullRetry, ButtonStyle::outlined);
-    full->addWidget(m_fullRetry, 0, Qt::AlignHCenter);
-    full->addStretch(1);
-    m_stack->addWidget(m_fullPage);
+    m_full = pageParts::fullPageState(holder, QStringLiteral("reports"));
+    m_stack->addWidget(m_full.page);
 
     m_content = new QWidget(holder);
     auto* column = new QVBoxLayout(m_content);
@@ -186,7 +152,7 @@ ReportsScreen::ReportsScreen(QWidget* parent)
     body->addLayout(m_tabBox);
     m_search = pageParts::searchField(m_content, QStringLiteral("reportsSearch"));
     body->addWidget(m_search);
-    m_showHidden = textButton(m_content, QStringLiteral("显示已隐藏的笔记"), QStringLiteral("reportsShowHidden"));
+    m_showHidden = pageParts::textButton(m_content, QStringLiteral("显示已隐藏的笔记"), QStringLiteral("reportsShowHidden"));
     body->addWidget(m_showHidden, 0, Qt::AlignLeft);
     QScrollArea* scroll = plainScrollArea(m_content);
     m_list = new QWidget;
@@ -203,7 +169,7 @@ ReportsScreen::ReportsScreen(QWidget* parent)
         if (self)
             fireAndForget(self->load(true), "notes load");
     };
-    connect(m_fullRetry, &QPushButton::clicked, this, reload);
+    connect(m_full.retry, &QPushButton::clicked, this, reload);
     connect(m_refresh, &QPushButton::clicked, this, reload);
     connect(m_search, &QLineEdit::textChanged, this, &ReportsScreen::renderList);
     connect(m_showHidden, &QPushButton::clicked, this, [this] {
@@ -289,11 +255,8 @@ void ReportsScreen::hide(const QString& id)
 
 void ReportsScreen::render()
 {
-    m_stack->setCurrentWidget(m_loading || m_error ? m_fullPage : m_content);
-    m_fullSpinner->setVisible(m_loading);
-    m_fullError->setVisible(!m_loading);
-    m_fullRetry->setVisible(!m_loading);
-    m_fullError->setText(m_error.value_or(QString()));
+    m_stack->setCurrentWidget(m_loading || m_error ? m_full.page : m_content);
+    m_full.show(m_loading, m_error.value_or(QString()));
     m_refresh->setEnabled(!m_busy);
     for (int i = 0; i < m_tabChips.size(); ++i)
         m_tabChips.at(i)->setChecked(i == m_tab);
@@ -312,14 +275,14 @@ void ReportsScreen::renderList()
     }
     const reports::Tab& tab = reports::tabs().at(size_t(m_tab));
     if (m_reports.empty()) {
-        auto* text = wrapped(m_list, tab.emptyText, TextStyle::body, QStringLiteral("reportsEmpty"));
+        auto* text = pageParts::wrapped(m_list, tab.emptyText, TextStyle::body, QStringLiteral("reportsEmpty"));
         text->setAlignment(Qt::AlignCenter);
         m_listColumn->addWidget(text);
     } else {
-        m_listColumn->addWidget(wrapped(m_list, tab.header, TextStyle::subtitle, QStringLiteral("reportsHeader")));
+        m_listColumn->addWidget(pageParts::wrapped(m_list, tab.header, TextStyle::subtitle, QStringLiteral("reportsHeader")));
         const std::vector<Json> shown = reports::shownNotes(m_reports, m_hiddenIds.at(size_t(m_tab)), m_search->text());
         if (shown.empty())
-            m_listColumn->addWidget(wrapped(m_list,
+            m_listColumn->addWidget(pageParts::wrapped(m_list,
                                             m_search->text().trimmed().isEmpty() ? QStringLiteral("当前笔记已隐藏。")
                                                                                  : QStringLiteral("没有匹配的笔记。"),
                                             TextStyle::body, QStringLiteral("reportsNoneShown")));
@@ -363,32 +326,32 @@ QWidget* ReportsScreen::card(const Json& note)
     answer->setSafeHtml(QStringLiteral("答：") + reply);
     answer->setLinkHandler([](const QUrl&) {});
     column->addWidget(answer);
-    auto* date = wrapped(card, QStringLiteral("（提交于") + reports::submissionDate(html::valueText(note, "createdAt"))
+    auto* date = pageParts::wrapped(card, QStringLiteral("（提交于") + reports::submissionDate(html::valueText(note, "createdAt"))
                                    + QStringLiteral("）"),
                          TextStyle::caption, QStringLiteral("noteDate"));
     date->setStyleSheet(QStringLiteral("font-size:12pt; color:%1").arg(QColor(AppColors::onSurfaceVariant).name()));
     column->addWidget(date);
     for (const QString& url : audio) {
-        auto* play = textButton(card, QStringLiteral("播放发音"), QStringLiteral("notePlay"), AppIcon::volumeUp);
+        auto* play = pageParts::textButton(card, QStringLiteral("播放发音"), QStringLiteral("notePlay"), AppIcon::volumeUp);
         connect(play, &QPushButton::clicked, this, [this, url] { pageParts::playPronunciation(m_player, this, url); });
         column->addWidget(play, 0, Qt::AlignLeft);
     }
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     if (m_tab == 0) {
-        auto* bookmark = textButton(card, QStringLiteral("收藏"), QStringLiteral("noteSave"), AppIcon::bookmarks);
+        auto* bookmark = pageParts::textButton(card, QStringLiteral("收藏"), QStringLiteral("noteSave"), AppIcon::bookmarks);
         bookmark->setEnabled(!m_busy);
         connect(bookmark, &QPushButton::clicked, this, [this, note] { fireAndForget(save(note), "note bookmark"); });
         actions->addWidget(bookmark);
     }
     if (m_tab == 2) {
-        auto* unlike = textButton(card, QStringLiteral("取消点赞"), QStringLiteral("noteDislike"), AppIcon::remove);
+        auto* unlike = pageParts::textButton(card, QStringLiteral("取消点赞"), QStringLiteral("noteDislike"), AppIcon::remove);
         unlike->setEnabled(!m_busy);
         connect(unlike, &QPushButton::clicked, this, [this, note] { fireAndForget(dislike(note), "note unlike"); });
         actions->addWidget(unlike);
     }
     if (m_tab != 2) {
-        auto* hideButton = textButton(card, QStringLiteral("已阅隐藏"), QStringLiteral("noteHide"), AppIcon::visibilityOff);
+        auto* hideButton = pageParts::textButton(card, QStringLiteral("已阅隐藏"), QStringLiteral("noteHide"), AppIcon::visibilityOff);
         const QString id = html::valueText(note, "_id");
         connect(hideButton, &QPushButton::clicked, this, [this, id] { hide(id); });
         actions->addWidget(hideButton);

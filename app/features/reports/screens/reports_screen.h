@@ -3,6 +3,8 @@
 #include "core/json.h"
 
 #include <QStringList>
+#include "shared/widgets/page_parts.h"
+
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -56,10 +58,7 @@ private:
     QWidget* card(const Json& note);
 
     QStackedLayout* m_stack = nullptr;
-    QWidget* m_fullPage = nullptr;
-    QWidget* m_fullSpinner = nullptr;
-    QLabel* m_fullError = nullptr;
-    QPushButton* m_fullRetry = nullptr;
+    pageParts::FullPageState m_full{};
     QWidget* m_content = nullptr;
     QPushButton* m_refresh = nullptr;
     QBoxLayout* m_tabBox = nullptr;
