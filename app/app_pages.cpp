@@ -8,16 +8,16 @@
 #include "features/auth/screens/connection_error_screen.h"
 #include "features/auth/screens/login_screen.h"
 #include "features/auth/screens/startup_screen.h"
+#include "features/dictionary/screens/dictionary_landing.h"
 #include "features/home/screens/classroom_screen.h"
 #include "features/home/screens/home_screen.h"
+#include "features/library/screens/library_landing.h"
 #include "features/listening/screens/listening_landing.h"
 #include "features/profile/screens/profile_landing.h"
 #include "features/reports/screens/reports_screen.h"
 #include "features/statistics/screens/statistics_screen.h"
 #include "features/study/screens/study_screen.h"
 #include "shared/widgets/app_shell.h"
-#include "shared/widgets/dictionary_landing.h"
-#include "shared/widgets/library_landing.h"
 #include "shared/widgets/route_error_screen.h"
 
 namespace qv {

@@ -6,6 +6,7 @@
 #include "core/routing/page_guard.h"
 #include "core/routing/router.h"
 #include "core/session.h"
+#include "core/ui/snack_bar.h"
 #include "features/study/screens/read_lecture_page.h"
 #include "features/study/services/ticket_pages.h"
 
@@ -34,6 +35,22 @@ QCoro::Task<std::optional<Json>> openTicketPage(QWidget* caller, QString session
     stop.cancel();
     Json reply = ticket.reply;
     co_return reply;
+}
+
+} // namespace qv
+
+namespace qv {
+
+QCoro::Task<void> openTicketPageOrSay(QWidget* caller, QString sessionToken, TicketPageRequest request,
+                                      QString failureText)
+{
+    const QPointer<QWidget> page(caller);
+    try {
+        co_await openTicketPage(caller, sessionToken, std::move(request));
+    } catch (...) {
+        if (page && activeAuthToken() == sessionToken)
+            showSnackBar(page, failureText);
+    }
 }
 
 } // namespace qv

@@ -33,3 +33,12 @@ struct TicketPageRequest {
 QCoro::Task<std::optional<Json>> openTicketPage(QWidget* caller, QString sessionToken, TicketPageRequest request);
 
 } // namespace qv
+
+namespace qv {
+
+// `openTicketPage`, showing `failureText` as a snack bar on `caller` when the request fails or the
+// ticket is refused (only while the caller is still shown and the session is the same).
+QCoro::Task<void> openTicketPageOrSay(QWidget* caller, QString sessionToken, TicketPageRequest request,
+                                      QString failureText);
+
+} // namespace qv

@@ -1,0 +1,113 @@
+#include "features/library/models/library_items.h"
+
+#include "core/errors.h"
+#include "core/html/note_html.h"
+#include "features/reports/models/report_notes.h"
+
+#include <QRegularExpression>
+
+namespace qv::library {
+
+const std::vector<Kind>& kinds()
+{
+    static const std::vector<Kind> table{
+        {QStringLiteral("questions"), QStringLiteral("问题"), QStringLiteral("搜索问题或答案")},
+        {QStringLiteral("sentences"), QStringLiteral("句子"), QStringLiteral("搜索原句")},
+        {QStringLiteral("materials"), QStringLiteral("文章、视频和语法"), QStringLiteral("搜索课件名称")}};
+    return table;
+}
+
+Library parseLibrary(const Json& reply)
+{
+    const Json* success = jsonMember(reply, "success");
+    if (!success || !success->is_boolean() || !success->get<bool>())
+        throw FormatError(QStringLiteral("library"));
+    Library library;
+    const Json* course = jsonMember(reply, "course");
+    if (course && !course->is_null()) {
+        if (!course->is_string())
+            throw FormatError(QStringLiteral("course"));
+        library.course = jsonString(*course);
+    }
+    for (const Kind& kind : kinds()) {
+        const Json* list = jsonMember(reply, toStd(kind.key));
+        if (!list || !list->is_array())
+            throw FormatError(kind.key);
+        std::vector<Json> items;
+        for (const Json& item : *list) {
+            if (!item.is_object())
+                throw FormatError(kind.key);
+            items.push_back(item);
+        }
+        library.items.push_back(std::move(items));
+    }
+    return library;
+}
+
+QStringList tagsOf(const std::vector<Json>& items)
+{
+    QStringList tags;
+    for (const Json& item : items) {
+        const QString tag = html::valueText(item, "tag");
+        if (!tags.contains(tag))
+            tags.append(tag);
+    }
+    return tags;
+}
+
+QString searchedText(int kind, const Json& item)
+{
+    if (kind == 0)
+        return html::documentText(html::valueText(item, "message") + QLatin1Char(' ') + html::valueText(item, "reply"));
+    return html::documentText(html::valueText(item, kind == 1 ? "text" : "name"));
+}
+
+std::vector<Json> filtered(int kind, const std::vector<Json>& items, const std::optional<QString>& tag,
+                           const QString& query)
+{
+    const QString needle = query.trimmed().toLower();
+    std::vector<Json> shown;
+    for (const Json& item : items) {
+        if (tag && html::valueText(item, "tag") != *tag)
+            continue;
+        if (!needle.isEmpty() && !searchedText(kind, item).toLower().contains(needle))
+            continue;
+        shown.push_back(item);
+    }
+    return shown;
+}
+
+std::optional<TicketRequest> ticketRequest(const Json& item, Saved saved)
+{
+    static const QStringList opened{QStringLiteral("word"),    QStringLiteral("card"),  QStringLiteral("lecture"),
+                                    QStringLiteral("article"), QStringLiteral("video"), QStringLiteral("sentence")};
+    const QString type = saved == Saved::sentence ? QStringLiteral("sentence") : html::valueText(item, "type");
+    if (!opened.contains(type))
+        return std::nullopt;
+    const std::string id = toStd(html::valueText(item, "_id"));
+    const QString article = QStringLiteral("/api/v1/article/");
+    if (saved == Saved::material)
+        return TicketRequest{article + QStringLiteral("material-ticket"), {{"moduleElementId", id}}, QStringLiteral("课件")};
+    if (saved == Saved::sentence)
+        return TicketRequest{article + QStringLiteral("sentence-ticket"), {{"sentenceId", id}}, QStringLiteral("原文")};
+    // A question opens its source as the notes page does.
+    const auto source = reports::sourceTicket(item);
+    if (!source)
+        return std::nullopt;
+    return TicketRequest{source->path, source->body, QStringLiteral("原始内容")};
+}
+
+Json changeBody(Json fields, int kind, const std::optional<QString>& course)
+{
+    fields["kind"] = toStd(kinds().at(size_t(kind)).key);
+    fields["course"] = course ? Json(toStd(*course)) : Json(nullptr);
+    return fields;
+}
+
+bool isRightToLeft(const QString& text)
+{
+    static const QRegularExpression arabic(QStringLiteral("\\A\\s*[\\x{0600}-\\x{06ff}]"));
+    return arabic.match(text).hasMatch();
+}
+
+} // namespace qv::library

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/json.h"
+#include "features/library/models/library_items.h"
+
+#include "shared/widgets/page_parts.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace qv {
+
+// "我的收藏": the questions, sentences and materials saved in the library of the current course,
+// filtered by tag and search text; tags renamed, sentences edited, items deleted, sentences
+// self-tested with the original hidden, originals opened. Every change is followed by a reload.
+class LibraryScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit LibraryScreen(QWidget* parent = nullptr);
+    ~LibraryScreen() override;
+
+    bool isLoading() const { return m_loading; }
+    bool isOpening() const { return m_opening; }
+    int kind() const { return m_kind; }
+    const std::optional<QString>& selectedTag() const { return m_selectedTag; }
+    bool hidesOriginal() const { return m_hideOriginal; }
+    const std::optional<QString>& error() const { return m_error; }
+
+    QCoro::Task<void> load();
+    QCoro::Task<void> change(Json fields);
+    QCoro::Task<void> openOriginal(Json item, library::Saved saved);
+    QCoro::Task<void> deleteItem(Json item);
+    QCoro::Task<void> edit(QString tag, std::optional<Json> item);
+    QCoro::Task<void> manageTags();
+
+private:
+    const std::vector<Json>& rows() const;
+    void setKind(int kind);
+    void render();
+    void renderList();
+    QWidget* questionCard(const Json& item);
+    QWidget* sentenceCard(const Json& item);
+    QWidget* materialCard(const Json& item);
+
+    QStackedLayout* m_stack = nullptr;
+    pageParts::FullPageState m_full{};
+    QWidget* m_content = nullptr;
+    QPushButton* m_refresh = nullptr;
+    QList<QPushButton*> m_kindChips;
+    QLineEdit* m_search = nullptr;
+    QWidget* m_tagRow = nullptr;
+    QPushButton* m_hideButton = nullptr;
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_listColumn = nullptr;
+
+    std::vector<std::vector<Json>> m_items;
+    int m_kind = 0;
+    int m_generation = 0;
+    std::optional<QString> m_selectedTag;
+    std::optional<QString> m_course;
+    std::optional<QString> m_error;
+    bool m_loading = false;
+    bool m_hideOriginal = false;
+    bool m_opening = false;
+};
+
+} // namespace qv

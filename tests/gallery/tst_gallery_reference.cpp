@@ -1,0 +1,195 @@
+// Renders the dictionary (words and notes, hostile HTML among them), the library (each kind) and
+// the notes and questions page, offscreen against the fake service, into PNG files under the build
+// tree (<build>/gallery/reference-*.png), wide and narrow. The app has one light theme whatever the
+// system's appearance: the "dark" captures start the app on a system with a dark palette and show
+// that the pages keep their own colours.
+#include "app_pages.h"
+#include "core/config.h"
+#include "core/json.h"
+#include "core/network/http_client.h"
+#include "core/providers/providers.h"
+#include "core/routes.h"
+#include "core/routing/navigator.h"
+#include "core/routing/router.h"
+#include "core/session.h"
+#include "core/theme/app_theme.h"
+#include "features/auth/providers/auth_provider.h"
+#include "features/dictionary/screens/dictionary_screen.h"
+#include "features/library/screens/library_screen.h"
+#include "features/reports/screens/reports_screen.h"
+#include "gallery/reference_samples.h"
+#include "support/fake_service.h"
+#include "support/memory_platform.h"
+#include "support/run_task.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const QString kEmail = QStringLiteral("lin@example.com");
+const QString kPassword = QStringLiteral("gallery-password");
+
+Json userJson()
+{
+    return {{"id", "6650a1c2e4b0f3a9d1c2e301"}, {"email", toStd(kEmail)}, {"nickName", "小林同学"},
+            {"firstName", "小林"}, {"lastName", "王"}};
+}
+
+QDir buildDirectory()
+{
+    QDir dir(QCoreApplication::applicationDirPath());
+    do {
+        if (dir.exists(QStringLiteral("CMakeCache.txt")))
+            return dir;
+    } while (dir.cdUp());
+    return QDir(QCoreApplication::applicationDirPath());
+}
+
+QPalette darkSystemPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+    p.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    p.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+    p.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    p.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
+    p.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+    return p;
+}
+
+struct App {
+    MemoryPlatform platform;
+    FakeService service;
+    ProviderContainer container;
+    std::unique_ptr<Router> router;
+
+    explicit App(QSize size)
+    {
+        service.on("POST", QStringLiteral("/api/v1/auth/login"),
+                   FakeReply::json({{"token", "gallery-token"}, {"expiresAt", "2030-01-01T00:00:00.000Z"}, {"user", userJson()}}));
+        service.on("GET", QStringLiteral("/api/v1/auth/me"), FakeReply::json({{"success", true}, {"user", userJson()}}));
+        service.on("GET", QStringLiteral("/api/v1/study/keyboard-settings"),
+                   FakeReply::json({{"status", "success"}, {"showKeyboard", true}, {"showKeyboardAtTheEnd", false},
+                                    {"hideAnswerFeedBack", false}, {"isInChina", true}}));
+        service.on("GET", QStringLiteral("/api/v1/dictionary/language"), FakeReply::json({{"language", "German"}}));
+        service.on("GET", QStringLiteral("/api/v1/dictionary/suggest"), [](const FakeRequest& r) {
+            return FakeReply::json(r.query.queryItemValue(QStringLiteral("mode")) == QLatin1String("notes") ? sampleNotes() : sampleWords());
+        });
+        service.on("GET", QStringLiteral("/api/v1/library"), FakeReply::json(savedLibrary()));
+        service.on("GET", QStringLiteral("/api/v1/library/public-notes"), FakeReply::json(publicNotes()));
+        mutableConfig().baseUrl = service.baseUrl();
+        ApiClient::resetForTests();
+        ProviderContainer::setAppContainer(&container);
+        router = std::make_unique<Router>(container, appPages(container));
+        router->view()->resize(size);
+        router->view()->show();
+    }
+    ~App()
+    {
+        router.reset();
+        ProviderContainer::setAppContainer(nullptr);
+        ApiClient::resetForTests();
+        setActiveAuthToken(QString());
+        setActiveUserId(QString());
+    }
+
+    AuthNotifier& auth() { return *container.read(authProvider); }
+
+    template <class T> T* shown() const
+    {
+        for (T* widget : router->view()->findChildren<T*>()) {
+            if (widget->isVisible() && !Navigator::isRemoved(widget))
+                return widget;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+class ReferenceGalleryTest : public QObject {
+    Q_OBJECT
+
+    QDir m_gallery;
+
+    void save(const App& app, const QString& name)
+    {
+        QTest::qWait(150);
+        const QString path = m_gallery.filePath(QStringLiteral("reference-%1.png").arg(name));
+        QVERIFY2(app.router->view()->grab().toImage().save(path), qPrintable(QStringLiteral("cannot write ") + path));
+        QVERIFY(QFileInfo(path).size() > 0);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
+                 "no font for Chinese text: install fonts-noto-cjk (scripts/setup does)");
+        m_gallery = buildDirectory();
+        QVERIFY(m_gallery.mkpath(QStringLiteral("gallery")));
+        QVERIFY(m_gallery.cd(QStringLiteral("gallery")));
+    }
+
+    void init() { resetConfig(); }
+
+    void pages_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("light-wide") << false << QSize(1200, 800);
+        QTest::newRow("light-narrow") << false << QSize(520, 900);
+        QTest::newRow("dark-wide") << true << QSize(1200, 800);
+        QTest::newRow("dark-narrow") << true << QSize(520, 900);
+    }
+
+    void pages()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const QString variant = QString::fromLatin1(QTest::currentDataTag());
+        QApplication::setPalette(dark ? darkSystemPalette() : QPalette());
+        AppTheme::apply(*qApp);
+
+        App app(size);
+        QVERIFY(runTask(app.auth().initialize()).finished);
+        QVERIFY(runTask(app.auth().login(kEmail, kPassword, false, false)).finished);
+        QTRY_COMPARE(app.router->location(), QStringLiteral("/"));
+
+        app.router->go(routes::dictionary);
+        DictionaryScreen* dictionary = nullptr;
+        QTRY_VERIFY((dictionary = app.shown<DictionaryScreen>()) != nullptr);
+        dictionary->findChild<QLineEdit*>(QStringLiteral("dictionaryField"))->setText(QStringLiteral("Haus"));
+        QTRY_VERIFY(!dictionary->isLoading() && !dictionary->results().empty());
+        save(app, variant + QStringLiteral("-dictionary-words"));
+        dictionary->switchMode(QStringLiteral("notes"));
+        QTRY_VERIFY(!dictionary->isLoading() && !dictionary->results().empty());
+        save(app, variant + QStringLiteral("-dictionary-notes"));
+
+        app.router->go(routes::library);
+        LibraryScreen* saved = nullptr;
+        QTRY_VERIFY((saved = app.shown<LibraryScreen>()) && !saved->isLoading());
+        save(app, variant + QStringLiteral("-library-questions"));
+        for (const char* kind : {"sentences", "materials"}) {
+            saved->findChild<QPushButton*>(QStringLiteral("kind_") + QLatin1String(kind))->click();
+            save(app, variant + QStringLiteral("-library-") + QLatin1String(kind));
+        }
+
+        app.router->go(routes::reports);
+        ReportsScreen* reports = nullptr;
+        QTRY_VERIFY((reports = app.shown<ReportsScreen>()) && !reports->isLoading());
+        save(app, variant + QStringLiteral("-notes"));
+    }
+};
+
+QTEST_MAIN(ReferenceGalleryTest)
+#include "tst_gallery_reference.moc"
