@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "core/json.h"
 #include "core/network/http_client.h"
+#include "core/platform/platform.h"
 #include "core/routing/navigator.h"
 #include "core/routing/router.h"
 #include "core/session.h"
@@ -17,15 +18,21 @@
 #include "features/study/screens/new_card_preview.h"
 #include "features/study/screens/study_screen.h"
 #include "support/fake_service.h"
+#include "support/file_secure_store.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
 #include "support/test_ground.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+#include <algorithm>
+#include <vector>
 
 using namespace qv;
 using namespace qv::test;
@@ -46,7 +53,7 @@ QString cardId(int n)
 QString wordOf(int n)
 {
     static const QStringList words{u"Haus"_s, u"Baum"_s, u"Stadt"_s, u"Fenster"_s};
-    return words.at(n - 1);
+    return n <= words.size() ? words.at(n - 1) : u"Wort%1"_s.arg(n);
 }
 
 Json card(int n)
@@ -69,6 +76,7 @@ struct Day {
     QStringList reviews;       // card ids of the confirmed review results
     int batchEnds = 0;
     int seconds = 0;
+    int batchSize = 3;
 
     Day()
     {
@@ -139,8 +147,8 @@ struct Day {
         switch (nextTask++) {
         case 0: {
             Json cards = Json::array();
-            for (int n = 1; n <= 3; ++n)
-                cards.push_back(card(n));
+            for (int n = 1; n <= batchSize; ++n)
+                cards.push_back(card(batchSize == 3 ? n : 100 + n));
             return FakeReply::json({{"status", "success"},
                                     {"type", "new_flashcards"},
                                     {"task", {{"_id", toStd(kTaskId)}, {"type", "new_flashcards"}}},
@@ -195,7 +203,7 @@ struct App {
 // The number of the sample card with this id.
 int cardNumber(const std::optional<QString>& id)
 {
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = 1; n <= 200; ++n) {
         if (id == cardId(n))
             return n;
     }
@@ -382,6 +390,65 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(day->newCards, answered);
         QCOMPARE(QSet<QString>(day->operations.begin(), day->operations.end()).size(), 2);
+    }
+
+    // The client's cost of one card: the answer checked, graded and stored, and the next card shown,
+    // with the service on loopback. Printed as the median over a batch; bounded loosely so that a
+    // busy machine cannot fail it.
+    void clientCostPerCard_data()
+    {
+        QTest::addColumn<bool>("durableStore");
+        QTest::newRow("in-memory secure store") << false;
+        QTest::newRow("file-backed durable store") << true;
+    }
+    void clientCostPerCard()
+    {
+        QFETCH(bool, durableStore);
+        startDay();
+        day->batchSize = 40;
+        QTemporaryDir storeDir;
+        if (durableStore) {
+            const QString dir = storeDir.path();
+            Platform::registerSecureStore([dir] { return std::make_unique<FileSecureStore>(dir); });
+        }
+        App app;
+        resultOf(app.container.read(authProvider)->login(u"lin@example.com"_s, u"pw"_s, false, false));
+        QTRY_VERIFY(app.shown<HomeScreen>());
+        app.router->go(routes::study);
+        std::vector<double> costs;
+        for (int i = 0; i < day->batchSize; ++i) {
+            NewCardPreview* screen = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((screen = app.cardScreen()) && screen->currentCard() && !screen->locked(), 10000);
+            auto* field = screen->findChild<QLineEdit*>(u"answer"_s);
+            auto* primary = screen->findChild<QPushButton*>(u"primary"_s);
+            const QString answer = wordOf(cardNumber(screen->currentCard()->id()));
+            const quint64 generation = screen->cardGeneration();
+            QElapsedTimer timer;
+            timer.start();
+            field->setText(answer);
+            primary->click(); // check
+            if (!screen->correct())
+                QFAIL("the answer was not taken as right");
+            primary->click(); // store, then the next card
+            while (screen->cardGeneration() == generation && timer.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            costs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            if (i + 1 < day->batchSize)
+                QVERIFY(screen->currentCard());
+        }
+        std::sort(costs.begin(), costs.end());
+        const double median = costs[costs.size() / 2];
+        qInfo().noquote() << QStringLiteral("client cost per card (%1): median %2 ms, min %3 ms, max %4 ms")
+                                 .arg(durableStore ? u"file-backed store"_s : u"in-memory store"_s)
+                                 .arg(median, 0, 'f', 2)
+                                 .arg(costs.front(), 0, 'f', 2)
+                                 .arg(costs.back(), 0, 'f', 2);
+#if !defined(__SANITIZE_ADDRESS__)
+        // The sanitizers' slow-down says nothing about the client's cost.
+        if (!durableStore)
+            QVERIFY2(median < 20.0, "one card costs the client far more than it should");
+#endif
+        QTRY_COMPARE_WITH_TIMEOUT(day->newCards.size(), day->batchSize, 15000);
     }
 };
 
