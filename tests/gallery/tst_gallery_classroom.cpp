@@ -17,6 +17,7 @@
 #include "features/home/screens/home_screen.h"
 #include "features/study/providers/study_providers.h"
 #include "features/home/home_session.h"
+#include "support/gallery_support.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
@@ -47,27 +48,7 @@ using namespace qv::test;
 
 namespace {
 
-QDir buildDirectory()
-{
-    QDir dir(QCoreApplication::applicationDirPath());
-    do {
-        if (dir.exists(QStringLiteral("CMakeCache.txt")))
-            return dir;
-    } while (dir.cdUp());
-    return QDir(QCoreApplication::applicationDirPath());
-}
 
-QPalette darkSystemPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
-    p.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
-    p.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
-    p.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
-    p.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
-    p.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-    return p;
-}
 
 // A drawn picture of initials: no photo of anybody.
 QByteArray initialsPicture(const QString& initials, QColor colour)

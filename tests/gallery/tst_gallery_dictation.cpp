@@ -10,6 +10,7 @@
 #include "features/study/models/study_task.h"
 #include "features/study/screens/dictation_answer_field.h"
 #include "features/study/screens/sentence_dictation_preview.h"
+#include "support/gallery_support.h"
 #include "support/fake_audio_player.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
@@ -28,15 +29,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QDir buildDirectory()
-{
-    QDir dir(QCoreApplication::applicationDirPath());
-    do {
-        if (dir.exists(QStringLiteral("CMakeCache.txt")))
-            return dir;
-    } while (dir.cdUp());
-    return QDir(QCoreApplication::applicationDirPath());
-}
 
 // A task of one sentence from 4.0 s in its recording.
 std::shared_ptr<const SentenceDictationTask> taskOf(const char* language, const QString& sentence, bool review,

@@ -11,6 +11,7 @@
 #include "features/study/screens/conjugation_form.h"
 #include "features/study/screens/new_card_preview_view.h"
 
+#include "support/gallery_support.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -22,20 +23,11 @@
 #include <QtTest>
 
 using namespace qv;
+using namespace qv::test;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The build tree: the nearest directory above the test program that holds CMakeCache.txt.
-QDir buildDirectory()
-{
-    QDir dir(QCoreApplication::applicationDirPath());
-    do {
-        if (dir.exists(u"CMakeCache.txt"_s))
-            return dir;
-    } while (dir.cdUp());
-    return QDir(QCoreApplication::applicationDirPath());
-}
 
 // The demo service's batch with one card of every kind.
 QList<Flashcard> everyKind()

@@ -21,6 +21,7 @@
 #include "features/listening/screens/playlist_screen.h"
 #include "shared/widgets/app_shell.h"
 #include "shared/widgets/player_navigation_color.h"
+#include "support/gallery_support.h"
 #include "support/fake_audio_player.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
@@ -51,27 +52,7 @@ Json userJson()
             {"firstName", "小林"}, {"lastName", "王"}};
 }
 
-QDir buildDirectory()
-{
-    QDir dir(QCoreApplication::applicationDirPath());
-    do {
-        if (dir.exists(QStringLiteral("CMakeCache.txt")))
-            return dir;
-    } while (dir.cdUp());
-    return QDir(QCoreApplication::applicationDirPath());
-}
 
-QPalette darkSystemPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
-    p.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
-    p.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
-    p.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
-    p.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
-    p.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-    return p;
-}
 
 // A cover of the sample list: a calm gradient with a circle.
 QByteArray coverPng()

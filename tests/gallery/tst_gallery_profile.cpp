@@ -19,6 +19,7 @@
 #include "features/profile/screens/profile_landing.h"
 #include "features/profile/screens/settings_screen.h"
 #include "shared/widgets/app_shell.h"
+#include "support/gallery_support.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
@@ -51,15 +52,6 @@ Json userJson()
             {"firstName", "小林"}, {"lastName", "王"}};
 }
 
-QDir buildDirectory()
-{
-    QDir dir(QCoreApplication::applicationDirPath());
-    do {
-        if (dir.exists(QStringLiteral("CMakeCache.txt")))
-            return dir;
-    } while (dir.cdUp());
-    return QDir(QCoreApplication::applicationDirPath());
-}
 
 QByteArray avatarPicture()
 {
@@ -80,17 +72,6 @@ QByteArray avatarPicture()
     return bytes;
 }
 
-QPalette darkSystemPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
-    p.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
-    p.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
-    p.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
-    p.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
-    p.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-    return p;
-}
 
 struct App {
     MemoryPlatform platform;

@@ -8,6 +8,7 @@
 #include "features/study/screens/media_review_screen.h"
 #include "features/study/screens/read_lecture_screen.h"
 #include "features/study/screens/web_postpone_dialog.h"
+#include "support/gallery_support.h"
 #include "support/page_test_environment.h"
 
 #include <QApplication>
@@ -23,15 +24,6 @@ using namespace qv::test;
 
 namespace {
 
-QDir buildDirectory()
-{
-    QDir dir(QCoreApplication::applicationDirPath());
-    do {
-        if (dir.exists(QStringLiteral("CMakeCache.txt")))
-            return dir;
-    } while (dir.cdUp());
-    return QDir(QCoreApplication::applicationDirPath());
-}
 
 Json task(const char* type)
 {

@@ -9,6 +9,7 @@
 #include "features/profile/screens/learning_records_screen.h"
 #include "features/profile/screens/payment_records_screen.h"
 #include "features/profile/screens/records_graph.h"
+#include "support/gallery_support.h"
 #include "support/fake_audio_player.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
@@ -27,27 +28,7 @@ using namespace qv::test;
 
 namespace {
 
-QDir buildDirectory()
-{
-    QDir dir(QCoreApplication::applicationDirPath());
-    do {
-        if (dir.exists(QStringLiteral("CMakeCache.txt")))
-            return dir;
-    } while (dir.cdUp());
-    return QDir(QCoreApplication::applicationDirPath());
-}
 
-QPalette darkSystemPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
-    p.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
-    p.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
-    p.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
-    p.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
-    p.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-    return p;
-}
 
 Json ok(Json body)
 {

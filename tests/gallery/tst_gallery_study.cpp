@@ -7,6 +7,7 @@
 #include "features/study/screens/study_status_page.h"
 #include "shared/widgets/app_background.h"
 
+#include "support/gallery_support.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -17,28 +18,11 @@
 #include <memory>
 
 using namespace qv;
+using namespace qv::test;
 
 namespace {
 
-QDir buildDirectory()
-{
-    QDir dir(QCoreApplication::applicationDirPath());
-    do {
-        if (dir.exists(QStringLiteral("CMakeCache.txt")))
-            return dir;
-    } while (dir.cdUp());
-    return QDir(QCoreApplication::applicationDirPath());
-}
 
-QPalette darkSystemPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
-    palette.setColor(QPalette::WindowText, Qt::white);
-    palette.setColor(QPalette::Base, QColor(0x30, 0x30, 0x30));
-    palette.setColor(QPalette::Text, Qt::white);
-    return palette;
-}
 
 } // namespace
 

@@ -20,6 +20,7 @@
 #include "features/auth/screens/registration_screen.h"
 #include "features/home/screens/study_entry_dialog.h"
 #include "shared/widgets/app_shell.h"
+#include "support/gallery_support.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
@@ -51,16 +52,6 @@ Json userJson()
             {"firstName", "小林"}, {"lastName", "王"}};
 }
 
-// The build tree: the nearest directory above the test program that holds CMakeCache.txt.
-QDir buildDirectory()
-{
-    QDir dir(QCoreApplication::applicationDirPath());
-    do {
-        if (dir.exists(QStringLiteral("CMakeCache.txt")))
-            return dir;
-    } while (dir.cdUp());
-    return QDir(QCoreApplication::applicationDirPath());
-}
 
 bool hasSeveralColours(const QImage& image)
 {

@@ -5,6 +5,7 @@
 #include "features/study/screens/read_lecture_page.h"
 #include "features/study/screens/read_lecture_player.h"
 #include "platform/web_engine_view.h"
+#include "support/gallery_support.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
@@ -20,16 +21,6 @@ using namespace qv::test;
 
 namespace {
 
-// The build tree: the nearest directory above the test program that holds CMakeCache.txt.
-QDir buildDirectory()
-{
-    QDir dir(QCoreApplication::applicationDirPath());
-    do {
-        if (dir.exists(QStringLiteral("CMakeCache.txt")))
-            return dir;
-    } while (dir.cdUp());
-    return QDir(QCoreApplication::applicationDirPath());
-}
 
 QByteArray demoPage(const QString& name)
 {
