@@ -2,7 +2,7 @@
 // the study outbox and the pending dictation result. The first byte picks the record.
 #include "fuzz_support.h"
 
-#include "core/storage/offline_identity.h"
+#include "features/auth/services/offline_identity.h"
 #include "core/storage/remembered_login.h"
 #include "features/study/services/sentence_dictation_save.h"
 #include "features/study/services/study_save_queue.h"
