@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The specification's Control key; Command is Qt's Control modifier.
+// The physical Control key (Qt's Meta modifier on macOS); Command is Qt's Control modifier.
 constexpr Qt::KeyboardModifier kControl = Qt::MetaModifier;
 
 std::shared_ptr<const NewFlashcardsTask> tasks(const Json& card)
