@@ -13,6 +13,7 @@
 #include "support/run_task.h"
 #include "signed_in_study.h"
 
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -244,11 +245,13 @@ private Q_SLOTS:
         QCOMPARE(requestedIds[0], Json({id(2), id(3), id(4), id(5), id(6)}));
 
         QStringList shown;
-        QSet<NewCardPreview*> screens;
+        // Earlier screens are deleted, and a new one may reuse an old address: the guarded
+        // pointers of deleted screens are null, so only a screen still alive can match.
+        QList<QPointer<NewCardPreview>> screens;
         while (taskLoads == loadsBefore) {
             NewCardPreview* card = batch.cardScreen();
             QVERIFY(card && !screens.contains(card));
-            screens.insert(card);
+            screens << card;
             QCOMPARE(card->duration(), batch.duration());
             shown << *card->currentCard()->id();
             QTRY_VERIFY(!card->locked());

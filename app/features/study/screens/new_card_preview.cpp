@@ -823,6 +823,7 @@ void NewCardPreview::buildView()
         if (m_in.resumeDictation && !locked() && !m_skipping)
             m_in.resumeDictation();
     });
+    connect(m_view, &NewCardPreviewView::actionRequested, this, &NewCardPreview::runAction);
     connect(m_view, &NewCardPreviewView::darkToggled, this, [this](bool dark) {
         m_dark = dark;
         if (m_in.onDark)
@@ -830,9 +831,31 @@ void NewCardPreview::buildView()
     });
 }
 
+void NewCardPreview::addAction(const QString& name, CardAction action)
+{
+    m_actions[name] = std::move(action);
+    render();
+}
+
+bool NewCardPreview::actionEnabled(const QString& name) const
+{
+    const auto found = m_actions.find(name);
+    return found != m_actions.end() && found->second.enabled && found->second.enabled();
+}
+
+void NewCardPreview::runAction(const QString& name)
+{
+    if (m_disposed || !actionEnabled(name))
+        return;
+    // Copied: the action may replace itself.
+    const std::function<void()> run = m_actions[name].run;
+    if (run)
+        run();
+}
+
 void NewCardPreview::render()
 {
-    if (m_disposed)
+    if (m_disposed || !m_view)
         return;
     m_shownHealth = healthUiState();
     const Flashcard* card = currentCard();
@@ -883,6 +906,10 @@ void NewCardPreview::render()
     const FlashcardStatusLine line = statusLine();
     state.statusText = line.visible ? line.text : QString();
     state.showReconnect = line.visible && line.reconnect;
+    for (const auto& [name, action] : m_actions) {
+        if (action.enabled && action.enabled())
+            state.enabledActions.insert(name);
+    }
     m_view->render(state);
     Q_EMIT stateChanged();
 }

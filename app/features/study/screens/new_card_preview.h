@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -129,6 +130,20 @@ public:
     // Shows a snack bar for 4 s while the screen is shown.
     void notify(const QString& text);
 
+    // The page's named buttons beyond the answer (see NewCardPreviewView::actionRequested): a
+    // feature offers one with the test of when it is enabled and what a press does. A press is
+    // run only while the test holds.
+    struct CardAction {
+        std::function<bool()> enabled;
+        std::function<void()> run;
+    };
+    void addAction(const QString& name, CardAction action);
+    bool actionEnabled(const QString& name) const;
+    // Presses a named button as the view would.
+    void runAction(const QString& name);
+    // Shows the state again (a feature's own state changed).
+    void refresh() { render(); }
+
 Q_SIGNALS:
     // After every state change that the view shows.
     void stateChanged();
@@ -228,6 +243,7 @@ private:
     NewCardPreviewView* m_view = nullptr;
     FlashcardKeyFilter* m_keys = nullptr;
     QPushButton* m_primary = nullptr;
+    std::map<QString, CardAction> m_actions;
 };
 
 } // namespace qv

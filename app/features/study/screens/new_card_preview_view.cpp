@@ -220,10 +220,10 @@ void NewCardPreviewView::buildCard()
     m_panelLayout = new QVBoxLayout(m_panel);
     m_panelLayout->setSpacing(12);
 
-    // The AI launcher comes with the AI tutor; until then it is shown and inert.
     m_aiLauncher = new QPushButton(u"AI"_s, m_panel);
     m_aiLauncher->setObjectName(u"aiLauncher"_s);
     m_aiLauncher->setEnabled(false);
+    connect(m_aiLauncher, &QPushButton::clicked, this, [this] { Q_EMIT actionRequested(u"aiLauncher"_s); });
     m_aiLauncher->setFixedSize(48, 48);
     m_aiLauncher->setStyleSheet(u"QPushButton { border-radius:24px; border:2px solid #5099A7; background:#E6F4F6;"
                                 u" color:#5099A7; font-weight:700; padding:0; }"_s);
@@ -234,13 +234,14 @@ void NewCardPreviewView::buildCard()
     questionRow->setContentsMargins(0, 0, 0, 0);
     m_question = new StudyQuestionView(m_questionRow);
     questionRow->addWidget(m_question, 1);
-    // Card audio comes with its own part of the screen; the button waits for it.
     m_questionSpeaker = new QPushButton(m_questionRow);
     m_questionSpeaker->setObjectName(u"questionSpeaker"_s);
     m_questionSpeaker->setToolTip(u"播放音频"_s);
     m_questionSpeaker->setIcon(AppIcons::icon(AppIcon::headphones, QColor(AppColors::primary)));
     m_questionSpeaker->setFlat(true);
     m_questionSpeaker->setEnabled(false);
+    connect(m_questionSpeaker, &QPushButton::clicked, this,
+            [this] { Q_EMIT actionRequested(u"questionSpeaker"_s); });
     questionRow->addWidget(m_questionSpeaker, 0, Qt::AlignVCenter);
     m_panelLayout->addWidget(m_questionRow);
 
@@ -417,6 +418,7 @@ void NewCardPreviewView::renderCard()
     setSheet(m_resume, buttonSheet(p.greyButton, p.greyButtonText));
 
     m_aiLauncher->setVisible(card->id().has_value());
+    m_aiLauncher->setEnabled(s.enabledActions.contains(u"aiLauncher"_s));
 
     // The question.
     QString questionText;
@@ -437,6 +439,7 @@ void NewCardPreviewView::renderCard()
         m_question->setCardQuestion(questionText, p.text, s.dark, isWideNow, html);
     }
     m_questionSpeaker->setVisible(answers::listening(card));
+    m_questionSpeaker->setEnabled(s.enabledActions.contains(u"questionSpeaker"_s));
 
     renderInput();
 
@@ -633,13 +636,14 @@ void NewCardPreviewView::renderFeedback()
             line->setStyleSheet(u"color:%1; font-size:18px"_s.arg(colour.name()));
             rowLayout->addWidget(line, 1);
             if (answers::wordFormFeedbackAudio(card)) {
-                // The word form's audio comes with the card audio; the button waits for it.
                 auto* speaker = new QToolButton(row);
                 speaker->setObjectName(u"feedbackSpeaker"_s);
                 speaker->setToolTip(u"播放正确答案"_s);
                 speaker->setIcon(AppIcons::icon(AppIcon::headphones, colour));
                 speaker->setAutoRaise(true);
-                speaker->setEnabled(false);
+                speaker->setEnabled(s.enabledActions.contains(u"feedbackSpeaker"_s));
+                connect(speaker, &QToolButton::clicked, this,
+                        [this] { Q_EMIT actionRequested(u"feedbackSpeaker"_s); });
                 rowLayout->addWidget(speaker);
             }
             rowLayout->addStretch();
@@ -689,6 +693,7 @@ QPushButton* NewCardPreviewView::addButton(QVBoxLayout* layout, const QString& t
     auto* button = new QPushButton(text, m_tail);
     button->setObjectName(name);
     button->setEnabled(enabled);
+    connect(button, &QPushButton::clicked, this, [this, name] { Q_EMIT actionRequested(name); });
     button->setStyleSheet(buttonSheet(background, foreground));
     layout->addWidget(button);
     return button;
@@ -702,12 +707,13 @@ void NewCardPreviewView::renderTail()
     clearLayout(m_tail);
     auto* layout = static_cast<QVBoxLayout*>(m_tail->layout());
     const QColor ordinary(AppColors::primary);
-    // The buttons whose features come later are laid out here and stay disabled until then.
+    // A named button is enabled only while the screen offers its action.
+    const auto offered = [&s](const QString& name) { return s.enabledActions.contains(name); };
     if (s.answered) {
         const std::optional<StudyWord> record = card->word();
         if (record) {
             const bool amber = irregularGermanVerb(*record);
-            addButton(layout, u"显示"_s + s.word->word().value_or(QString()), u"wordInfo"_s, false,
+            addButton(layout, u"显示"_s + s.word->word().value_or(QString()), u"wordInfo"_s, offered(u"wordInfo"_s),
                       amber ? p.amber : ordinary, amber ? QColor(Qt::black) : QColor(Qt::white));
         }
         if (!s.correct) {
@@ -715,24 +721,24 @@ void NewCardPreviewView::renderTail()
                                       p.greyButton, p.greyButtonText);
             connect(restart, &QPushButton::clicked, this, &NewCardPreviewView::restartRequested);
         }
-        addButton(layout, s.openingOriginal ? u"正在打开……"_s : u"显示原文"_s, u"showOriginal"_s, false, ordinary,
+        addButton(layout, s.openingOriginal ? u"正在打开……"_s : u"显示原文"_s, u"showOriginal"_s, offered(u"showOriginal"_s), ordinary,
                   Qt::white);
-        addButton(layout, u"太简单了，42天后再问我吧"_s, u"postpone42"_s, false, p.warningButton, p.warningButtonText);
-        addButton(layout, u"太简单了，别再问我了"_s, u"mastered"_s, false, p.warningButton, p.warningButtonText);
+        addButton(layout, u"太简单了，42天后再问我吧"_s, u"postpone42"_s, offered(u"postpone42"_s), p.warningButton, p.warningButtonText);
+        addButton(layout, u"太简单了，别再问我了"_s, u"mastered"_s, offered(u"mastered"_s), p.warningButton, p.warningButtonText);
     }
     if (card->id())
-        addButton(layout, u"人工问答、报错或记笔记"_s, u"cardReport"_s, false, ordinary, Qt::white);
+        addButton(layout, u"人工问答、报错或记笔记"_s, u"cardReport"_s, offered(u"cardReport"_s), ordinary, Qt::white);
     if (s.answered && answers::languageIs(card, "English") && card->word() && card->id()) {
         const bool phrase = card->word()->partOfSpeech() == u"phrase"_s;
-        addButton(layout, phrase ? u"跳过该短语的所有卡片"_s : u"跳过该单词的所有卡片"_s, u"skipWordCards"_s, false,
+        addButton(layout, phrase ? u"跳过该短语的所有卡片"_s : u"跳过该单词的所有卡片"_s, u"skipWordCards"_s, offered(u"skipWordCards"_s),
                   p.wrong, Qt::white);
     }
     if (s.review && s.manage) {
-        addButton(layout, u"推迟此类卡片"_s, u"postponeType"_s, false, p.greyButton, p.greyButtonText);
-        addButton(layout, u"选择复习卡片类型"_s, u"chooseReviewType"_s, false, p.greyButton, p.greyButtonText);
+        addButton(layout, u"推迟此类卡片"_s, u"postponeType"_s, offered(u"postponeType"_s), p.greyButton, p.greyButtonText);
+        addButton(layout, u"选择复习卡片类型"_s, u"chooseReviewType"_s, offered(u"chooseReviewType"_s), p.greyButton, p.greyButtonText);
     }
     if (s.previousCard)
-        addButton(layout, u"上一张卡片"_s, u"previousCard"_s, false, p.greyButton, p.greyButtonText);
+        addButton(layout, u"上一张卡片"_s, u"previousCard"_s, offered(u"previousCard"_s), p.greyButton, p.greyButtonText);
     if (s.showKeyboardAtTheEnd) {
         if (QWidget* keyboard = keyboardFor()) {
             keyboard->setParent(m_tail);

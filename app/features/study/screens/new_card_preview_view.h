@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -81,6 +82,10 @@ struct FlashcardViewState {
     bool showKeyboard = false;
     bool showKeyboardAtTheEnd = true;
 
+    // The named buttons beyond the answer (the tail, the speakers, the AI launcher) that are
+    // enabled now; a press on one is reported by actionRequested(name).
+    QSet<QString> enabledActions;
+
     // The status line and whether it offers "重新连接".
     QString statusText;
     bool showReconnect = false;
@@ -136,6 +141,10 @@ Q_SIGNALS:
     void reconnectRequested();
     void retryBatchEndRequested();
     void resumeDictationRequested();
+    // A named button beyond the answer was pressed (its object name: "wordInfo", "showOriginal",
+    // "postpone42", "mastered", "cardReport", "skipWordCards", "postponeType", "chooseReviewType",
+    // "previousCard", "aiLauncher", "questionSpeaker", "feedbackSpeaker").
+    void actionRequested(const QString& name);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
