@@ -1,6 +1,8 @@
 #include "features/study/screens/flashcard_key_filter.h"
 
 #include "features/study/answers/card_kinds.h"
+#include "features/study/screens/card_notes_panel.h"
+#include "features/study/screens/card_panels.h"
 #include "features/study/screens/new_card_preview.h"
 #include "features/study/screens/new_card_preview_view.h"
 
@@ -70,6 +72,10 @@ FlashcardKeyState FlashcardKeyFilter::state() const
     const NewCardPreviewView* view = screen->view();
     const Flashcard* card = screen->currentCard();
     s.reachable = true;
+    if (const CardPanels* panels = screen->panels()) {
+        s.notesFocused = panels->notesPanel() && panels->notesPanel()->focused();
+        s.notesCopyable = panels->notesCopyable();
+    }
     s.hasTask = bool(screen->inputs().task) || bool(screen->inputs().reviewTask);
     s.hasCard = card != nullptr;
     s.choiceCard = answers::multiCard(card);
@@ -205,8 +211,11 @@ void FlashcardKeyFilter::run(const FlashcardKeyDecision& decision)
         case FlashcardKeyAction::skipMastered:
         case FlashcardKeyAction::playAnswer:
         case FlashcardKeyAction::playWord:
+            // Offered by the screen's skip and audio features (canSkip, canPlayAudio).
+            break;
         case FlashcardKeyAction::copyNotes:
-            // Offered by the screen's skip, audio and notes features (canSkip, canPlayAudio).
+            if (CardPanels* panels = screen->panels())
+                panels->copyNotes();
             break;
         }
     }

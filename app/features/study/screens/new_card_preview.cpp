@@ -11,6 +11,7 @@
 #include "features/study/answers/answer_matching.h"
 #include "features/study/answers/card_kinds.h"
 #include "features/study/answers/flashcard_layout_rules.h"
+#include "features/study/screens/card_panels.h"
 #include "features/study/screens/flashcard_key_filter.h"
 #include "features/study/screens/new_card_preview_view.h"
 #include "features/study/services/card_study_duration.h"
@@ -475,6 +476,7 @@ void NewCardPreview::showCheck(bool right)
     if (!right)
         m_firstTry = false;
     render();
+    Q_EMIT answerChecked();
     if (right) {
         // Enter now moves on.
         m_view->clearAnswerFocus();
@@ -824,6 +826,7 @@ void NewCardPreview::buildView()
             m_in.resumeDictation();
     });
     connect(m_view, &NewCardPreviewView::actionRequested, this, &NewCardPreview::runAction);
+    m_panels = new CardPanels(*this);
     connect(m_view, &NewCardPreviewView::darkToggled, this, [this](bool dark) {
         m_dark = dark;
         if (m_in.onDark)
@@ -835,6 +838,11 @@ void NewCardPreview::addAction(const QString& name, CardAction action)
 {
     m_actions[name] = std::move(action);
     render();
+}
+
+void NewCardPreview::addViewState(std::function<void(FlashcardViewState&)> fill)
+{
+    m_viewStates.push_back(std::move(fill));
 }
 
 bool NewCardPreview::actionEnabled(const QString& name) const
@@ -910,6 +918,8 @@ void NewCardPreview::render()
         if (action.enabled && action.enabled())
             state.enabledActions.insert(name);
     }
+    for (const auto& fill : m_viewStates)
+        fill(state);
     m_view->render(state);
     Q_EMIT stateChanged();
 }

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -29,8 +30,10 @@ class QTimer;
 class QVBoxLayout;
 
 namespace qv {
+class CardPanels;
 class FlashcardKeyFilter;
 class NewCardPreviewView;
+struct FlashcardViewState;
 }
 
 namespace qv {
@@ -143,10 +146,16 @@ public:
     void runAction(const QString& name);
     // Shows the state again (a feature's own state changed).
     void refresh() { render(); }
+    // A feature's own values of the view's state, filled in before each render.
+    void addViewState(std::function<void(FlashcardViewState&)> fill);
+    // The panels shown after an answer (examples, word look-up, notes).
+    CardPanels* panels() const { return m_panels; }
 
 Q_SIGNALS:
     // After every state change that the view shows.
     void stateChanged();
+    // An answer was checked (right or wrong).
+    void answerChecked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -244,6 +253,8 @@ private:
     FlashcardKeyFilter* m_keys = nullptr;
     QPushButton* m_primary = nullptr;
     std::map<QString, CardAction> m_actions;
+    std::vector<std::function<void(FlashcardViewState&)>> m_viewStates;
+    CardPanels* m_panels = nullptr;
 };
 
 } // namespace qv

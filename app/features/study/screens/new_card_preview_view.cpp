@@ -12,6 +12,7 @@
 #include "features/study/answers/card_kinds.h"
 #include "features/study/answers/flashcard_layout_rules.h"
 #include "features/study/answers/question_text.h"
+#include "features/study/controllers/word_summary.h"
 #include "features/study/screens/character_keyboard.h"
 #include "features/study/screens/choice_options.h"
 #include "features/study/screens/conjugation_form.h"
@@ -306,11 +307,19 @@ void NewCardPreviewView::buildCard()
     connect(m_primary, &QPushButton::clicked, this, &NewCardPreviewView::submitClicked);
     m_panelLayout->addWidget(m_primary);
 
+    m_upperPanels = new QWidget(m_panel);
+    m_upperPanels->setObjectName(u"upperPanels"_s);
     m_tail = new QWidget(m_panel);
     m_tail->setObjectName(u"cardTail"_s);
-    new QVBoxLayout(m_tail);
-    m_tail->layout()->setContentsMargins(0, 0, 0, 0);
-    m_panelLayout->addWidget(m_tail);
+    m_lowerPanels = new QWidget(m_panel);
+    m_lowerPanels->setObjectName(u"lowerPanels"_s);
+    for (QWidget* box : {m_upperPanels, m_tail, m_lowerPanels}) {
+        new QVBoxLayout(box);
+        box->layout()->setContentsMargins(0, 0, 0, 0);
+        m_panelLayout->addWidget(box);
+    }
+    m_upperPanels->hide();
+    m_lowerPanels->hide();
 
     m_scroll->setWidget(page);
 }
@@ -449,7 +458,7 @@ void NewCardPreviewView::renderCard()
     m_reconnect->setVisible(s.showReconnect);
 
     // The lines and buttons below the input are made again only when something they show changed.
-    const QString lowerKey = u"%1|%2|%3|%4|%5|%6|%7|%8|%9"_s.arg(s.cardGeneration)
+    QString lowerKey = u"%1|%2|%3|%4|%5|%6|%7|%8|%9"_s.arg(s.cardGeneration)
                                  .arg(s.answered)
                                  .arg(s.correct)
                                  .arg(s.answer, QString::number(s.dark), QString::number(isWideNow))
@@ -466,6 +475,10 @@ void NewCardPreviewView::renderCard()
                                           .arg(s.hideAnswerFeedBack)
                                           .arg(s.review)
                                           .arg(card->id().value_or(QString())));
+    // The named buttons follow their features' states too.
+    QStringList offered(s.enabledActions.begin(), s.enabledActions.end());
+    offered.sort();
+    lowerKey += u'|' + offered.join(u',');
     const bool lowerChanged = lowerKey != m_lowerKey;
     m_lowerKey = lowerKey;
     if (lowerChanged)
@@ -713,7 +726,7 @@ void NewCardPreviewView::renderTail()
         const std::optional<StudyWord> record = card->word();
         if (record) {
             const bool amber = irregularGermanVerb(*record);
-            addButton(layout, u"显示"_s + s.word->word().value_or(QString()), u"wordInfo"_s, offered(u"wordInfo"_s),
+            addButton(layout, u"显示"_s + formWordInfo(*s.word, card->language()), u"wordInfo"_s, offered(u"wordInfo"_s),
                       amber ? p.amber : ordinary, amber ? QColor(Qt::black) : QColor(Qt::white));
         }
         if (!s.correct) {

@@ -118,6 +118,10 @@ public:
     // The primary button; it holds the action focus.
     QPushButton* primaryButton() const { return m_primary; }
     QScrollArea* scrollArea() const { return m_scroll; }
+    // The boxes the card's panels go into, filled by the features that own them: after the
+    // primary button, and below the answer actions.
+    QWidget* upperPanels() const { return m_upperPanels; }
+    QWidget* lowerPanels() const { return m_lowerPanels; }
     StudyQuestionView* questionView() const { return m_question; }
     QLineEdit* answerLine() const { return m_answerLine; }
     QPlainTextEdit* answerLines() const { return m_answerLines; }
@@ -214,6 +218,8 @@ private:
     QWidget* m_feedback = nullptr;
     QPushButton* m_primary = nullptr;
     QWidget* m_tail = nullptr;
+    QWidget* m_upperPanels = nullptr;
+    QWidget* m_lowerPanels = nullptr;
     QPointer<CharacterKeyboard> m_keyboard;
 };
 
