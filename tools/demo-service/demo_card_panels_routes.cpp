@@ -76,7 +76,7 @@ const DemoRoutes cardPanelRoutes([](DemoService& demo) {
                            Json reports = Json::array();
                            if (const Json* notes = jsonMember(data["notes"], toStd(card)))
                                for (const Json& note : *notes)
-                                   reports.push_back(withLikes(note, account.id));
+                                   reports.push_back(withLikes(note, account.email));
                            const bool atTheStart = data["notesAtTheStart"].contains(toStd(card));
                            return FakeReply::json({{"reports", reports}, {"showNotesAtTheEnd", !atTheStart}});
                        });
@@ -92,12 +92,12 @@ const DemoRoutes cardPanelRoutes([](DemoService& demo) {
                            if (!liked || !liked->is_boolean())
                                return FakeReply::json({{"message", "请求格式不正确。"}}, 400);
                            const bool sampleLiked = (*note)["liked"].get<bool>();
-                           QSet<QString>& given = likesGiven()[account.id];
+                           QSet<QString>& given = likesGiven()[account.email];
                            if (liked->get<bool>() != sampleLiked)
                                given.insert(id);
                            else
                                given.remove(id);
-                           const Json state = withLikes(*note, account.id);
+                           const Json state = withLikes(*note, account.email);
                            return FakeReply::json({{"liked", state["liked"]}, {"likes", state["likes"]}});
                        });
     demo.signedInRoute("GET", QStringLiteral("/api/v1/examples/reports/saved/tags"),
