@@ -85,6 +85,7 @@ FlashcardKeyState FlashcardKeyFilter::state() const
     s.answered = screen->answered();
     s.correct = screen->correct();
     s.canRestart = screen->canRestartCard();
+    s.canPlayAudio = screen->actionEnabled(QStringLiteral("playAnswer")) || screen->actionEnabled(QStringLiteral("playWord"));
     s.answerFocused = view->answerHasFocus();
     const QWidget* current = view->activeAnswerField();
     s.currentFieldFocused = current && current->hasFocus();
@@ -201,10 +202,14 @@ void FlashcardKeyFilter::run(const FlashcardKeyDecision& decision)
                 lines->moveCursor(start ? QTextCursor::Start : QTextCursor::End);
             break;
         }
+        case FlashcardKeyAction::playAnswer:
+            screen->runAction(QStringLiteral("playAnswer"));
+            break;
+        case FlashcardKeyAction::playWord:
+            screen->runAction(QStringLiteral("playWord"));
+            break;
         case FlashcardKeyAction::skipPostpone:
         case FlashcardKeyAction::skipMastered:
-        case FlashcardKeyAction::playAnswer:
-        case FlashcardKeyAction::playWord:
         case FlashcardKeyAction::copyNotes:
             // Offered by the screen's skip, audio and notes features (canSkip, canPlayAudio).
             break;
