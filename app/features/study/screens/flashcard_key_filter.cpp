@@ -91,6 +91,7 @@ FlashcardKeyState FlashcardKeyFilter::state() const
     s.answered = screen->answered();
     s.correct = screen->correct();
     s.canRestart = screen->canRestartCard();
+    s.canPlayAudio = screen->actionEnabled(QStringLiteral("playAnswer")) || screen->actionEnabled(QStringLiteral("playWord"));
     s.answerFocused = view->answerHasFocus();
     const QWidget* current = view->activeAnswerField();
     s.currentFieldFocused = current && current->hasFocus();
@@ -207,11 +208,15 @@ void FlashcardKeyFilter::run(const FlashcardKeyDecision& decision)
                 lines->moveCursor(start ? QTextCursor::Start : QTextCursor::End);
             break;
         }
+        case FlashcardKeyAction::playAnswer:
+            screen->runAction(QStringLiteral("playAnswer"));
+            break;
+        case FlashcardKeyAction::playWord:
+            screen->runAction(QStringLiteral("playWord"));
+            break;
         case FlashcardKeyAction::skipPostpone:
         case FlashcardKeyAction::skipMastered:
-        case FlashcardKeyAction::playAnswer:
-        case FlashcardKeyAction::playWord:
-            // Offered by the screen's skip and audio features (canSkip, canPlayAudio).
+            // Offered by the screen's skip feature (canSkip).
             break;
         case FlashcardKeyAction::copyNotes:
             if (CardPanels* panels = screen->panels())

@@ -11,6 +11,9 @@
 #include "features/study/answers/answer_matching.h"
 #include "features/study/answers/card_kinds.h"
 #include "features/study/answers/flashcard_layout_rules.h"
+#include "features/study/controllers/card_audio_playback.h"
+#include "features/study/controllers/card_audio_rules.h"
+#include "features/study/screens/card_audio_actions.h"
 #include "features/study/screens/card_panels.h"
 #include "features/study/screens/flashcard_key_filter.h"
 #include "features/study/screens/new_card_preview_view.h"
@@ -75,6 +78,8 @@ NewCardPreview::NewCardPreview(NewCardPreviewInputs inputs, QWidget* parent)
     m_applicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     m_dark = m_in.dark;
     buildView();
+    m_audio = new CardAudioPlayback(m_in.audioSession, cardAudioScreen(*this), this);
+    connectCardAudio(*this);
     start();
 }
 
@@ -142,6 +147,8 @@ void NewCardPreview::dispose()
         disconnect(m_in.ai.data(), nullptr, this, nullptr);
     qApp->removeEventFilter(this);
     m_disposed = true;
+    if (m_audio)
+        m_audio->dispose();
     if (m_ticker)
         m_ticker->stop();
 }
@@ -162,7 +169,9 @@ void NewCardPreview::load()
     }
     if (m_cards) {
         prepareAnswer();
+        m_audio->prepareCurrentAudio();
         completeNewBatch();
+        m_audio->autoplayListening();
         focusAnswer();
     }
     render();
@@ -300,6 +309,7 @@ void NewCardPreview::tick()
             fireAndForget(loadKeyboardSettings(), "card screen keyboard settings");
     }
     refreshHealthUi();
+    m_audio->autoplayListening();
 }
 
 QCoro::Task<void> NewCardPreview::probe()
@@ -481,6 +491,9 @@ void NewCardPreview::showCheck(bool right)
         // Enter now moves on.
         m_view->clearAnswerFocus();
         focusActionAfterFrame();
+        const auto word = activeWord();
+        if (word && cardaudio::playsAnswerAfterCheck(currentCard()))
+            fireAndForget(m_audio->playCardAnswer(*word), "card answer audio");
     } else {
         focusAnswer();
     }
@@ -564,6 +577,7 @@ void NewCardPreview::advance(bool right)
         if (const auto id = card->id(); id && sessionCurrent() && m_in.rememberCard)
             m_in.rememberCard(*id);
     }
+    m_audio->cancelAudio(true);
     m_cards->advance(right);
     ++m_cardGeneration;
     prepareAnswer();
@@ -572,7 +586,9 @@ void NewCardPreview::advance(bool right)
     m_correct = false;
     m_firstTry = true;
     render();
+    m_audio->prepareCurrentAudio();
     completeNewBatch();
+    m_audio->autoplayListening();
     focusAnswer();
 }
 
@@ -706,6 +722,7 @@ QCoro::Task<void> NewCardPreview::finishReview(QString action, bool remember)
             co_await queue->enqueueReview(action, *cardId, *date, *task);
             if (!guard.current())
                 co_return;
+            m_audio->cancelAudio(true);
             if (m_in.rememberCard)
                 m_in.rememberCard(*cardId);
             const auto next = m_in.advance;
@@ -729,6 +746,7 @@ QCoro::Task<void> NewCardPreview::finishReview(QString action, bool remember)
         const Json* saved = object ? jsonMember(*object, "saved") : nullptr;
         if (!statusSuccess(reply) || !saved || !saved->is_boolean() || !saved->get<bool>())
             throw StateError(kReviewUnconfirmed);
+        m_audio->cancelAudio(true);
         if (m_in.rememberCard)
             m_in.rememberCard(*cardId);
         if (m_in.reload) {
