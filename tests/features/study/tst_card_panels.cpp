@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/network/http_client.h"
+#include "core/platform/platform.h"
 #include "core/storage/token_storage.h"
 #include "core/ui/safe_text_view.h"
 #include "core/ui/snack_bar.h"
@@ -15,6 +16,8 @@
 #include "features/study/screens/card_panels.h"
 #include "features/study/screens/new_card_preview.h"
 #include "features/study/services/card_panel_service.h"
+#include "features/study/services/study_card_audio_session.h"
+#include "support/fake_audio_player.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -114,10 +117,14 @@ struct OpenedDialogs {
 class CardPanelsTest : public QObject, public SignedInStudyCase {
     Q_OBJECT
 
+    std::unique_ptr<StudyCardAudioSession> audioSession;
+    QList<std::shared_ptr<FakeAudioPlayer::Control>> players;
+
     std::unique_ptr<NewCardPreview> screen(int cards = 2)
     {
         NewCardPreviewInputs in;
         in.queueLifecycle = lifecycle;
+        in.audioSession = audioSession.get();
         in.task = newCardTask(cards);
         in.onNewBatchDone = [] {};
         auto s = std::make_unique<NewCardPreview>(std::move(in));
@@ -157,11 +164,22 @@ private Q_SLOTS:
         startStudyCase();
         resultOf(TokenStorage().saveToken(kToken));
         service->on("POST", u"/api/v1/study/new-card-duration"_s, FakeReply::json({{"status", "success"}}));
+        audioSession = std::make_unique<StudyCardAudioSession>();
+        players.clear();
+        Platform::registerAudioPlayer([this]() -> std::unique_ptr<AudioPlayer> {
+            auto player = std::make_unique<LoadingFakeAudioPlayer>();
+            players.append(player->control());
+            return player;
+        });
         service->on("POST", kSaveNewCardPath, FakeReply::json({{"status", "success"}, {"alreadySaved", false}}));
         service->on("GET", PathMatch::prefix(u"/api/v1/examples/reports/card/"_s),
                     FakeReply::json({{"reports", Json::array()}}));
     }
-    void cleanup() { endStudyCase(); }
+    void cleanup()
+    {
+        audioSession.reset();
+        endStudyCase();
+    }
 
     // --- examples: reading the service's HTML ------------------------------------------------
 
@@ -624,6 +642,33 @@ private Q_SLOTS:
 
         s->panels()->examplesPanel()->activate(0, u"save"_s);
         QCOMPARE(dialogs.opened.last(), u"saveExample:"_s + kWordId + u"/"_s + kExampleId + u":Das Haus ist alt."_s);
+    }
+
+    // An example plays its window of the recording through the screen's audio; a reply that does
+    // not describe a clip tells the learner so.
+    void exampleAudio()
+    {
+        const QString path = u"/api/v1/examples/"_s + kWordId + u"/"_s + kExampleId + u"/audio"_s;
+        QByteArray wav("RIFF");
+        wav.append(QByteArray(4, '\0')).append("WAVEfmt ").append(QByteArray(200, '\0'));
+        service->on("GET", u"/audio/a.wav"_s, FakeReply::raw(200, wav, "audio/wav"));
+        service->on("GET", path,
+                    FakeReply::json({{"audio_url", toStd(service->url(u"/audio/a.wav"_s).toString())},
+                                     {"timeStamp", 3.2},
+                                     {"nextSentenceTimeStamp", 5.0}}));
+        auto s = screen();
+        QTRY_VERIFY(!s->locked());
+        answer(*s, u"falsch"_s);
+        CardExamplesPanel* examples = s->panels()->examplesPanel();
+        QVERIFY(examples->isVisible());
+        examples->activate(0, u"play"_s);
+        QTRY_VERIFY(!players.isEmpty() && players.last()->calls.contains(u"seek 2500"_s));
+        QTRY_VERIFY(players.last()->calls.contains(u"play"_s));
+        QVERIFY(service->lastRequest("GET", path)->hasHeader("Authorization"));
+
+        service->on("GET", path, FakeReply::json({{"audio_url", "https://a.example/x.mp3"}, {"timeStamp", "late"}}));
+        examples->activate(0, u"play"_s);
+        QTRY_COMPARE(snackText(*s), u"例句语音播放失败，请重试。"_s);
     }
 
     // The notes selection is copied only on the card it was made on.

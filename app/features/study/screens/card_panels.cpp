@@ -4,6 +4,7 @@
 #include "core/audio/audio_urls.h"
 #include "core/session.h"
 #include "core/ui/await_dialog.h"
+#include "features/study/controllers/card_audio_playback.h"
 #include "features/study/controllers/card_notes.h"
 #include "features/study/controllers/example_translations.h"
 #include "features/study/models/study_task.h"
@@ -12,6 +13,7 @@
 #include "features/study/screens/new_card_preview.h"
 #include "features/study/screens/new_card_preview_view.h"
 #include "features/study/services/card_panel_service.h"
+#include "features/study/services/study_card_audio_session.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -91,6 +93,8 @@ CardPanels::CardPanels(NewCardPreview& screen, CardPanelDialogs dialogs)
         if (const auto word = m_screen ? m_screen->activeWord() : std::nullopt; word && word->id())
             fireAndForget(m_translations->toggle(*word->id(), id), "example translation");
     });
+    connect(m_examples, &CardExamplesPanel::playRequested, this,
+            [this](const QString& id) { fireAndForget(playExample(id), "example audio"); });
     connect(m_examples, &CardExamplesPanel::originalRequested, this,
             [this](const QString& id) { fireAndForget(showOriginal(id), "example original"); });
     connect(m_examples, &CardExamplesPanel::saveRequested, this, [this](const QString& id, const QString& text) {
@@ -196,7 +200,8 @@ void CardPanels::update()
 
     const bool examples = answered && word && !word->sentenceExamples().value_or(QString()).isEmpty();
     if (examples) {
-        const CardExamplesPanel::Offers offers{false, bool(m_dialogs.exampleOriginal), bool(m_dialogs.saveExample),
+        const CardAudioPlayback* audio = m_screen->cardAudio();
+        const CardExamplesPanel::Offers offers{audio && audio->available(), bool(m_dialogs.exampleOriginal), bool(m_dialogs.saveExample),
                                                bool(m_dialogs.word)};
         const QString key = u"%1|%2|%3|%4%5%6%7|%8|%9"_s.arg(m_generation)
                                 .arg(dark())
@@ -253,7 +258,14 @@ void CardPanels::showWord(const StudyWord& word, std::optional<int> chineseIndex
         if (self)
             fireAndForget(self->lookupWord(wordId, std::nullopt, std::nullopt), "word look-up");
     };
-    in.hasAudio = [](const StudyWord&) { return false; };
+    const QPointer<CardAudioPlayback> audio(m_screen->cardAudio());
+    in.onPlay = [audio](const StudyWord& shown) {
+        if (audio)
+            fireAndForget(audio->playWord(shown), "word audio");
+    };
+    in.hasAudio = [audio](const StudyWord& shown) {
+        return audio && audio->available() && CardAudioPlayback::audioUrl(shown).has_value();
+    };
     openDialogOver(m_screen, m_dialogs.word(std::move(in)));
 }
 
@@ -320,6 +332,40 @@ QCoro::Task<void> CardPanels::showOriginal(QString exampleId)
     std::unique_ptr<QDialog> dialog = m_dialogs.exampleOriginal(*word->id(), exampleId, dark());
     const QPointer<QWidget> page(m_screen.data());
     co_await awaitDialog(page, std::move(dialog));
+}
+
+QCoro::Task<void> CardPanels::playExample(QString exampleId)
+{
+    static const QString failure = u"例句语音播放失败，请重试。"_s;
+    const auto word = m_screen ? m_screen->activeWord() : std::nullopt;
+    const QPointer<CardAudioPlayback> audio(m_screen ? m_screen->cardAudio() : nullptr);
+    if (!word || !word->id() || !audio || !audio->available())
+        co_return;
+    const std::shared_ptr<CardAudioJob> job = audio->beginAudio();
+    std::exception_ptr error;
+    try {
+        const Json reply = co_await cardPanelService::exampleRequest(*word->id(), exampleId, u"audio"_s, job->cancelToken);
+        if (audio && audio->audioCurrent(job)) {
+            const ExampleClip clip = exampleClip(reply);
+            if (m_screen && !m_screen->disposed() && audio->holds(job)) {
+                CardClipOptions options;
+                options.job = job;
+                options.fallbackUrls = clip.urls.mid(1);
+                options.allowPrepared = false;
+                options.seekTo = clip.seekTo;
+                options.stopAt = clip.stopAt;
+                options.failureMessage = failure;
+                co_await audio->playUrl(clip.urls.first(), options);
+            }
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error && audio)
+        audio->audioFailed(job, error, failure);
+    CardAudioPlayback::finishAudioRequest(job);
+    if (job->player && job->session && !(audio && audio->holds(job)))
+        job->session->release(job->player);
 }
 
 QCoro::Task<void> CardPanels::saveExample(QString exampleId, QString text)

@@ -77,6 +77,9 @@ public:
     // The card's original text; ends when its dialog closes.
     QCoro::Task<void> openStudyOriginal();
     QCoro::Task<void> showOriginal(QString exampleId);
+    // Plays the recording of an example (or its window of a longer recording) as the screen's
+    // current audio.
+    QCoro::Task<void> playExample(QString exampleId);
     QCoro::Task<void> saveExample(QString exampleId, QString text);
     QCoro::Task<void> saveNote(qsizetype index);
     // Copies the notes selection of this card to the clipboard.
