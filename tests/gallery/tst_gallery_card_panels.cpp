@@ -33,25 +33,37 @@ const QString kWord = u"6650b1a0c3d4e5f604d00001"_s;
 
 Json germanWord()
 {
-    return parseJson(R"({"_id":"6650b1a0c3d4e5f604d00001","word":"Haus","language":"German","sentenceExamples":
-        "<ul><li>Das <span class=\"show-word\" style=\"color:red\" id=\"6650b1a0c3d4e5f604d00001_0_0_0\">Haus</span> ist alt, aber sehr gemütlich.</li><li>Unser <span class=\"show-word\" style=\"color:red\" id=\"6650b1a0c3d4e5f604d00001_1_1_2\">Haus</span> hat einen kleinen <span class=\"show-word\" id=\"6650b1a0c3d4e5f604d00023_0_0_0\">Garten</span>.</li><li>Ich bleibe heute zu Hause &amp; lese.</li><li>Ohne Id: Das Haus ist groß.</li></ul>",
-        "sentenceExamplesIds":["6650b1a0c3d4e5f605a00001","6650b1a0c3d4e5f605a00002","6650b1a0c3d4e5f605a00004"]})");
+    return {{"_id", "6650b1a0c3d4e5f604d00001"},
+            {"word", "Haus"},
+            {"language", "German"},
+            {"sentenceExamples",
+             "<ul><li>Das <span class='show-word' style='color:red' id='6650b1a0c3d4e5f604d00001_0_0_0'>Haus</span> ist "
+             "alt, aber sehr gemütlich.</li><li>Unser <span class='show-word' style='color:red' "
+             "id='6650b1a0c3d4e5f604d00001_1_1_2'>Haus</span> hat einen kleinen <span class='show-word' "
+             "id='6650b1a0c3d4e5f604d00023_0_0_0'>Garten</span>.</li><li>Ich bleibe heute zu Hause &amp; lese.</li>"
+             "<li>Ohne Id: Das Haus ist groß.</li></ul>"},
+            {"sentenceExamplesIds",
+             Json::array({"6650b1a0c3d4e5f605a00001", "6650b1a0c3d4e5f605a00002", "6650b1a0c3d4e5f605a00004"})}};
 }
 
 Json arabicWord()
 {
-    return parseJson(R"({"_id":"6650b1a0c3d4e5f604d00031","word":"كتاب","language":"Arabic","sentenceExamples":
-        "<li>هذا <span class=\"show-word\" style=\"color:red\" id=\"6650b1a0c3d4e5f604d00031_0_0_0\">الكتاب</span> جديد.</li><li>قرأت <span class=\"show-word\" id=\"6650b1a0c3d4e5f604d00032_0_1\">كتابا</span> في المكتبة.</li>",
-        "sentenceExamplesIds":["6650b1a0c3d4e5f605a00031","6650b1a0c3d4e5f605a00032"]})");
+    return {{"_id", "6650b1a0c3d4e5f604d00031"},
+            {"word", "كتاب"},
+            {"language", "Arabic"},
+            {"sentenceExamples",
+             "<li>هذا <span class='show-word' style='color:red' id='6650b1a0c3d4e5f604d00031_0_0_0'>الكتاب</span> "
+             "جديد.</li><li>قرأت <span class='show-word' id='6650b1a0c3d4e5f604d00032_0_1'>كتابا</span> في المكتبة.</li>"},
+            {"sentenceExamplesIds", Json::array({"6650b1a0c3d4e5f605a00031", "6650b1a0c3d4e5f605a00032"})}};
 }
 
 std::vector<Json> sampleNotes()
 {
-    const Json notes = parseJson(R"([
-        {"id":"a1","message":"为什么 Haus 是中性的？","reply":"名词的性要和名词一起记，Haus 是 das Haus。","mine":false,"liked":false,"likes":12},
-        {"id":"a2","message":"笔记：复数 Häuser 要变音。","reply":"","mine":true,"liked":true,"likes":3},
-        {"id":"a3","message":"联想：Haus 和英语的 house 很像。<b>不是标签</b>","reply":"","mine":false,"liked":false,"likes":0}])");
-    return {notes.begin(), notes.end()};
+    return {{{"id", "a1"}, {"message", "为什么 Haus 是中性的？"}, {"reply", "名词的性要和名词一起记，Haus 是 das Haus。"},
+             {"mine", false}, {"liked", false}, {"likes", 12}},
+            {{"id", "a2"}, {"message", "笔记：复数 Häuser 要变音。"}, {"reply", ""}, {"mine", true}, {"liked", true}, {"likes", 3}},
+            {{"id", "a3"}, {"message", "联想：Haus 和英语的 house 很像。<b>不是标签</b>"}, {"reply", ""}, {"mine", false},
+             {"liked", false}, {"likes", 0}}};
 }
 
 } // namespace
@@ -142,8 +154,9 @@ private:
         frame.resize(wide ? 1100 : 420, 700);
         frame.show();
         QCoreApplication::processEvents();
+        QTest::qWait(30);
         frame.resize(wide ? 1100 : 420, std::max(200, frame.sizeHint().height()));
-        QCoreApplication::processEvents();
+        QTest::qWait(30);
         const QString name = u"%1-%2-%3"_s.arg(what, dark ? u"dark"_s : u"light"_s, wide ? u"wide"_s : u"narrow"_s);
         QVERIFY(frame.grab().toImage().save(m_gallery.filePath(name + u".png"_s)));
     }

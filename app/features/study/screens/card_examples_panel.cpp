@@ -115,22 +115,26 @@ void CardExamplesPanel::render(const StudyWord& word, bool dark, bool wide, Offe
         const int iconSize = buttonSize + 6;
         const ExampleTranslations::Button state = hasId ? m_translations.button(*row.id)
                                                         : ExampleTranslations::Button::show;
+        const bool canPlay = hasId && offers.play;
+        const bool canSave = hasId && offers.save;
         const QString buttons =
             u" "_s
-            + panelHtml::button(u"play"_s, panelHtml::icon(row.text, AppIcon::volumeUp, action, iconSize), action,
-                                hasId && offers.play)
+            + panelHtml::button(u"play"_s,
+                                panelHtml::icon(row.text, AppIcon::volumeUp, panelHtml::iconColour(action, canPlay), iconSize),
+                                action, canPlay)
             + u"&nbsp;&nbsp;"_s
             + panelHtml::button(u"translation"_s, ExampleTranslations::label(state), action,
                                 hasId && state != ExampleTranslations::Button::loading)
             + u"&nbsp;&nbsp;"_s + panelHtml::button(u"original"_s, u"显示全文"_s, action, hasId && offers.original)
             + u"&nbsp;&nbsp;"_s
-            + panelHtml::button(u"save"_s, panelHtml::icon(row.text, AppIcon::bookmarks, action, iconSize), action,
-                                hasId && offers.save);
+            + panelHtml::button(u"save"_s,
+                                panelHtml::icon(row.text, AppIcon::bookmarks, panelHtml::iconColour(action, canSave), iconSize),
+                                action, canSave);
         html += u"<span style=\"font-size:%1px\">%2</span>"_s.arg(buttonSize).arg(buttons);
         row.text->setDefaultStyles({{u"body"_s, u"font-size:%1px; color:%2"_s.arg(textSize).arg(colourOf(p.text))}});
         row.text->setSafeHtml(html);
         row.text->setRightToLeft(rtl);
-        row.text->setAlignment(rtl ? Qt::AlignRight : Qt::AlignLeft);
+        row.text->setAlignment(rtl ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft);
         const qsizetype index = m_rows.size();
         row.text->setLinkHandler([this, index](const QUrl& url) { activate(index, url.fragment()); });
         m_layout->addWidget(box);

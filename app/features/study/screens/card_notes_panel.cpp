@@ -79,15 +79,18 @@ bool CardNotesPanel::render(const Inputs& in)
         const bool open = !in.locked && !id.isEmpty() && !(in.busy && in.busy(id));
         m_enabled.emplace_back(open, open && in.saveOffered);
         const QString colour = noteFlag(note, "mine") ? red.name() : p.text.name();
+        const bool canSave = m_enabled.back().second;
+        const bool canLike = m_enabled.back().first;
         const QString save = panelHtml::button(
-            u"save-%1"_s.arg(i), panelHtml::icon(m_text, AppIcon::bookmarks, action, size) + u"收藏笔记"_s, action,
-            m_enabled.back().second);
+            u"save-%1"_s.arg(i),
+            panelHtml::icon(m_text, AppIcon::bookmarks, panelHtml::iconColour(action, canSave), size) + u"收藏笔记"_s,
+            action, canSave);
         const AppIcon thumb = noteFlag(note, "liked") ? AppIcon::thumbUpFilled : AppIcon::thumbUp;
         const QString like =
             panelHtml::button(u"like-%1"_s.arg(i),
-                              panelHtml::icon(m_text, thumb, action, size) + u"("_s
+                              panelHtml::icon(m_text, thumb, panelHtml::iconColour(action, canLike), size) + u"("_s
                                   + html::escapeText(html::valueText(note, "likes")) + u")"_s,
-                              action, m_enabled.back().first);
+                              action, canLike);
         QString first = (noteFlag(note, "mine") ? u"我的"_s : QString()) + (noteIsQuestion(note) ? u"问题："_s : QString())
                         + html::escapeText(noteText(note, "message"));
         const QString reply = noteText(note, "reply");
@@ -99,7 +102,8 @@ bool CardNotesPanel::render(const Inputs& in)
         }
         body += u"</div>"_s;
     }
-    m_text->setDefaultStyles({{u"body"_s, u"font-size:%1px; color:%2"_s.arg(size).arg(p.text.name())}});
+    m_text->setDefaultStyles({{u"body"_s, u"font-size:%1px; color:%2"_s.arg(size).arg(p.text.name())},
+                              {u"p"_s, u"margin-top:2px; margin-bottom:2px"_s}});
     m_text->setSafeHtml(body);
     return true;
 }

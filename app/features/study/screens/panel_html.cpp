@@ -17,6 +17,14 @@ QString icon(SafeTextView* view, AppIcon icon, const QColor& color, int size)
     return u"<img src=\"%1\" width=\"%2\" height=\"%2\" style=\"vertical-align:middle\">"_s.arg(name).arg(size);
 }
 
+QColor iconColour(const QColor& color, bool enabled)
+{
+    QColor shown = color;
+    if (!enabled)
+        shown.setAlphaF(0.4f);
+    return shown;
+}
+
 QString button(const QString& action, const QString& label, const QColor& color, bool enabled)
 {
     if (!enabled) {

@@ -16,6 +16,8 @@ namespace panelHtml {
 
 // An <img> of the app icon, tinted, registered with the view's document under a qrc: name.
 QString icon(SafeTextView* view, AppIcon icon, const QColor& color, int size);
+// The colour of a button's icon: faded when the button is not enabled.
+QColor iconColour(const QColor& color, bool enabled);
 // `label` (HTML) as a button that reports `action`, or faded text when it is not enabled.
 QString button(const QString& action, const QString& label, const QColor& color, bool enabled);
 // The action of a clicked anchor ("play-2" for "#play-2"), and its number (-1 when none).
