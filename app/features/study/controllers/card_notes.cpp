@@ -1,7 +1,7 @@
 #include "features/study/controllers/card_notes.h"
 
 #include "core/errors.h"
-#include "core/network/request_error.h"
+#include "core/session.h"
 #include "features/study/services/card_panel_service.h"
 
 #include <QPointer>
@@ -29,6 +29,7 @@ QCoro::Task<void> CardNotes::load(QString cardId)
         co_return;
     const QPointer<CardNotes> self(this);
     const quint64 generation = m_generation;
+    const QString token = activeAuthToken();
     m_loading = true;
     std::optional<cardPanelService::CardNotesReply> reply;
     try {
@@ -36,7 +37,7 @@ QCoro::Task<void> CardNotes::load(QString cardId)
     } catch (...) {
         reply.reset();
     }
-    if (!self || m_generation != generation)
+    if (!self || m_generation != generation || !isActiveAuthToken(token))
         co_return;
     m_loading = false;
     if (reply) {
@@ -57,6 +58,7 @@ QCoro::Task<void> CardNotes::like(qsizetype index)
     const QPointer<CardNotes> self(this);
     const quint64 generation = m_generation;
     const bool liked = !noteFlag(m_notes[size_t(index)], "liked");
+    const QString token = activeAuthToken();
     m_busy.insert(id);
     Q_EMIT changed();
     std::optional<cardPanelService::NoteLike> result;
@@ -65,9 +67,11 @@ QCoro::Task<void> CardNotes::like(qsizetype index)
     } catch (...) {
         result.reset();
     }
-    if (!self || m_generation != generation)
+    if (!self)
         co_return;
     m_busy.remove(id);
+    if (m_generation != generation || !isActiveAuthToken(token))
+        co_return;
     if (result) {
         Json& note = m_notes[size_t(index)];
         note["liked"] = result->liked;
@@ -91,8 +95,9 @@ QCoro::Task<std::optional<QStringList>> CardNotes::tags()
 {
     const QPointer<CardNotes> self(this);
     const quint64 generation = m_generation;
+    const QString token = activeAuthToken();
     QStringList texts = co_await cardPanelService::noteTags();
-    if (!self || m_generation != generation)
+    if (!self || m_generation != generation || !isActiveAuthToken(token))
         co_return std::nullopt;
     co_return texts;
 }
@@ -118,19 +123,6 @@ bool noteIsQuestion(const Json& note)
 {
     const QString message = noteText(note, "message");
     return !message.startsWith(u"笔记"_s) && !message.startsWith(u"联想"_s);
-}
-
-QString saveNoteFailure(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const RequestError& request) {
-        const Json* body = request.response() ? request.response()->jsonObject() : nullptr;
-        if (const auto message = body ? jsonOptionalString(*body, "message") : std::nullopt)
-            return *message;
-    } catch (...) {
-    }
-    return u"收藏失败，请重试。"_s;
 }
 
 } // namespace qv

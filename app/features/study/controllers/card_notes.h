@@ -62,7 +62,4 @@ bool noteFlag(const Json& note, std::string_view key);
 // "笔记…" and "联想…" are notes; every other message is a question.
 bool noteIsQuestion(const Json& note);
 
-// The text of a failed tags load: the reply's "message", else "收藏失败，请重试。".
-QString saveNoteFailure(const std::exception_ptr& error);
-
 } // namespace qv

@@ -1,6 +1,7 @@
 #include "features/study/controllers/example_translations.h"
 
 #include "core/errors.h"
+#include "core/session.h"
 #include "features/study/controllers/example_sentences.h"
 #include "features/study/services/card_panel_service.h"
 
@@ -64,7 +65,10 @@ QCoro::Task<void> ExampleTranslations::toggle(QString wordId, QString exampleId)
         co_return;
     const QPointer<ExampleTranslations> self(this);
     const quint64 generation = m_generation;
-    const auto current = [self, generation] { return self && self->m_generation == generation; };
+    const QString token = activeAuthToken();
+    const auto current = [self, generation, token] {
+        return self && self->m_generation == generation && isActiveAuthToken(token);
+    };
     m_loading.insert(exampleId);
     m_failed.remove(exampleId);
     Q_EMIT changed();

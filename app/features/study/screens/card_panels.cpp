@@ -1,7 +1,7 @@
 #include "features/study/screens/card_panels.h"
 
 #include "core/async.h"
-#include "core/audio/audio_urls.h"
+#include "core/errors.h"
 #include "core/session.h"
 #include "core/ui/await_dialog.h"
 #include "features/study/controllers/card_audio_playback.h"
@@ -341,13 +341,14 @@ QCoro::Task<void> CardPanels::playExample(QString exampleId)
     const QPointer<CardAudioPlayback> audio(m_screen ? m_screen->cardAudio() : nullptr);
     if (!word || !word->id() || !audio || !audio->available())
         co_return;
+    const QPointer<CardPanels> self(this);
     const std::shared_ptr<CardAudioJob> job = audio->beginAudio();
     std::exception_ptr error;
     try {
         const Json reply = co_await cardPanelService::exampleRequest(*word->id(), exampleId, u"audio"_s, job->cancelToken);
         if (audio && audio->audioCurrent(job)) {
             const ExampleClip clip = exampleClip(reply);
-            if (m_screen && !m_screen->disposed() && audio->holds(job)) {
+            if (self && m_screen && !m_screen->disposed() && audio->holds(job)) {
                 CardClipOptions options;
                 options.job = job;
                 options.fallbackUrls = clip.urls.mid(1);
@@ -397,7 +398,7 @@ QCoro::Task<void> CardPanels::saveNote(qsizetype index)
             co_await awaitDialog(page, std::move(dialog));
         }
     } catch (...) {
-        failure = saveNoteFailure(std::current_exception());
+        failure = userMessage(std::current_exception(), u"收藏失败，请重试。"_s);
     }
     if (!self)
         co_return;

@@ -75,9 +75,7 @@ QCoro::Task<Json> exampleRequest(QString wordId, QString exampleId, QString kind
         qDebug().noquote() << u"Example API status: "_s + (response ? QString::number(response->status) : u"none"_s);
         qDebug().noquote() << u"Example API response: "_s + (response ? clipped(response->body) : QString());
         qDebug().noquote() << u"Example API error: "_s + error.describe();
-        const Json* body = response ? response->jsonObject() : nullptr;
-        const auto message = body ? jsonOptionalString(*body, "message") : std::nullopt;
-        throw StateError(message.value_or(u"例句请求失败，请重试。"_s));
+        throw StateError(error.serverMessage().value_or(u"例句请求失败，请重试。"_s));
     }
     qDebug().noquote() << u"Example URL: "_s + reply.url.path();
     qDebug().noquote() << u"Example status: "_s + QString::number(reply.status);
