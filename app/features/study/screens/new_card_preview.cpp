@@ -11,6 +11,7 @@
 #include "features/study/answers/answer_matching.h"
 #include "features/study/answers/card_kinds.h"
 #include "features/study/answers/flashcard_layout_rules.h"
+#include "features/study/screens/card_dialog_actions.h"
 #include "features/study/screens/flashcard_key_filter.h"
 #include "features/study/screens/new_card_preview_view.h"
 #include "features/study/services/card_study_duration.h"
@@ -74,6 +75,7 @@ NewCardPreview::NewCardPreview(NewCardPreviewInputs inputs, QWidget* parent)
     m_applicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     m_dark = m_in.dark;
     buildView();
+    installCardDialogActions(*this);
     start();
 }
 
@@ -837,6 +839,12 @@ void NewCardPreview::addAction(const QString& name, CardAction action)
     render();
 }
 
+void NewCardPreview::setOpeningOriginal(bool opening)
+{
+    m_openingOriginal = opening;
+    render();
+}
+
 bool NewCardPreview::actionEnabled(const QString& name) const
 {
     const auto found = m_actions.find(name);
@@ -898,6 +906,7 @@ void NewCardPreview::render()
     state.submitLocked = submitLocked() || m_skipping || m_openingPrevious;
     state.skipping = m_skipping;
     state.openingPrevious = m_openingPrevious;
+    state.openingOriginal = m_openingOriginal;
     state.canRestartCard = canRestartCard();
     state.keyboardReady = m_keyboardApplied;
     state.hideAnswerFeedBack = m_hideAnswerFeedBack;

@@ -110,6 +110,11 @@ public:
     const QString& gender() const { return m_gender; }
     bool skipping() const { return m_skipping; }
     bool openingPrevious() const { return m_openingPrevious; }
+    // The look handed to the card dialogs.
+    bool dark() const { return m_dark; }
+    // The card's original text is open ("显示原文" reads "正在打开……").
+    bool openingOriginal() const { return m_openingOriginal; }
+    void setOpeningOriginal(bool opening);
     bool disposed() const { return m_disposed; }
     bool onTop() const { return isOnTop(); }
     NewCardPreviewView* view() const { return m_view; }
@@ -240,6 +245,7 @@ private:
 
     // The page; the primary button is the view's.
     bool m_dark = false; // the look; starts as the input's, changed by the switch
+    bool m_openingOriginal = false;
     NewCardPreviewView* m_view = nullptr;
     FlashcardKeyFilter* m_keys = nullptr;
     QPushButton* m_primary = nullptr;
