@@ -4,6 +4,7 @@
 #include "core/network/http_client.h"
 #include "core/platform/platform.h"
 #include "core/storage/token_storage.h"
+#include "core/ui/await_dialog.h"
 #include "core/ui/safe_text_view.h"
 #include "core/ui/snack_bar.h"
 #include "features/study/controllers/card_notes.h"
@@ -79,34 +80,35 @@ Json note(const QString& id, bool liked = false, int likes = 2)
             {"likes", likes}};
 }
 
-// A dialog that records what it was opened with and closes when told.
+// Dialogs that record what they were opened with, open over the screen, closed when told.
 struct OpenedDialogs {
     QStringList opened;
     QList<QPointer<QDialog>> dialogs;
-    QList<WordDialogInputs> words;
+    QList<StudyWordDialogInputs> words;
 
-    std::unique_ptr<QDialog> make(const QString& what)
+    QDialog* open(QWidget* screen, const QString& what)
     {
         auto dialog = std::make_unique<QDialog>();
-        dialog->setObjectName(what);
         opened << what;
-        dialogs << dialog.get();
-        return dialog;
+        QDialog* shown = openDialogOver(screen, std::move(dialog));
+        dialogs << shown;
+        return shown;
     }
     CardPanelDialogs all()
     {
         CardPanelDialogs d;
-        d.word = [this](WordDialogInputs in) {
+        d.word = [this](QWidget* screen, StudyWordDialogInputs in) {
             words << in;
-            return make(u"word:"_s + in.word.id().value_or(QString()));
+            return open(screen, u"word:"_s + in.word.id().value_or(QString()));
         };
-        d.exampleOriginal = [this](QString w, QString e, bool) { return make(u"exampleOriginal:"_s + w + u"/"_s + e); };
-        d.cardOriginal = [this](QString c, QString m, bool) { return make(u"cardOriginal:"_s + c + u"/"_s + m); };
-        d.saveExample = [this](QString w, QString e, QString text, bool) {
-            return make(u"saveExample:"_s + w + u"/"_s + e + u":"_s + text);
+        d.exampleOriginal = [this](QWidget* screen, QString w, QString e, bool) {
+            return open(screen, u"exampleOriginal:"_s + w + u"/"_s + e);
         };
-        d.saveQuestion = [this](QString id, QString, QStringList tags, bool) {
-            return make(u"saveQuestion:"_s + id + u":"_s + tags.join(u","_s));
+        d.saveExample = [this](QWidget* screen, QString w, QString e, QString text, bool) {
+            return open(screen, u"saveExample:"_s + w + u"/"_s + e + u":"_s + text);
+        };
+        d.saveQuestion = [this](QWidget* screen, QString id, QString, QStringList tags, bool) {
+            return open(screen, u"saveQuestion:"_s + id + u":"_s + tags.join(u","_s));
         };
         return d;
     }
@@ -596,36 +598,24 @@ private Q_SLOTS:
         QCOMPARE(pending[3].request().path, u"/api/v1/examples/reports/card/"_s + current(*s));
     }
 
-    // --- the word button, the look-up and the original text ------------------------------------
+    // --- the word button and the look-up ------------------------------------------------------
 
-    void wordAndOriginal()
+    void wordLookup()
     {
         auto s = screen();
-        QTRY_VERIFY(!s->locked());
-        answer(*s, u"falsch"_s);
-        // Without the dialogs the buttons that open them are disabled.
-        QVERIFY(!s->findChild<QPushButton*>(u"wordInfo"_s)->isEnabled());
-        QVERIFY(!s->findChild<QPushButton*>(u"showOriginal"_s)->isEnabled());
-
         OpenedDialogs dialogs;
         s->panels()->setDialogs(dialogs.all());
+        QTRY_VERIFY(!s->locked());
+        answer(*s, u"falsch"_s);
         auto* wordButton = s->findChild<QPushButton*>(u"wordInfo"_s);
         QCOMPARE(wordButton->text(), u"显示"_s + rightAnswer(*s));
         wordButton->click();
         QCOMPARE(dialogs.opened.last(), u"word:"_s + kWordId);
         QCOMPARE(dialogs.words.last().chineseIndex, std::optional<int>(0));
-
-        auto* original = s->findChild<QPushButton*>(u"showOriginal"_s);
-        QVERIFY(original->isEnabled());
-        original->click();
-        QCOMPARE(dialogs.opened.last(), u"cardOriginal:"_s + current(*s) + u"/"_s + kElement);
-        original = s->findChild<QPushButton*>(u"showOriginal"_s);
-        QCOMPARE(original->text(), u"正在打开……"_s);
-        QVERIFY(!original->isEnabled());
+        QCOMPARE(dialogs.words.last().englishIndex, std::optional<int>(0));
         dialogs.dialogs.last()->reject();
-        QTRY_COMPARE(s->findChild<QPushButton*>(u"showOriginal"_s)->text(), u"显示原文"_s);
 
-        // A failed look-up shows the fixed text, not the server's; the dialog is not opened.
+        // A failed look-up shows the fixed text, not the server's; no dialog opens.
         service->on("GET", PathMatch::prefix(u"/api/v1/examples/dictionary/"_s), FakeReply::error(404, u"没有"_s));
         s->panels()->examplesPanel()->activate(0, u"word-0"_s);
         QTRY_COMPARE(snackText(*s), u"词条加载失败，请重试。"_s);
@@ -635,13 +625,20 @@ private Q_SLOTS:
         s->panels()->examplesPanel()->activate(0, u"word-0"_s);
         s->panels()->examplesPanel()->activate(0, u"word-0"_s); // one look-up at a time
         QTRY_COMPARE(dialogs.words.size(), 2);
+        QCOMPARE(dialogs.opened.last(), u"word:6650b1a0c3d4e5f604d00009"_s);
         QCOMPARE(dialogs.words.last().englishIndex, std::optional<int>(1));
         QCOMPARE(dialogs.words.last().chineseIndex, std::optional<int>(0));
         QTest::qWait(150);
         QCOMPARE(dialogs.words.size(), 2);
+        // A related entry inside the dialog opens a further one.
+        dialogs.words.last().lookup(u"6650b1a0c3d4e5f604d00009"_s);
+        QTRY_COMPARE(dialogs.words.size(), 3);
+        QCOMPARE(dialogs.words.last().chineseIndex, std::nullopt);
 
         s->panels()->examplesPanel()->activate(0, u"save"_s);
         QCOMPARE(dialogs.opened.last(), u"saveExample:"_s + kWordId + u"/"_s + kExampleId + u":Das Haus ist alt."_s);
+        s->panels()->examplesPanel()->activate(0, u"original"_s);
+        QCOMPARE(dialogs.opened.last(), u"exampleOriginal:"_s + kWordId + u"/"_s + kExampleId);
     }
 
     // An example plays its window of the recording through the screen's audio; a reply that does

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/session.h"
+#include "features/study/services/card_dialog_requests.h"
 #include "features/study/services/card_panel_service.h"
 
 #include <QPointer>
@@ -96,7 +97,7 @@ QCoro::Task<std::optional<QStringList>> CardNotes::tags()
     const QPointer<CardNotes> self(this);
     const quint64 generation = m_generation;
     const QString token = activeAuthToken();
-    QStringList texts = co_await cardPanelService::noteTags();
+    QStringList texts = co_await card_dialogs::questionTags();
     if (!self || m_generation != generation || !isActiveAuthToken(token))
         co_return std::nullopt;
     co_return texts;

@@ -12,6 +12,10 @@
 #include "features/study/screens/card_notes_panel.h"
 #include "features/study/screens/new_card_preview.h"
 #include "features/study/screens/new_card_preview_view.h"
+#include "features/study/screens/original_text_dialog.h"
+#include "features/study/screens/save_example_dialog.h"
+#include "features/study/screens/save_question_dialog.h"
+#include "features/study/services/card_dialog_requests.h"
 #include "features/study/services/card_panel_service.h"
 #include "features/study/services/study_card_audio_session.h"
 
@@ -114,17 +118,7 @@ CardPanels::CardPanels(NewCardPreview& screen, CardPanelDialogs dialogs)
                                          if (const auto word = m_screen->activeWord(); card && word)
                                              showWord(*word, std::nullopt, std::nullopt, meaningIndexOf(*card));
                                      }});
-    screen.addAction(u"showOriginal"_s, {[this] {
-                                             const Flashcard* card = m_screen->currentCard();
-                                             return bool(m_dialogs.cardOriginal) && !m_openingOriginal && card
-                                                 && card->id() && moduleElementId();
-                                         },
-                                         [this] { fireAndForget(openStudyOriginal(), "card original"); }});
     screen.addAction(u"copyNotes"_s, {[this] { return notesCopyable(); }, [this] { copyNotes(); }});
-    screen.addViewState([this](FlashcardViewState& state) {
-        state.openingOriginal = m_openingOriginal;
-        state.notesAtTheEnd = m_notes->notesAtTheEnd();
-    });
     screen.installEventFilter(this);
 }
 
@@ -149,7 +143,12 @@ bool CardPanels::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-bool CardPanels::dark() const { return m_screen && m_screen->view()->state().dark; }
+bool CardPanels::dark() const { return m_screen && m_screen->dark(); }
+
+QCoro::Task<void> CardPanels::closed(QDialog* dialog)
+{
+    co_await dialogFinished(QPointer<QDialog>(dialog));
+}
 
 bool CardPanels::wide() const { return m_screen && m_screen->window()->width() >= kLargeTextWidth; }
 
@@ -157,25 +156,6 @@ std::optional<StudyWord> CardPanels::cardWord() const
 {
     const Flashcard* card = m_screen ? m_screen->currentCard() : nullptr;
     return card ? card->word() : std::nullopt;
-}
-
-std::optional<QString> CardPanels::moduleElementId() const
-{
-    const auto& in = m_screen->inputs();
-    std::optional<QString> found;
-    const auto elementOf = [](const std::optional<StudyData>& record) {
-        return record ? record->moduleElement() : std::nullopt;
-    };
-    const auto topLevel = [](const StudyTask* task) {
-        return task ? jsonOptionalString(task->json(), "moduleElementId") : std::nullopt;
-    };
-    for (const auto& candidate : {in.task ? elementOf(in.task->task()) : std::nullopt,
-                                  in.reviewTask ? elementOf(in.reviewTask->task()) : std::nullopt,
-                                  topLevel(in.task.get()), topLevel(in.reviewTask.get())}) {
-        if (!found && candidate)
-            found = candidate;
-    }
-    return found;
 }
 
 void CardPanels::onScreenChanged()
@@ -249,24 +229,21 @@ void CardPanels::showWord(const StudyWord& word, std::optional<int> chineseIndex
 {
     if (!m_screen || m_screen->disposed() || !m_dialogs.word)
         return;
-    WordDialogInputs in;
-    in.word = word;
-    in.dark = dark();
-    in.chineseIndex = chineseIndex ? chineseIndex : meaningIndex;
-    in.englishIndex = englishIndex ? englishIndex : meaningIndex;
-    in.onLookup = [self = QPointer<CardPanels>(this)](const QString& wordId) {
-        if (self)
-            fireAndForget(self->lookupWord(wordId, std::nullopt, std::nullopt), "word look-up");
-    };
     const QPointer<CardAudioPlayback> audio(m_screen->cardAudio());
-    in.onPlay = [audio](const StudyWord& shown) {
+    StudyWordDialogInputs in{word, dark(), chineseIndex ? chineseIndex : meaningIndex,
+                             englishIndex ? englishIndex : meaningIndex, nullptr, nullptr, nullptr};
+    in.play = [audio](const StudyWord& shown) {
         if (audio)
             fireAndForget(audio->playWord(shown), "word audio");
+    };
+    in.lookup = [self = QPointer<CardPanels>(this)](const QString& wordId) {
+        if (self)
+            fireAndForget(self->lookupWord(wordId, std::nullopt, std::nullopt), "word look-up");
     };
     in.hasAudio = [audio](const StudyWord& shown) {
         return audio && audio->available() && CardAudioPlayback::audioUrl(shown).has_value();
     };
-    openDialogOver(m_screen, m_dialogs.word(std::move(in)));
+    m_dialogs.word(m_screen, std::move(in));
 }
 
 QCoro::Task<void> CardPanels::lookupWord(QString wordId, std::optional<int> chineseIndex,
@@ -280,7 +257,7 @@ QCoro::Task<void> CardPanels::lookupWord(QString wordId, std::optional<int> chin
     const QString token = activeAuthToken();
     std::optional<StudyWord> entry;
     try {
-        entry = co_await cardPanelService::dictionaryEntry(wordId);
+        entry = StudyWord(co_await card_dialogs::dictionaryEntry(wordId));
     } catch (...) {
         entry.reset();
     }
@@ -295,43 +272,12 @@ QCoro::Task<void> CardPanels::lookupWord(QString wordId, std::optional<int> chin
         m_screen->notify(u"词条加载失败，请重试。"_s);
 }
 
-QCoro::Task<void> CardPanels::openStudyOriginal()
-{
-    const Flashcard* card = m_screen ? m_screen->currentCard() : nullptr;
-    const auto cardId = card ? card->id() : std::nullopt;
-    const auto element = m_screen ? moduleElementId() : std::nullopt;
-    if (!cardId || !element || m_openingOriginal || !m_dialogs.cardOriginal)
-        co_return;
-    m_openingOriginal = true;
-    m_screen->refresh();
-    const QPointer<CardPanels> self(this);
-    std::unique_ptr<QDialog> dialog = m_dialogs.cardOriginal(*cardId, *element, dark());
-    const QPointer<QWidget> page(m_screen.data());
-    try {
-        co_await awaitDialog(page, std::move(dialog));
-    } catch (...) {
-        if (self) {
-            m_openingOriginal = false;
-            if (m_screen)
-                m_screen->refresh();
-        }
-        throw;
-    }
-    if (!self)
-        co_return;
-    m_openingOriginal = false;
-    if (m_screen && !m_screen->disposed())
-        m_screen->refresh();
-}
-
 QCoro::Task<void> CardPanels::showOriginal(QString exampleId)
 {
     const auto word = m_screen ? m_screen->activeWord() : std::nullopt;
     if (!word || !word->id() || !m_dialogs.exampleOriginal)
         co_return;
-    std::unique_ptr<QDialog> dialog = m_dialogs.exampleOriginal(*word->id(), exampleId, dark());
-    const QPointer<QWidget> page(m_screen.data());
-    co_await awaitDialog(page, std::move(dialog));
+    co_await closed(m_dialogs.exampleOriginal(m_screen, *word->id(), exampleId, dark()));
 }
 
 QCoro::Task<void> CardPanels::playExample(QString exampleId)
@@ -374,9 +320,7 @@ QCoro::Task<void> CardPanels::saveExample(QString exampleId, QString text)
     const auto word = m_screen ? m_screen->activeWord() : std::nullopt;
     if (!word || !word->id() || !m_dialogs.saveExample)
         co_return;
-    std::unique_ptr<QDialog> dialog = m_dialogs.saveExample(*word->id(), exampleId, text, dark());
-    const QPointer<QWidget> page(m_screen.data());
-    co_await awaitDialog(page, std::move(dialog));
+    co_await closed(m_dialogs.saveExample(m_screen, *word->id(), exampleId, text, dark()));
 }
 
 QCoro::Task<void> CardPanels::saveNote(qsizetype index)
@@ -393,9 +337,7 @@ QCoro::Task<void> CardPanels::saveNote(qsizetype index)
     try {
         const std::optional<QStringList> tags = co_await m_notes->tags();
         if (self && tags && m_screen && !m_screen->disposed() && m_generation == generation) {
-            std::unique_ptr<QDialog> dialog = m_dialogs.saveQuestion(id, noteText(note, "message"), *tags, dark());
-            const QPointer<QWidget> page(m_screen.data());
-            co_await awaitDialog(page, std::move(dialog));
+            co_await closed(m_dialogs.saveQuestion(m_screen, id, noteText(note, "message"), *tags, dark()));
         }
     } catch (...) {
         failure = userMessage(std::current_exception(), u"收藏失败，请重试。"_s);
@@ -424,8 +366,14 @@ void CardPanels::copyNotes()
 
 CardPanelDialogs CardPanelDialogs::standard()
 {
-    // The card dialogs join here as they are built; until then their buttons stay disabled.
-    return {};
+    CardPanelDialogs dialogs;
+    dialogs.word = [](QWidget* screen, StudyWordDialogInputs in) { return showStudyWordDialog(screen, std::move(in)); };
+    dialogs.exampleOriginal = [](QWidget* screen, QString wordId, QString exampleId, bool dark) {
+        return showOriginalTextDialog(screen, OriginalTextSource::forExample(wordId, exampleId), dark);
+    };
+    dialogs.saveExample = &showSaveExampleDialog;
+    dialogs.saveQuestion = &showSaveQuestionDialog;
+    return dialogs;
 }
 
 } // namespace qv

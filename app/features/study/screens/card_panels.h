@@ -2,6 +2,7 @@
 
 #include "features/study/controllers/example_sentences.h"
 #include "features/study/models/study_word.h"
+#include "features/study/screens/study_word_dialog.h"
 
 #include <QDialog>
 #include <QObject>
@@ -23,36 +24,22 @@ class CardNotesPanel;
 class ExampleTranslations;
 class NewCardPreview;
 
-// What the word dialog is opened with besides the word: the meanings to mark, and the screen's
-// word audio and look-up for the dialog's speaker and its links to related entries.
-struct WordDialogInputs {
-    StudyWord word{Json::object()};
-    bool dark = false;
-    std::optional<int> chineseIndex;
-    std::optional<int> englishIndex;
-    std::function<void(const StudyWord&)> onPlay;
-    std::function<void(const QString& wordId)> onLookup;
-    std::function<bool(const StudyWord&)> hasAudio;
-};
-
-// The dialogs the panels open. One that is missing leaves the buttons that open it disabled.
+// The dialogs the panels open over the flashcard screen, each returned open. One that is missing
+// leaves the buttons that open it disabled.
 struct CardPanelDialogs {
-    std::function<std::unique_ptr<QDialog>(WordDialogInputs)> word;
-    // The text an example comes from (word id, example id), and the text a card comes from
-    // (card id, module element id).
-    std::function<std::unique_ptr<QDialog>(QString wordId, QString exampleId, bool dark)> exampleOriginal;
-    std::function<std::unique_ptr<QDialog>(QString cardId, QString moduleElementId, bool dark)> cardOriginal;
-    std::function<std::unique_ptr<QDialog>(QString wordId, QString exampleId, QString text, bool dark)> saveExample;
-    std::function<std::unique_ptr<QDialog>(QString noteId, QString message, QStringList tags, bool dark)> saveQuestion;
+    std::function<QDialog*(QWidget* screen, StudyWordDialogInputs inputs)> word;
+    // The text an example comes from.
+    std::function<QDialog*(QWidget* screen, QString wordId, QString exampleId, bool dark)> exampleOriginal;
+    std::function<QDialog*(QWidget* screen, QString wordId, QString exampleId, QString text, bool dark)> saveExample;
+    std::function<QDialog*(QWidget* screen, QString noteId, QString message, QStringList tags, bool dark)> saveQuestion;
 
     // The app's own dialogs.
     static CardPanelDialogs standard();
 };
 
 // The panels a flashcard screen shows once a card has been answered: the examples of its word,
-// the word button and the dictionary look-up behind tapped words, the card's original text, and
-// the card's notes. It offers the screen's "wordInfo", "showOriginal" and "copyNotes" actions and
-// places its panels in the view's panel boxes. Everything it starts for one card is dropped when
+// the word button and the dictionary look-up behind tapped words, and the card's notes. It offers
+// the screen's "wordInfo" and "copyNotes" actions and places its panels in the view's panel boxes. Everything it starts for one card is dropped when
 // the screen moves to another.
 class CardPanels : public QObject {
     Q_OBJECT
@@ -67,15 +54,12 @@ public:
     CardExamplesPanel* examplesPanel() const;
     CardNotesPanel* notesPanel() const;
     bool lookingUpWord() const { return m_lookingUpWord; }
-    bool openingOriginal() const { return m_openingOriginal; }
 
     // The word dialog over the screen (not awaited). Meaning indexes fall back to `meaningIndex`.
     void showWord(const StudyWord& word, std::optional<int> chineseIndex, std::optional<int> englishIndex,
                   std::optional<int> meaningIndex = std::nullopt);
     // Reads a word's dictionary entry and shows it; one look-up at a time.
     QCoro::Task<void> lookupWord(QString wordId, std::optional<int> chineseIndex, std::optional<int> englishIndex);
-    // The card's original text; ends when its dialog closes.
-    QCoro::Task<void> openStudyOriginal();
     QCoro::Task<void> showOriginal(QString exampleId);
     // Plays the recording of an example (or its window of a longer recording) as the screen's
     // current audio.
@@ -92,9 +76,10 @@ protected:
 private:
     void onScreenChanged();
     void update();
-    std::optional<QString> moduleElementId() const;
     std::optional<StudyWord> cardWord() const;
     bool dark() const;
+    // Waits until a dialog that was opened over the screen closes.
+    static QCoro::Task<void> closed(QDialog* dialog);
     bool wide() const;
 
     QPointer<NewCardPreview> m_screen;
@@ -107,7 +92,6 @@ private:
     quint64 m_translationsVersion = 0;
     QString m_examplesKey;
     bool m_lookingUpWord = false;
-    bool m_openingOriginal = false;
 };
 
 } // namespace qv

@@ -14,6 +14,7 @@
 #include "features/study/controllers/card_audio_playback.h"
 #include "features/study/controllers/card_audio_rules.h"
 #include "features/study/screens/card_audio_actions.h"
+#include "features/study/screens/card_dialog_actions.h"
 #include "features/study/screens/card_panels.h"
 #include "features/study/screens/flashcard_key_filter.h"
 #include "features/study/screens/new_card_preview_view.h"
@@ -80,6 +81,7 @@ NewCardPreview::NewCardPreview(NewCardPreviewInputs inputs, QWidget* parent)
     buildView();
     m_audio = new CardAudioPlayback(m_in.audioSession, cardAudioScreen(*this), this);
     connectCardAudio(*this);
+    installCardDialogActions(*this);
     start();
 }
 
@@ -858,9 +860,10 @@ void NewCardPreview::addAction(const QString& name, CardAction action)
     render();
 }
 
-void NewCardPreview::addViewState(std::function<void(FlashcardViewState&)> fill)
+void NewCardPreview::setOpeningOriginal(bool opening)
 {
-    m_viewStates.push_back(std::move(fill));
+    m_openingOriginal = opening;
+    render();
 }
 
 bool NewCardPreview::actionEnabled(const QString& name) const
@@ -924,6 +927,7 @@ void NewCardPreview::render()
     state.submitLocked = submitLocked() || m_skipping || m_openingPrevious;
     state.skipping = m_skipping;
     state.openingPrevious = m_openingPrevious;
+    state.openingOriginal = m_openingOriginal;
     state.canRestartCard = canRestartCard();
     state.keyboardReady = m_keyboardApplied;
     state.hideAnswerFeedBack = m_hideAnswerFeedBack;
@@ -936,8 +940,6 @@ void NewCardPreview::render()
         if (action.enabled && action.enabled())
             state.enabledActions.insert(name);
     }
-    for (const auto& fill : m_viewStates)
-        fill(state);
     m_view->render(state);
     Q_EMIT stateChanged();
 }

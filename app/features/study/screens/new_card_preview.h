@@ -21,7 +21,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -33,7 +32,6 @@ namespace qv {
 class CardPanels;
 class FlashcardKeyFilter;
 class NewCardPreviewView;
-struct FlashcardViewState;
 }
 
 namespace qv {
@@ -121,6 +119,11 @@ public:
     const QString& gender() const { return m_gender; }
     bool skipping() const { return m_skipping; }
     bool openingPrevious() const { return m_openingPrevious; }
+    // The look handed to the card dialogs.
+    bool dark() const { return m_dark; }
+    // The card's original text is open ("显示原文" reads "正在打开……").
+    bool openingOriginal() const { return m_openingOriginal; }
+    void setOpeningOriginal(bool opening);
     bool disposed() const { return m_disposed; }
     bool onTop() const { return isOnTop(); }
     NewCardPreviewView* view() const { return m_view; }
@@ -156,8 +159,6 @@ public:
     void runAction(const QString& name);
     // Shows the state again (a feature's own state changed).
     void refresh() { render(); }
-    // A feature's own values of the view's state, filled in before each render.
-    void addViewState(std::function<void(FlashcardViewState&)> fill);
     // The panels shown after an answer (examples, word look-up, notes).
     CardPanels* panels() const { return m_panels; }
 
@@ -259,12 +260,12 @@ private:
 
     // The page; the primary button is the view's.
     bool m_dark = false; // the look; starts as the input's, changed by the switch
+    bool m_openingOriginal = false;
     NewCardPreviewView* m_view = nullptr;
     FlashcardKeyFilter* m_keys = nullptr;
     CardAudioPlayback* m_audio = nullptr;
     QPushButton* m_primary = nullptr;
     std::map<QString, CardAction> m_actions;
-    std::vector<std::function<void(FlashcardViewState&)>> m_viewStates;
     CardPanels* m_panels = nullptr;
 };
 

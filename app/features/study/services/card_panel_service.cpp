@@ -17,6 +17,7 @@ namespace qv::cardPanelService {
 
 namespace {
 
+// The example requests send the stored token themselves, with their own text when there is none.
 QCoro::Task<QByteArray> storedAuthorization(QString missingText)
 {
     const std::optional<QString> token = co_await TokenStorage().getToken();
@@ -86,18 +87,6 @@ QCoro::Task<Json> exampleRequest(QString wordId, QString exampleId, QString kind
     co_return object;
 }
 
-QCoro::Task<StudyWord> dictionaryEntry(QString wordId)
-{
-    const QByteArray authorization = co_await storedAuthorization(u"请先登录。"_s);
-    RequestOptions options;
-    options.headers = {{"Authorization", authorization}};
-    const HttpResponse reply =
-        co_await ApiClient::dio().get(u"/api/v1/examples/dictionary/"_s + pathSegment(wordId), options);
-    const Json body = replyObject(reply);
-    StudyWord word(requiredObject(jsonMember(body, "word")));
-    co_return word;
-}
-
 QCoro::Task<CardNotesReply> cardNotes(QString cardId)
 {
     const HttpResponse reply = co_await ApiClient::dio().get(u"/api/v1/examples/reports/card/"_s + pathSegment(cardId));
@@ -124,21 +113,6 @@ QCoro::Task<NoteLike> likeNote(QString noteId, bool liked)
         throw FormatError(u"Expected liked and likes"_s);
     NoteLike result{state->get<bool>(), *likes};
     co_return result;
-}
-
-QCoro::Task<QStringList> noteTags()
-{
-    const HttpResponse reply = co_await ApiClient::dio().get(u"/api/v1/examples/reports/saved/tags"_s);
-    const Json body = replyObject(reply);
-    const Json* tags = jsonMember(body, "tags");
-    if (!tags || !tags->is_array())
-        throw FormatError(u"Expected tags"_s);
-    QStringList texts;
-    for (const Json& tag : *tags) {
-        if (tag.is_string())
-            texts << fromStd(tag.get<std::string>());
-    }
-    co_return texts;
 }
 
 } // namespace qv::cardPanelService

@@ -2,10 +2,8 @@
 
 #include "core/json.h"
 #include "core/network/http_types.h"
-#include "features/study/models/study_word.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -13,8 +11,8 @@
 
 namespace qv {
 
-// The requests behind the panels that a card shows once it has been answered: its examples, the
-// dictionary entry of a word, and the card's notes. Every id from a card or a reply is put into
+// The requests behind the panels that a card shows once it has been answered: its examples and
+// the card's notes (the dictionary entry and the note tags are the card dialogs' requests). Every id from a card or a reply is put into
 // the path as one percent-encoded segment ("." and ".." are refused).
 namespace cardPanelService {
 
@@ -23,11 +21,6 @@ namespace cardPanelService {
 // token; a failed request with a StateError holding the reply's "message", else
 // "例句请求失败，请重试。"; a reply that is not an object with its FormatError.
 QCoro::Task<Json> exampleRequest(QString wordId, QString exampleId, QString kind, CancelToken cancel);
-
-// GET "/api/v1/examples/dictionary/<word>" with the stored session token: the reply's "word"
-// object as a word record. Fails without a stored token ("请先登录。"), on a failed request and
-// when the reply or its "word" is not an object.
-QCoro::Task<StudyWord> dictionaryEntry(QString wordId);
 
 // The notes and questions of a card.
 struct CardNotesReply {
@@ -46,10 +39,6 @@ struct NoteLike {
 // POST "/api/v1/examples/reports/note/<note>/like" with {"liked"}. A reply without a boolean
 // "liked" and a numeric "likes" is a FormatError: the like counts as failed.
 QCoro::Task<NoteLike> likeNote(QString noteId, bool liked);
-
-// GET "/api/v1/examples/reports/saved/tags": the texts of its "tags" list, in order; fails
-// unless "tags" is a list.
-QCoro::Task<QStringList> noteTags();
 
 } // namespace cardPanelService
 } // namespace qv

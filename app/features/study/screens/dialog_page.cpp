@@ -1,0 +1,41 @@
+#include "features/study/screens/dialog_page.h"
+
+#include "core/errors.h"
+#include "core/routing/router.h"
+
+
+#include <algorithm>
+
+namespace qv {
+
+QCoro::Task<void> pushPageOverDialog(QPointer<QDialog> dialog, std::unique_ptr<QWidget> page)
+{
+    Router* router = dialog ? Router::of(dialog) : nullptr;
+    if (!router)
+        throw StateError(QStringLiteral("no navigator to show the page"));
+    // A modal dialog would cover the page: it steps aside (hidden, not finished) while the page is shown.
+    dialog->hide();
+    co_await router->pushAndWait(std::move(page));
+    if (dialog && !dialog->property(closedProperty).toBool()) {
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    }
+}
+
+double aiLogoScale(const QWidget* widget)
+{
+    const QWidget* window = widget ? widget->window() : nullptr;
+    // A dialog is a window of its own: the size that counts is the main window's, under it.
+    while (window && window->parentWidget())
+        window = window->parentWidget()->window();
+    const QSize size = window ? window->size() : QSize();
+    const int shorter = std::min(size.width(), size.height());
+    if (shorter < 600)
+        return 0.6;
+    if (shorter >= 1024)
+        return 1.0;
+    return 0.8;
+}
+
+} // namespace qv

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace qv {
+
+// Set on a card dialog once it has finished (or was closed for a change of session).
+inline constexpr char closedProperty[] = "cardDialogClosed";
+
+// Shows `page` (a plain page, ReadLecturePage) on the navigator under the card dialog `dialog` and
+// completes when it has been closed. The dialog steps aside while the page is shown and comes back
+// afterwards (unless it was closed meanwhile). Throws StateError when the dialog has no navigator.
+QCoro::Task<void> pushPageOverDialog(QPointer<QDialog> dialog, std::unique_ptr<QWidget> page);
+
+// The scale of the app logo on the card's AI buttons: 0.6 when the window's shorter side is below
+// 600 logical pixels, 1.0 from 1024, else 0.8.
+double aiLogoScale(const QWidget* widget);
+
+} // namespace qv
