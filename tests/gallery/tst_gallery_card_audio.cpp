@@ -31,15 +31,16 @@ QList<Sample> samples()
     const Json word = {{"_id", "6650b1a0c3d4e5f604d00001"}, {"word", "Kind"}, {"plural", "Kinder"},
                        {"gender", "neuter"}, {"partOfSpeech", "noun"}, {"language", "German"},
                        {"meaningChinese", {"孩子"}}};
-    const Json verb = {{"_id", "6650b1a0c3d4e5f604d00002"}, {"word", "gehen"}, {"language", "German"},
-                       {"meaningChinese", {"走"}},
-                       {"presentTenseConjugation", {"gehe", "gehst", "geht", "gehen", "geht", "gehen"}}};
+    const Json verb = {{"_id", "6650b1a0c3d4e5f604d00002"}, {"word", "gehen"}, {"partOfSpeech", "verb"},
+                       {"language", "German"}, {"meaningChinese", {"走"}}, {"isRegularVerb", false},
+                       {"presentTenseConjugation",
+                        {"ich gehe", "du gehst", "er/sie/es geht", "wir gehen", "ihr geht", "sie/Sie gehen"}}};
     return {
         {u"listening"_s, {{"_id", "6650b1a0c3d4e5f603c00001"}, {"type", "dictation"}, {"language", "German"}, {"word", word}}, false},
         {u"word-form"_s, {{"_id", "6650b1a0c3d4e5f603c00002"}, {"type", "plural"}, {"language", "German"}, {"question", "das Kind"}, {"word", word}}, true},
         {u"conjugation"_s, {{"_id", "6650b1a0c3d4e5f603c00003"}, {"type", "presentTenseConjugation"}, {"language", "German"}, {"word", verb}}, true},
         {u"pronunciation"_s, {{"_id", "6650b1a0c3d4e5f603c00004"}, {"type", "multi"}, {"language", "German"},
-                              {"question", "哪个词的元音是长音？"}, {"answers", {"Tage", "Tasse", "Stadt"}}}, true},
+                              {"question", "下面哪个单词中的元音 a 发长音？"}, {"answers", {"Tage", "matt", "Kasten", "Dank"}}}, true},
     };
 }
 
