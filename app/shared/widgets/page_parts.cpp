@@ -1,5 +1,7 @@
 #include "shared/widgets/page_parts.h"
 
+#include "shared/widgets/app_background.h"
+
 #include "core/audio/audio_urls.h"
 #include "core/platform/audio_player.h"
 #include "core/platform/platform.h"
@@ -18,6 +20,24 @@
 #include <QVBoxLayout>
 
 namespace qv::pageParts {
+
+QVBoxLayout* backgroundPage(QWidget* screen, QWidget** page, std::optional<int> spacing)
+{
+    auto* outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* background = new AppBackground;
+    outer->addWidget(background);
+    auto* content = new QWidget;
+    background->setChild(content);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (spacing)
+        column->setSpacing(*spacing);
+    if (page)
+        *page = content;
+    return column;
+}
 
 QWidget* appBar(QWidget* parent, const QString& title, const QString& refreshName, QPushButton** refresh)
 {

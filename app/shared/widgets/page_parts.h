@@ -22,6 +22,10 @@ class AudioPlayer;
 
 namespace qv::pageParts {
 
+// The page of a screen on the app background: a widget filling `screen`, returned through `page`,
+// and its column (no margins; the layout's default spacing, or `spacing` when given).
+QVBoxLayout* backgroundPage(QWidget* screen, QWidget** page, std::optional<int> spacing = {});
+
 // The app bar of a page on the background: the title and, when `refreshName` is given, a refresh
 // button (tooltip "刷新") returned through `refresh`.
 QWidget* appBar(QWidget* parent, const QString& title, const QString& refreshName = {}, QPushButton** refresh = nullptr);
