@@ -6,6 +6,7 @@
 #include "core/platform/audio_player.h"
 #include "core/platform/platform.h"
 #include "core/ui/circular_progress_indicator.h"
+#include "core/ui/plain_scroll_area.h"
 #include "core/ui/snack_bar.h"
 #include "core/input/quillavern_input_formatter.h"
 #include "core/theme/app_icons.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace qv::pageParts {
@@ -62,6 +64,49 @@ QWidget* appBar(QWidget* parent, const QString& title, const QString& refreshNam
             *refresh = button;
     }
     return bar;
+}
+
+ListPage listPage(QWidget* screen, const QString& prefix, const QString& title)
+{
+    ListPage page;
+    auto* outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* background = new AppBackground;
+    outer->addWidget(background);
+    auto* holder = new QWidget;
+    background->setChild(holder);
+    page.stack = new QStackedLayout(holder);
+    page.full = fullPageState(holder, prefix);
+    page.stack->addWidget(page.full.page);
+
+    page.content = new QWidget(holder);
+    auto* column = new QVBoxLayout(page.content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(appBar(page.content, title, prefix + QStringLiteral("Refresh"), &page.refresh));
+    page.body = new QVBoxLayout;
+    const int margin = AppTheme::em(screen, 1.0);
+    page.body->setContentsMargins(margin, 0, margin, 0);
+    column->addLayout(page.body, 1);
+    return page;
+}
+
+void ListPage::addList(const QString& prefix)
+{
+    QScrollArea* scroll = plainScrollArea(content);
+    list = new QWidget;
+    list->setObjectName(prefix + QStringLiteral("List"));
+    listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(12, 12, 12, 12);
+    scroll->setWidget(list);
+    list->setAutoFillBackground(false);
+    body->addWidget(scroll, 1);
+    stack->addWidget(content);
+}
+
+void ListPage::show(bool fullPage, bool loading, const QString& errorText) const
+{
+    stack->setCurrentWidget(fullPage ? full.page : content);
+    full.show(loading, errorText);
 }
 
 QPushButton* chip(QWidget* parent, const QString& label, const QString& name)
