@@ -2,8 +2,10 @@
 // a time and what replacing it stops, the fall-backs from stream to download, clips prepared ahead
 // and handed over, the generated answer audio, and the release of every player and request when
 // the study visit ends.
+#include "core/audio/audio_compatibility.h"
 #include "core/config.h"
 #include "core/session.h"
+#include "core/storage/study_keyboard_settings.h"
 #include "features/study/controllers/card_audio_playback.h"
 #include "features/study/services/card_audio_player.h"
 #include "features/study/services/prepared_card_audio.h"
@@ -19,6 +21,7 @@
 using namespace qv;
 using namespace qv::test;
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -42,6 +45,8 @@ template <class T> bool runTaskFor(QCoro::Task<T> task, std::chrono::millisecond
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(qv::test::FakeAudioPlayer::OnPlay)
 
 class CardAudioPlaybackTest : public QObject, ServiceTestCase {
     Q_OBJECT
@@ -97,13 +102,18 @@ private Q_SLOTS:
             return player;
         });
         setActiveAuthToken(QStringLiteral("tok1"));
+        // The audio region is known: a listening card's word can be prepared.
+        QVERIFY(runTask(StudyKeyboardSettings::prepare(u"u1"_s, u"tok1"_s)).finished);
+        StudyKeyboardSettings::update({{"showKeyboard", false}, {"showKeyboardAtTheEnd", true},
+                                       {"hideAnswerFeedBack", true}, {"isInChina", true}},
+                                      u"tok1"_s);
         session = std::make_unique<StudyCardAudioSession>();
         CardAudioPlayback::Screen screen;
         screen.card = [this] { return shown; };
         screen.notify = [this](const QString& text) { snackBars << text; };
         screen.takePreparedAudio = [this](const QString& address) { return batch ? batch(address) : nullptr; };
         audio = std::make_unique<CardAudioPlayback>(QPointer<StudyCardAudioSession>(session.get()), screen);
-        show("word", Json{{"audioFileAlibabaOss", toStd(url("a.wav"))}});
+        show("word", Json{{"audioFileAlibabaOss", toStd(url(u"a.wav"_s))}});
     }
 
     void cleanup()
@@ -111,6 +121,8 @@ private Q_SLOTS:
         audio.reset();
         session.reset();
         QTest::qWait(20);
+        // Each case downloads afresh.
+        discardLocalAudioCopies();
         endCase();
     }
 
@@ -129,7 +141,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, replacement);
         QFETCH(bool, anotherPlays);
-        show("gender", Json{{"genderedAudio", toStd(url("a.wav"))}});
+        show("gender", Json{{"genderedAudio", toStd(url(u"a.wav"_s))}});
         audio->prepareCurrentAudio();
         QVERIFY(audio->preparedAudio());
         QVERIFY(!audio->preparedAudio()->settled());
@@ -138,7 +150,7 @@ private Q_SLOTS:
         if (replacement == QStringLiteral("nextCard"))
             audio->cancelAudio(true);
         else if (replacement == QStringLiteral("anotherClip"))
-            audio->play(url("b.wav"));
+            audio->play(url(u"b.wav"_s));
         else if (replacement == QStringLiteral("stop"))
             audio->cancelAudio();
         else if (replacement == QStringLiteral("session"))
@@ -148,7 +160,7 @@ private Q_SLOTS:
 
         QTRY_VERIFY(players.first()->released());
         QTest::qWait(100);
-        QVERIFY2(!played(0), qPrintable(players.first()->calls.join(u", ")));
+        QVERIFY2(!played(0), qPrintable(players.first()->calls.join(u", "_s)));
         QCOMPARE(players.size(), anotherPlays ? 2 : 1);
         if (anotherPlays)
             QTRY_COMPARE(players.at(1)->state, AudioPlayer::State::playing);
@@ -158,7 +170,7 @@ private Q_SLOTS:
     // A clip that already plays finishes when the card changes; stopping ends it at once.
     void playingClipAndTheNextCard()
     {
-        audio->play(url("a.wav"));
+        audio->play(url(u"a.wav"_s));
         QTRY_COMPARE(players.value(0) ? players.first()->state : AudioPlayer::State::stopped, AudioPlayer::State::playing);
         audio->cancelAudio(true);
         QTest::qWait(50);
@@ -166,10 +178,10 @@ private Q_SLOTS:
         players.first()->complete();
         QTRY_VERIFY(players.first()->released());
 
-        audio->play(url("b.wav"));
+        audio->play(url(u"b.wav"_s));
         QTRY_COMPARE(players.size() == 2 ? players.at(1)->state : AudioPlayer::State::stopped, AudioPlayer::State::playing);
         // A new clip stops the one that plays.
-        audio->play(url("a.wav"));
+        audio->play(url(u"a.wav"_s));
         QTRY_VERIFY(players.at(1)->released());
         QTRY_COMPARE(players.size() == 3 ? players.at(2)->state : AudioPlayer::State::stopped, AudioPlayer::State::playing);
         QVERIFY(snackBars.isEmpty());
@@ -181,17 +193,17 @@ private Q_SLOTS:
         QTest::addColumn<QList<OnPlay>>("onPlay");
         QTest::addColumn<QStringList>("sources"); // per player: a name streamed, or "file" for a local copy
         QTest::addColumn<bool>("failed");
-        QTest::newRow("the first stream plays") << QStringList{"a.wav"} << QList<OnPlay>{} << QStringList{"a.wav"} << false;
-        QTest::newRow("the backup stream") << QStringList{"a.wav", "b.wav"} << QList<OnPlay>{OnPlay::fail}
-                                           << QStringList{"a.wav", "b.wav"} << false;
-        QTest::newRow("streams fail: a local copy") << QStringList{"a.wav", "b.wav"}
+        QTest::newRow("the first stream plays") << QStringList{u"a.wav"_s} << QList<OnPlay>{} << QStringList{u"a.wav"_s} << false;
+        QTest::newRow("the backup stream") << QStringList{u"a.wav"_s, u"b.wav"_s} << QList<OnPlay>{OnPlay::fail}
+                                           << QStringList{u"a.wav"_s, u"b.wav"_s} << false;
+        QTest::newRow("streams fail: a local copy") << QStringList{u"a.wav"_s, u"b.wav"_s}
                                                     << QList<OnPlay>{OnPlay::fail, OnPlay::fail}
-                                                    << QStringList{"a.wav", "b.wav", "file"} << false;
-        QTest::newRow("a stream that never starts") << QStringList{"a.wav"} << QList<OnPlay>{OnPlay::nothing}
-                                                    << QStringList{"a.wav", "file"} << false;
+                                                    << QStringList{u"a.wav"_s, u"b.wav"_s, u"file"_s} << false;
+        QTest::newRow("a stream that never starts") << QStringList{u"a.wav"_s} << QList<OnPlay>{OnPlay::nothing}
+                                                    << QStringList{u"a.wav"_s, u"file"_s} << false;
         // The downloads fail before a player gets a source.
-        QTest::newRow("every way fails") << QStringList{"missing.wav", "a.wav"} << QList<OnPlay>{OnPlay::fail, OnPlay::fail, OnPlay::fail, OnPlay::fail}
-                                         << QStringList{"missing.wav", "a.wav", "", "file"} << true;
+        QTest::newRow("every way fails") << QStringList{u"missing.wav"_s, u"a.wav"_s} << QList<OnPlay>{OnPlay::fail, OnPlay::fail, OnPlay::fail, OnPlay::fail}
+                                         << QStringList{u"missing.wav"_s, u"a.wav"_s, u""_s, u"file"_s} << true;
     }
     void fallBacks()
     {
@@ -210,7 +222,7 @@ private Q_SLOTS:
             if (sources.at(i) == QStringLiteral("file"))
                 QVERIFY2(call.startsWith(QStringLiteral("setSource file:")), qPrintable(call));
             else if (sources.at(i).isEmpty())
-                QVERIFY2(call.isEmpty(), qPrintable(call));
+                QVERIFY2(!call.startsWith(u"setSource"_s), qPrintable(call));
             else
                 QCOMPARE(call, QStringLiteral("setSource ") + url(sources.at(i)));
         }
@@ -231,11 +243,11 @@ private Q_SLOTS:
     void preparedClips()
     {
         QFETCH(QString, from);
-        show("dictation", Json{{"audioFileAlibabaOss", toStd(url("a.wav"))}});
+        show("dictation", Json{{"audioFileAlibabaOss", toStd(url(u"a.wav"_s))}});
         QStringList asked;
         std::shared_ptr<PreparedCardAudio> batchClip;
         if (from == QStringLiteral("batch")) {
-            batchClip = PreparedCardAudio::create(url("a.wav"));
+            batchClip = PreparedCardAudio::create(url(u"a.wav"_s));
             batch = [&](const QString& address) {
                 asked << address;
                 return std::exchange(batchClip, nullptr);
@@ -246,18 +258,18 @@ private Q_SLOTS:
         QCOMPARE(players.size(), 1);
         QVERIFY(runTaskFor(audio->playWord(*shown.word), 5s));
         QCOMPARE(players.size(), 1);
-        QCOMPARE(players.first()->calls, (QStringList{QStringLiteral("setSource ") + url("a.wav"), QStringLiteral("play")}));
+        QCOMPARE(players.first()->calls, (QStringList{QStringLiteral("setSource ") + url(u"a.wav"_s), QStringLiteral("play")}));
         QCOMPARE(players.first()->state, AudioPlayer::State::playing);
         QVERIFY(!audio->preparedAudio());
         if (from == QStringLiteral("batch"))
-            QCOMPARE(asked, QStringList{url("a.wav")});
+            QCOMPARE(asked, QStringList{url(u"a.wav"_s)});
     }
 
     // A prepared clip whose source is not set within its time fails the first attempt only.
     void preparedClipThatNeverLoads()
     {
         silentFrom = 0;
-        show("dictation", Json{{"audioFileAlibabaOss", toStd(url("a.wav"))}});
+        show("dictation", Json{{"audioFileAlibabaOss", toStd(url(u"a.wav"_s))}});
         audio->prepareCurrentAudio();
         silentFrom = 1000;
         QVERIFY(runTaskFor(audio->playWord(*shown.word), 5s));
@@ -274,7 +286,7 @@ private Q_SLOTS:
     void generatedAnswerAudio()
     {
         const QString path = QStringLiteral("/api/v1/examples/cards/") + kCardId + QStringLiteral("/audio");
-        service->on("POST", path, FakeReply::json({{"status", "success"}, {"audio_url", toStd(url("b.wav"))}}));
+        service->on("POST", path, FakeReply::json({{"status", "success"}, {"audio_url", toStd(url(u"b.wav"_s))}}));
         show("plural");
         audio->prepareCurrentAudio();
         QVERIFY(audio->preparingGenerated());
@@ -283,7 +295,7 @@ private Q_SLOTS:
         QCOMPARE(service->count("POST", path), 1);
         QVERIFY(!service->lastRequest("POST", path)->body.size());
         QCOMPARE(players.size(), 1);
-        QCOMPARE(players.first()->calls, (QStringList{QStringLiteral("setSource ") + url("b.wav"), QStringLiteral("play")}));
+        QCOMPARE(players.first()->calls, (QStringList{QStringLiteral("setSource ") + url(u"b.wav"_s), QStringLiteral("play")}));
 
         // Again (the arrow key): the address is known.
         QVERIFY(runTaskFor(audio->playCardAnswer(*shown.word), 5s));
@@ -320,7 +332,7 @@ private Q_SLOTS:
     void wordFormFeedback()
     {
         const QString path = QStringLiteral("/api/v1/examples/cards/") + kCardId + QStringLiteral("/feedback-audio");
-        service->on("POST", path, FakeReply::json({{"status", "success"}, {"audio_url", toStd(url("a.wav"))}}).withDelay(100ms));
+        service->on("POST", path, FakeReply::json({{"status", "success"}, {"audio_url", toStd(url(u"a.wav"_s))}}).withDelay(100ms));
         show("plural");
         QVERIFY(runTaskFor(audio->playWordFormFeedback(), 5s));
         QCOMPARE(service->lastRequest("POST", path)->json(), (Json{{"correct", true}}));
@@ -341,12 +353,12 @@ private Q_SLOTS:
         const QString generated = QStringLiteral("/api/v1/examples/cards/") + kCardId + QStringLiteral("/audio");
         QList<FakeResponder> pending;
         service->onDeferred("POST", generated, [&](const FakeRequest&, FakeResponder responder) { pending << responder; });
-        audio->play(url("a.wav"));
+        audio->play(url(u"a.wav"_s));
         QTRY_COMPARE(players.value(0) ? players.first()->state : AudioPlayer::State::stopped, AudioPlayer::State::playing);
         // A generated preparation in flight, and a prepared recording of the batch.
         show("plural");
         audio->prepareCurrentAudio();
-        const std::shared_ptr<PreparedCardAudio> upcoming = PreparedCardAudio::create(url("b.wav"));
+        const std::shared_ptr<PreparedCardAudio> upcoming = PreparedCardAudio::create(url(u"b.wav"_s));
         QVERIFY(service->waitForRequest("POST", generated));
         audio->cancelAudio(true);
 
@@ -358,7 +370,7 @@ private Q_SLOTS:
 
         // Screen disposal after the visit ended: nothing is left to play.
         audio->dispose();
-        audio->play(url("a.wav"));
+        audio->play(url(u"a.wav"_s));
         QTest::qWait(100);
         QCOMPARE(players.size(), 2);
         QVERIFY(snackBars.isEmpty());

@@ -10,6 +10,7 @@
 
 using namespace qv;
 using namespace qv::cardaudio;
+using namespace Qt::StringLiterals;
 using Kind = AnswerAudio::Kind;
 
 namespace {
@@ -152,11 +153,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         const QString host = QStringLiteral("https://") + config().cardAudio.pronunciationHost;
         const QString french = QStringLiteral("https://") + config().cardAudio.frenchPronunciationHost;
-        QTest::newRow("plain") << "German" << "Tage" << host + "/Tage.mp3";
-        QTest::newRow("encoded as a component") << "German" << "a b/c?" << host + "/a%20b%2Fc%3F.mp3";
-        QTest::newRow("Café") << "German" << "Café" << host + "/Cafee.mp3";
-        QTest::newRow("mögen with a combining mark") << "German" << "mögen" << host + "/mo%CC%88gen.mp3";
-        QTest::newRow("French host") << "French" << "été" << french + "/%C3%A9t%C3%A9.mp3";
+        QTest::newRow("plain") << "German" << "Tage" << host + u"/Tage.mp3"_s;
+        QTest::newRow("encoded as a component") << "German" << "a b/c?" << host + u"/a%20b%2Fc%3F.mp3"_s;
+        QTest::newRow("Café") << "German" << "Café" << host + u"/Cafee.mp3"_s;
+        QTest::newRow("mögen with a combining mark") << "German" << "mögen" << host + u"/mo%CC%88gen.mp3"_s;
+        QTest::newRow("French host") << "French" << "été" << french + u"/%C3%A9t%C3%A9.mp3"_s;
     }
     void multiAudioUrl()
     {
