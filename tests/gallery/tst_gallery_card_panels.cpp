@@ -18,7 +18,6 @@
 #include "support/test_ground.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QImage>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -73,12 +72,10 @@ class CardPanelsGallery : public QObject, public ServiceTestCase {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
-                 "no font for Chinese text: install fonts-noto-cjk (scripts/setup does)");
+        const QString galleryError = prepareGallery(m_gallery);
+        QVERIFY2(galleryError.isEmpty(), qPrintable(galleryError));
+        QVERIFY(m_gallery.mkpath(u"card_panels"_s) && m_gallery.cd(u"card_panels"_s));
         AppTheme::apply(*qApp);
-        m_gallery = buildDirectory();
-        QVERIFY(m_gallery.mkpath(u"gallery/card_panels"_s));
-        QVERIFY(m_gallery.cd(u"gallery/card_panels"_s));
     }
     void init()
     {
@@ -88,8 +85,12 @@ private Q_SLOTS:
     }
     void cleanup() { endCase(); }
 
+    void examples_data() { addLookRows({1100, 700}, {420, 700}); }
     void examples()
     {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const bool wide = size.width() >= 1024;
         const QString base = u"/api/v1/examples/"_s + kWord + u"/"_s;
         service->on("GET", base + u"6650b1a0c3d4e5f605a00001/translation"_s,
                     FakeReply::json({{"chineseTranslation", "这座房子很旧，但是<b>非常</b>舒适。"}}));
@@ -100,47 +101,42 @@ private Q_SLOTS:
         resultOf(translations.toggle(kWord, u"6650b1a0c3d4e5f605a00001"_s));
         resultOf(translations.toggle(kWord, u"6650b1a0c3d4e5f605a00004"_s));
         fireAndForget(translations.toggle(kWord, u"6650b1a0c3d4e5f605a00002"_s));
-        for (const bool dark : {false, true}) {
-            for (const bool wide : {false, true}) {
-                capture(u"examples-german"_s, dark, wide, [&](QWidget* parent) {
-                    auto* panel = new CardExamplesPanel(translations, parent);
-                    panel->render(StudyWord(germanWord()), dark, wide, {true, true, false, true});
-                    return panel;
-                });
-                capture(u"examples-arabic"_s, dark, wide, [&](QWidget* parent) {
-                    auto* panel = new CardExamplesPanel(translations, parent);
-                    panel->render(StudyWord(arabicWord()), dark, wide, {false, false, false, false});
-                    return panel;
-                });
-            }
-        }
+        capture(u"examples-german"_s, dark, size, [&](QWidget* parent) {
+            auto* panel = new CardExamplesPanel(translations, parent);
+            panel->render(StudyWord(germanWord()), dark, wide, {true, true, false, true});
+            return panel;
+        });
+        capture(u"examples-arabic"_s, dark, size, [&](QWidget* parent) {
+            auto* panel = new CardExamplesPanel(translations, parent);
+            panel->render(StudyWord(arabicWord()), dark, wide, {false, false, false, false});
+            return panel;
+        });
     }
 
+    void notes_data() { addLookRows({1100, 700}, {420, 700}); }
     void notes()
     {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
         const std::vector<Json> notes = sampleNotes();
-        for (const bool dark : {false, true}) {
-            for (const bool wide : {false, true}) {
-                for (const bool locked : {false, true}) {
-                    capture(locked ? u"notes-locked"_s : u"notes"_s, dark, wide, [&](QWidget* parent) {
-                        auto* panel = new CardNotesPanel(parent);
-                        CardNotesPanel::Inputs in;
-                        in.dark = dark;
-                        in.wide = wide;
-                        in.locked = locked;
-                        in.saveOffered = true;
-                        in.notes = &notes;
-                        in.busy = [](const QString& id) { return id == u"a3"_s; };
-                        panel->render(in);
-                        return panel;
-                    });
-                }
-            }
+        for (const bool locked : {false, true}) {
+            capture(locked ? u"notes-locked"_s : u"notes"_s, dark, size, [&](QWidget* parent) {
+                auto* panel = new CardNotesPanel(parent);
+                CardNotesPanel::Inputs in;
+                in.dark = dark;
+                in.wide = size.width() >= 1024;
+                in.locked = locked;
+                in.saveOffered = true;
+                in.notes = &notes;
+                in.busy = [](const QString& id) { return id == u"a3"_s; };
+                panel->render(in);
+                return panel;
+            });
         }
     }
 
 private:
-    template <class Make> void capture(const QString& what, bool dark, bool wide, Make make)
+    template <class Make> void capture(const QString& what, bool dark, QSize size, Make make)
     {
         QWidget frame;
         const StudyPalette& p = StudyPalette::of(dark);
@@ -151,13 +147,13 @@ private:
         layout->setContentsMargins(16, 16, 16, 16);
         layout->addWidget(make(&frame));
         layout->addStretch(1);
-        frame.resize(wide ? 1100 : 420, 700);
+        frame.resize(size);
         frame.show();
         QCoreApplication::processEvents();
         QTest::qWait(30);
-        frame.resize(wide ? 1100 : 420, std::max(200, frame.sizeHint().height()));
+        frame.resize(size.width(), std::max(200, frame.sizeHint().height()));
         QTest::qWait(30);
-        const QString name = u"%1-%2-%3"_s.arg(what, dark ? u"dark"_s : u"light"_s, wide ? u"wide"_s : u"narrow"_s);
+        const QString name = u"%1-%2"_s.arg(what, QString::fromUtf8(QTest::currentDataTag()));
         QVERIFY(frame.grab().toImage().save(m_gallery.filePath(name + u".png"_s)));
     }
 
