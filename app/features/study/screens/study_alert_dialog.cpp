@@ -1,0 +1,116 @@
+#include "features/study/screens/study_alert_dialog.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+constexpr QRgb darkSurface = 0xFF263742;
+constexpr QRgb darkText = 0xFFE4EAF1;
+constexpr QRgb dangerRed = 0xFFD32F2F;
+
+} // namespace
+
+StudyAlertDialog::StudyAlertDialog(bool dark, const QString& title, QWidget* parent)
+    : QDialog(parent)
+    , m_dark(dark)
+{
+    setObjectName(QStringLiteral("studyAlertDialog"));
+    setWindowTitle(title);
+    setModal(true);
+    const QColor surface = QColor::fromRgba(dark ? darkSurface : 0xFFFFFFFF);
+    const QColor text = QColor::fromRgba(dark ? darkText : AppColors::onSurface);
+    setStyleSheet(QStringLiteral("QDialog#studyAlertDialog { background: %1; } "
+                                 "QDialog#studyAlertDialog QLabel, QDialog#studyAlertDialog QCheckBox { color: %2; } "
+                                 "QDialog#studyAlertDialog QScrollArea, QDialog#studyAlertDialog #studyAlertBody "
+                                 "{ background: transparent; }")
+                      .arg(surface.name(), text.name()));
+
+    auto* column = new QVBoxLayout(this);
+    const int pad = AppTheme::em(this, 1.5);
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(AppTheme::em(this, 1.0));
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("studyAlertTitle"));
+    heading->setWordWrap(true);
+    setTextStyle(heading, TextStyle::title);
+    column->addWidget(heading);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("studyAlertScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(m_scroll);
+    body->setObjectName(QStringLiteral("studyAlertBody"));
+    m_bodyLayout = new QVBoxLayout(body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(AppTheme::em(this, 0.8));
+    m_scroll->setWidget(body);
+    column->addWidget(m_scroll, 1);
+
+    m_actions = new QHBoxLayout;
+    m_actions->setSpacing(AppTheme::em(this, 0.6));
+    m_actions->addStretch(1);
+    column->addLayout(m_actions);
+
+    setMinimumWidth(AppTheme::em(this, 28));
+    setMaximumWidth(AppTheme::em(this, 40));
+}
+
+QLabel* StudyAlertDialog::addText(const QString& text, const QString& objectName)
+{
+    auto* label = new QLabel(text, m_scroll->widget());
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextStyle(label, TextStyle::body);
+    m_bodyLayout->addWidget(label);
+    return label;
+}
+
+void StudyAlertDialog::addAction(QWidget* action)
+{
+    action->setParent(this);
+    m_actions->addWidget(action);
+}
+
+QPushButton* StudyAlertDialog::makeAction(const QString& text, const QString& objectName, ActionKind kind)
+{
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    if (kind == ActionKind::danger) {
+        const QColor red = QColor::fromRgba(dangerRed);
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                             "border-radius: %2px; padding: %3px %4px; } "
+                                             "QPushButton:disabled { background: %5; }")
+                                  .arg(red.name())
+                                  .arg(AppTheme::em(button, 1.2))
+                                  .arg(AppTheme::em(button, 0.5))
+                                  .arg(AppTheme::em(button, 1.2))
+                                  .arg(red.lighter(150).name()));
+    } else {
+        setButtonStyle(button, ButtonStyle::text);
+        if (m_dark)
+            button->setStyleSheet(QStringLiteral("QPushButton { color: #9FD8E3; } QPushButton:disabled { color: #6B7F8C; }"));
+    }
+    addAction(button);
+    return button;
+}
+
+void StudyAlertDialog::reject()
+{
+    if (m_closable && !m_closable())
+        return;
+    QDialog::reject();
+}
+
+} // namespace qv
