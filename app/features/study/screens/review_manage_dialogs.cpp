@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QPushButton>
@@ -181,6 +183,10 @@ void ReviewPostponeDialog::redraw()
     m_parts->confirm->setEnabled(!form.busy);
     m_parts->back->setEnabled(open);
     closeButton()->setEnabled(open);
+    // The progress and failure lines change the body's height.
+    m_parts->body->layout()->invalidate();
+    bodyArea()->widget()->layout()->invalidate();
+    placePanel();
 }
 
 void ReviewPostponeDialog::reject()
@@ -248,6 +254,8 @@ void ReviewTypeDialog::redraw()
     m_confirm->setVisible(!form.failed);
     m_confirm->setText(form.busy ? kBusyLabel : QStringLiteral("只复习该类卡片"));
     m_confirm->setEnabled(!form.busy);
+    if (isVisible())
+        fitBody();
 }
 
 } // namespace qv

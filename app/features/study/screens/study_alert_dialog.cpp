@@ -6,7 +6,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qv {
 
@@ -27,10 +30,11 @@ StudyAlertDialog::StudyAlertDialog(bool dark, const QString& title, QWidget* par
     setModal(true);
     const QColor surface = QColor::fromRgba(dark ? darkSurface : 0xFFFFFFFF);
     const QColor text = QColor::fromRgba(dark ? darkText : AppColors::onSurface);
-    setStyleSheet(QStringLiteral("QDialog#studyAlertDialog { background: %1; } "
-                                 "QDialog#studyAlertDialog QLabel, QDialog#studyAlertDialog QCheckBox { color: %2; } "
-                                 "QDialog#studyAlertDialog QScrollArea, QDialog#studyAlertDialog #studyAlertBody "
-                                 "{ background: transparent; }")
+    // By a property: the dialogs built on this one name themselves.
+    setProperty("studyAlert", true);
+    setStyleSheet(QStringLiteral("QDialog[studyAlert=\"true\"] { background: %1; } "
+                                 "QLabel, QCheckBox { color: %2; } "
+                                 "QScrollArea, #studyAlertBody { background: transparent; }")
                       .arg(surface.name(), text.name()));
 
     auto* column = new QVBoxLayout(this);
@@ -104,6 +108,25 @@ QPushButton* StudyAlertDialog::makeAction(const QString& text, const QString& ob
     }
     addAction(button);
     return button;
+}
+
+void StudyAlertDialog::showEvent(QShowEvent* event)
+{
+    fitBody();
+    QDialog::showEvent(event);
+}
+
+void StudyAlertDialog::fitBody()
+{
+    // As tall as the body needs, up to what the window below leaves; beyond that it scrolls.
+    QWidget* body = m_scroll->widget();
+    body->layout()->invalidate();
+    const int width = std::max(m_scroll->viewport()->width(), minimumWidth() - 2 * AppTheme::em(this, 1.5));
+    const int needed = body->hasHeightForWidth() ? body->heightForWidth(width) : body->sizeHint().height();
+    const QWidget* below = parentWidget() ? parentWidget()->window() : nullptr;
+    const int room = below ? below->height() * 2 / 3 : needed;
+    m_scroll->setMinimumHeight(std::min(needed, room));
+    adjustSize();
 }
 
 void StudyAlertDialog::reject()

@@ -40,6 +40,11 @@ public:
     // actions still do, through done()).
     void setClosable(std::function<bool()> closable) { m_closable = std::move(closable); }
     void reject() override;
+    // Sizes the body to its content again (after lines were shown or hidden).
+    void fitBody();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     const bool m_dark;
