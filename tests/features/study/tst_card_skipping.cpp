@@ -8,6 +8,7 @@
 #include "features/study/screens/new_card_preview.h"
 #include "features/study/screens/new_card_preview_view.h"
 #include "features/study/services/study_save_queue.h"
+#include "shown_dialog.h"
 #include "signed_in_study.h"
 
 #include <QCheckBox>
@@ -112,14 +113,6 @@ class CardSkippingTest : public QObject, public SignedInStudyCase {
         screen.view()->answerLine()->setText(u"falsch"_s);
         screen.view()->primaryButton()->click();
         QVERIFY(screen.answered());
-    }
-
-    template <class Dialog> static Dialog* shownDialog(QWidget* window)
-    {
-        Dialog* dialog = nullptr;
-        if (!QTest::qWaitFor([&] { return (dialog = window->findChild<Dialog*>()) && dialog->isVisible(); }, 3000))
-            return nullptr;
-        return dialog;
     }
 
     static void confirm(QDialog* dialog, bool dontAskAgain)

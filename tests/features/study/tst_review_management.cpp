@@ -16,6 +16,7 @@
 #include "support/caller_router.h"
 #include "support/page_test_environment.h"
 #include "support/run_task.h"
+#include "shown_dialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -90,14 +91,6 @@ class ReviewManagementTest : public QObject {
         batch->resize(800, 700);
         batch->show();
         return batch;
-    }
-
-    template <class Dialog> static Dialog* shownDialog(QWidget* window)
-    {
-        Dialog* dialog = nullptr;
-        if (!QTest::qWaitFor([&] { return (dialog = window->findChild<Dialog*>()) && dialog->isVisible(); }, 3000))
-            return nullptr;
-        return dialog;
     }
 
     std::optional<QString> preference() { return app->container.read(reviewPreferenceProvider)->cardType; }

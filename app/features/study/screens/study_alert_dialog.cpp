@@ -1,6 +1,7 @@
 #include "features/study/screens/study_alert_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "features/study/screens/web_postpone_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +18,6 @@ namespace {
 
 constexpr QRgb darkSurface = 0xFF263742;
 constexpr QRgb darkText = 0xFFE4EAF1;
-constexpr QRgb dangerRed = 0xFFD32F2F;
 
 } // namespace
 
@@ -88,24 +88,19 @@ void StudyAlertDialog::addAction(QWidget* action)
 
 QPushButton* StudyAlertDialog::makeAction(const QString& text, const QString& objectName, ActionKind kind)
 {
-    auto* button = new QPushButton(text, this);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
+    QPushButton* button = nullptr;
     if (kind == ActionKind::danger) {
-        const QColor red = QColor::fromRgba(dangerRed);
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                             "border-radius: %2px; padding: %3px %4px; } "
-                                             "QPushButton:disabled { background: %5; }")
-                                  .arg(red.name())
-                                  .arg(AppTheme::em(button, 1.2))
-                                  .arg(AppTheme::em(button, 0.5))
-                                  .arg(AppTheme::em(button, 1.2))
-                                  .arg(red.lighter(150).name()));
+        // The red of the postpone dialogs' confirmations; enabled here, connected by the caller.
+        button = webPostponeButton(text, {}, true, this);
+        button->setEnabled(true);
     } else {
+        button = new QPushButton(text, this);
         setButtonStyle(button, ButtonStyle::text);
         if (m_dark)
             button->setStyleSheet(QStringLiteral("QPushButton { color: #9FD8E3; } QPushButton:disabled { color: #6B7F8C; }"));
     }
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
     addAction(button);
     return button;
 }
