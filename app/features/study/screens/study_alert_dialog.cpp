@@ -119,6 +119,9 @@ void StudyAlertDialog::fitBody()
     const int width = std::max(m_scroll->viewport()->width(), minimumWidth() - 2 * AppTheme::em(this, 1.5));
     const int needed = body->hasHeightForWidth() ? body->heightForWidth(width) : body->sizeHint().height();
     const QWidget* below = parentWidget() ? parentWidget()->window() : nullptr;
+    // No wider than the window below (less a margin) on a narrow one.
+    if (below)
+        setMinimumWidth(std::min(AppTheme::em(this, 28), std::max(0, below->width() - 16)));
     const int room = below ? below->height() * 2 / 3 : needed;
     m_scroll->setMinimumHeight(std::min(needed, room));
     adjustSize();
