@@ -92,6 +92,7 @@ FlashcardKeyState FlashcardKeyFilter::state() const
     s.correct = screen->correct();
     s.canRestart = screen->canRestartCard();
     s.canPlayAudio = screen->actionEnabled(QStringLiteral("playAnswer")) || screen->actionEnabled(QStringLiteral("playWord"));
+    s.canSkip = screen->actionEnabled(QStringLiteral("postpone42"));
     s.answerFocused = view->answerHasFocus();
     const QWidget* current = view->activeAnswerField();
     s.currentFieldFocused = current && current->hasFocus();
@@ -215,8 +216,10 @@ void FlashcardKeyFilter::run(const FlashcardKeyDecision& decision)
             screen->runAction(QStringLiteral("playWord"));
             break;
         case FlashcardKeyAction::skipPostpone:
+            screen->runAction(QStringLiteral("postpone42"));
+            break;
         case FlashcardKeyAction::skipMastered:
-            // Offered by the screen's skip feature (canSkip).
+            screen->runAction(QStringLiteral("mastered"));
             break;
         case FlashcardKeyAction::copyNotes:
             if (CardPanels* panels = screen->panels())
