@@ -85,6 +85,7 @@ FlashcardKeyState FlashcardKeyFilter::state() const
     s.answered = screen->answered();
     s.correct = screen->correct();
     s.canRestart = screen->canRestartCard();
+    s.canSkip = screen->actionEnabled(QStringLiteral("postpone42"));
     s.canPlayAudio = screen->actionEnabled(QStringLiteral("playAnswer")) || screen->actionEnabled(QStringLiteral("playWord"));
     s.answerFocused = view->answerHasFocus();
     const QWidget* current = view->activeAnswerField();
@@ -209,9 +210,13 @@ void FlashcardKeyFilter::run(const FlashcardKeyDecision& decision)
             screen->runAction(QStringLiteral("playWord"));
             break;
         case FlashcardKeyAction::skipPostpone:
+            screen->runAction(QStringLiteral("postpone42"));
+            break;
         case FlashcardKeyAction::skipMastered:
+            screen->runAction(QStringLiteral("mastered"));
+            break;
         case FlashcardKeyAction::copyNotes:
-            // Offered by the screen's skip, audio and notes features (canSkip, canPlayAudio).
+            // Offered by the screen's notes feature.
             break;
         }
     }

@@ -118,7 +118,7 @@ void ReviewBatch::showCard()
     inputs.takePreparedAudio = [self](const QString& url) -> std::shared_ptr<PreparedCardAudio> {
         return self ? self->takePreparedAudio(url) : nullptr;
     };
-    inputs.manage = [self](std::optional<QString> category, std::optional<int> hours, bool all) -> QCoro::Task<void> {
+    inputs.manage = [self](std::optional<QString> category, std::optional<double> hours, bool all) -> QCoro::Task<void> {
         if (!self)
             throw StateError(QStringLiteral("学习记录尚未同步"));
         return self->manage(std::move(category), hours, all);
@@ -211,7 +211,7 @@ void ReviewBatch::reload()
     m_container.invalidate(studyProvider);
 }
 
-QCoro::Task<void> ReviewBatch::manage(std::optional<QString> category, std::optional<int> hours, bool all)
+QCoro::Task<void> ReviewBatch::manage(std::optional<QString> category, std::optional<double> hours, bool all)
 {
     const QString notSynced = QStringLiteral("学习记录尚未同步");
     const QPointer<ReviewBatch> self(this);

@@ -68,7 +68,7 @@ private:
     void showCard();
     void advance(const QString& action);
     void reload();
-    QCoro::Task<void> manage(std::optional<QString> category, std::optional<int> hours, bool all);
+    QCoro::Task<void> manage(std::optional<QString> category, std::optional<double> hours, bool all);
     bool current(const QString& token) const;
     // The word audio of the next listening card, loaded ahead and handed over to its card screen.
     void prepareNextAudio();
