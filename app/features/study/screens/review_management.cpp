@@ -1,11 +1,10 @@
 #include "features/study/screens/review_management.h"
 
-#include "features/study/controllers/card_audio_playback.h"
-
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/session.h"
 #include "core/ui/await_dialog.h"
+#include "features/study/controllers/card_audio_playback.h"
 #include "features/study/controllers/study_dispatch.h"
 #include "features/study/screens/new_card_preview.h"
 #include "features/study/screens/new_card_preview_view.h"
