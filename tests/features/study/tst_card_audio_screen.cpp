@@ -71,6 +71,22 @@ class CardAudioScreenTest : public QObject, public SignedInStudyCase {
 
     QString setSource(int n) const { return u"setSource "_s + audioUrl(n); }
 
+    // A new-card screen of one card, with the visit's audio.
+    NewCardPreviewInputs newCardInputs(const Json& card) const
+    {
+        const Json json = {{"status", "success"},
+                           {"type", "new_flashcards"},
+                           {"task", {{"_id", toStd(taskId(1))}, {"type", "new_flashcards"}}},
+                           {"moduleElementId", "6650b1a0c3d4e5f6020a0001"},
+                           {"flashcardsLearnedCurrentModuleElement", Json::array()},
+                           {"flashcards", {card}}};
+        NewCardPreviewInputs in;
+        in.task = std::make_shared<NewFlashcardsTask>(json);
+        in.queueLifecycle = lifecycle;
+        in.audioSession = session.get();
+        return in;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -105,17 +121,7 @@ private Q_SLOTS:
 
     void listeningCardPlaysOnceWhenUnlocked()
     {
-        Json json = {{"status", "success"},
-                     {"type", "new_flashcards"},
-                     {"task", {{"_id", toStd(taskId(1))}, {"type", "new_flashcards"}}},
-                     {"moduleElementId", "6650b1a0c3d4e5f6020a0001"},
-                     {"flashcardsLearnedCurrentModuleElement", Json::array()},
-                     {"flashcards", {listeningCard(1)}}};
-        NewCardPreviewInputs in;
-        in.task = std::make_shared<NewFlashcardsTask>(json);
-        in.queueLifecycle = lifecycle;
-        in.audioSession = session.get();
-        NewCardPreview screen(in);
+        NewCardPreview screen(newCardInputs(listeningCard(1)));
         screen.show();
         // Prepared while the screen is still locked; nothing plays yet.
         QCOMPARE(players.size(), 1);
@@ -144,17 +150,7 @@ private Q_SLOTS:
         Json card = listeningCard(1);
         card["type"] = "word";
         card["question"] = "问题";
-        Json json = {{"status", "success"},
-                     {"type", "new_flashcards"},
-                     {"task", {{"_id", toStd(taskId(1))}, {"type", "new_flashcards"}}},
-                     {"moduleElementId", "6650b1a0c3d4e5f6020a0001"},
-                     {"flashcardsLearnedCurrentModuleElement", Json::array()},
-                     {"flashcards", {card}}};
-        NewCardPreviewInputs in;
-        in.task = std::make_shared<NewFlashcardsTask>(json);
-        in.queueLifecycle = lifecycle;
-        in.audioSession = session.get();
-        NewCardPreview screen(in);
+        NewCardPreview screen(newCardInputs(card));
         screen.show();
         QTRY_VERIFY(!screen.locked());
         QCOMPARE(players.size(), 1);
