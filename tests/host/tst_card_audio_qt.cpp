@@ -1,12 +1,16 @@
-// One card's audio through the real Qt Multimedia player, offscreen: a listening card's word
-// plays from a local service, and its player is released once it has played to its end.
+// One card's audio through the real Qt Multimedia player, offscreen: a listening card's word is
+// prepared when the card is shown, plays from that player, and the player is released once it has
+// played to its end.
 #include "core/session.h"
+#include "core/storage/study_keyboard_settings.h"
 #include "features/study/controllers/card_audio_playback.h"
 #include "features/study/services/card_audio_player.h"
+#include "features/study/services/prepared_card_audio.h"
 #include "features/study/services/study_card_audio_session.h"
 #include "platform/qt_audio_player.h"
 #include "support/memory_platform.h"
 #include "support/pcm_wav.h"
+#include "support/run_task.h"
 
 #include <QHttpServer>
 #include <QHttpServerResponse>
@@ -45,6 +49,10 @@ private Q_SLOTS:
         const QString address = QStringLiteral("http://127.0.0.1:%1/media/word.wav").arg(port);
         Platform::registerAudioPlayer([] { return std::make_unique<SilentPlayer>(); });
         setActiveAuthToken(QStringLiteral("tok"));
+        QVERIFY(runTask(StudyKeyboardSettings::prepare(QStringLiteral("u1"), QStringLiteral("tok"))).finished);
+        StudyKeyboardSettings::update({{"showKeyboard", false}, {"showKeyboardAtTheEnd", true},
+                                       {"hideAnswerFeedBack", true}, {"isInChina", true}},
+                                      QStringLiteral("tok"));
 
         StudyCardAudioSession session;
         CardAudioCard shown;
@@ -57,9 +65,15 @@ private Q_SLOTS:
         screen.notify = [&snackBars](const QString& text) { snackBars << text; };
         CardAudioPlayback audio(QPointer<StudyCardAudioSession>(&session), screen);
 
+        audio.prepareCurrentAudio();
+        QVERIFY(audio.preparedAudio());
+        const std::shared_ptr<CardAudioPlayer> player = audio.preparedAudio()->player();
+        QVERIFY(player);
+        QVERIFY(runTask(audio.preparedAudio()->ready(), 15s).value.value_or(false));
+
         audio.autoplayListening();
         QTRY_VERIFY_WITH_TIMEOUT(audio.currentJob() && audio.currentJob()->player, 5000);
-        const std::shared_ptr<CardAudioPlayer> player = audio.currentJob()->player;
+        QCOMPARE(audio.currentJob()->player, player);
         QTRY_COMPARE_WITH_TIMEOUT(player->state(), AudioPlayer::State::playing, 15000);
         QVERIFY(session.contains(player));
         // Once only for this card.

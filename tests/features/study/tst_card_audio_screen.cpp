@@ -71,6 +71,22 @@ class CardAudioScreenTest : public QObject, public SignedInStudyCase {
 
     QString setSource(int n) const { return u"setSource "_s + audioUrl(n); }
 
+    // A new-card screen of one card, with the visit's audio.
+    NewCardPreviewInputs newCardInputs(const Json& card) const
+    {
+        const Json json = {{"status", "success"},
+                           {"type", "new_flashcards"},
+                           {"task", {{"_id", toStd(taskId(1))}, {"type", "new_flashcards"}}},
+                           {"moduleElementId", "6650b1a0c3d4e5f6020a0001"},
+                           {"flashcardsLearnedCurrentModuleElement", Json::array()},
+                           {"flashcards", {card}}};
+        NewCardPreviewInputs in;
+        in.task = std::make_shared<NewFlashcardsTask>(json);
+        in.queueLifecycle = lifecycle;
+        in.audioSession = session.get();
+        return in;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -105,17 +121,7 @@ private Q_SLOTS:
 
     void listeningCardPlaysOnceWhenUnlocked()
     {
-        Json json = {{"status", "success"},
-                     {"type", "new_flashcards"},
-                     {"task", {{"_id", toStd(taskId(1))}, {"type", "new_flashcards"}}},
-                     {"moduleElementId", "6650b1a0c3d4e5f6020a0001"},
-                     {"flashcardsLearnedCurrentModuleElement", Json::array()},
-                     {"flashcards", {listeningCard(1)}}};
-        NewCardPreviewInputs in;
-        in.task = std::make_shared<NewFlashcardsTask>(json);
-        in.queueLifecycle = lifecycle;
-        in.audioSession = session.get();
-        NewCardPreview screen(in);
+        NewCardPreview screen(newCardInputs(listeningCard(1)));
         screen.show();
         // Prepared while the screen is still locked; nothing plays yet.
         QCOMPARE(players.size(), 1);
@@ -135,6 +141,30 @@ private Q_SLOTS:
         QTRY_VERIFY(players.first()->released());
         QTRY_COMPARE(players.at(1)->state, AudioPlayer::State::playing);
         QCOMPARE(players.at(1)->calls.value(0), setSource(1));
+    }
+
+    // A right answer plays the answer's audio (here the word, from the clip prepared for it); the
+    // arrow key plays it again.
+    void rightAnswerAndTheArrowKey()
+    {
+        Json card = listeningCard(1);
+        card["type"] = "word";
+        card["question"] = "问题";
+        NewCardPreview screen(newCardInputs(card));
+        screen.show();
+        QTRY_VERIFY(!screen.locked());
+        QCOMPARE(players.size(), 1);
+        QVERIFY(!screen.actionEnabled(u"playAnswer"_s));
+
+        screen.view()->setAnswerText(u"Wort1"_s);
+        screen.view()->primaryButton()->click();
+        QTRY_VERIFY(screen.correct());
+        QTRY_COMPARE(players.first()->calls, (QStringList{setSource(1), u"play"_s}));
+
+        QTest::keyClick(screen.view()->primaryButton(), Qt::Key_Down);
+        QTRY_COMPARE(players.size(), 2);
+        QTRY_VERIFY(players.first()->released());
+        QTRY_COMPARE(players.at(1)->state, AudioPlayer::State::playing);
     }
 
     void reviewBatchHandsOverTheNextClip()

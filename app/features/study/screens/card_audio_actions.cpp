@@ -47,7 +47,7 @@ CardAudioPlayback::Screen cardAudioScreen(NewCardPreview& screen)
     return out;
 }
 
-void connectCardAudio(NewCardPreview& screen)
+void offerCardAudio(NewCardPreview& screen)
 {
     NewCardPreview* s = &screen;
     CardAudioPlayback* audio = screen.cardAudio();
@@ -75,7 +75,12 @@ void connectCardAudio(NewCardPreview& screen)
                                          return audio->available() && answers::listening(s->currentCard());
                                      },
                                      playWord});
+}
 
+void connectCardAudioView(NewCardPreview& screen)
+{
+    NewCardPreview* s = &screen;
+    CardAudioPlayback* audio = screen.cardAudio();
     NewCardPreviewView* view = screen.view();
     QObject::connect(view, &NewCardPreviewView::optionAudioRequested, audio, [s, audio](const QString& option) {
         if (s->actionEnabled(u"optionSpeaker"_s))

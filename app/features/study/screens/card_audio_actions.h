@@ -12,7 +12,10 @@ CardAudioPlayback::Screen cardAudioScreen(NewCardPreview& screen);
 
 // Offers the screen's audio buttons and keys: "questionSpeaker" (the word of a listening card),
 // "feedbackSpeaker" (the word form's right answer), "optionSpeaker" and "rowSpeaker" (an option's
-// pronunciation, a row's feedback), "playAnswer" and "playWord" (the arrow keys).
-void connectCardAudio(NewCardPreview& screen);
+// pronunciation, a row's feedback), "playAnswer" and "playWord" (the arrow keys). Before the page
+// is built.
+void offerCardAudio(NewCardPreview& screen);
+// The speakers of the options and rows, once the page is built.
+void connectCardAudioView(NewCardPreview& screen);
 
 } // namespace qv

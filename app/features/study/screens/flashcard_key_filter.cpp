@@ -91,8 +91,8 @@ FlashcardKeyState FlashcardKeyFilter::state() const
     s.answered = screen->answered();
     s.correct = screen->correct();
     s.canRestart = screen->canRestartCard();
-    s.canPlayAudio = screen->actionEnabled(QStringLiteral("playAnswer")) || screen->actionEnabled(QStringLiteral("playWord"));
     s.canSkip = screen->actionEnabled(QStringLiteral("postpone42"));
+    s.canPlayAudio = screen->actionEnabled(QStringLiteral("playAnswer")) || screen->actionEnabled(QStringLiteral("playWord"));
     s.answerFocused = view->answerHasFocus();
     const QWidget* current = view->activeAnswerField();
     s.currentFieldFocused = current && current->hasFocus();

@@ -73,10 +73,11 @@ NewCardPreview::NewCardPreview(NewCardPreviewInputs inputs, QWidget* parent)
     // The features offer their buttons before the page is built, so that no offer draws it.
     new CardSkipping(*this);
     new ReviewManagement(*this);
-    buildView();
     m_audio = new CardAudioPlayback(m_in.audioSession, cardAudioScreen(*this), this);
-    connectCardAudio(*this);
+    offerCardAudio(*this);
     installCardDialogActions(*this);
+    buildView();
+    connectCardAudioView(*this);
     start();
 }
 
