@@ -4,6 +4,9 @@
 #include "core/routing/router.h"
 
 
+#include <QFrame>
+#include <QLabel>
+
 #include <algorithm>
 
 namespace qv {
@@ -21,6 +24,36 @@ QCoro::Task<void> pushPageOverDialog(QPointer<QDialog> dialog, std::unique_ptr<Q
         dialog->raise();
         dialog->activateWindow();
     }
+}
+
+QLabel* dialogText(const QString& text, QWidget* parent, DialogTextStyle style)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    restyleDialogText(label, style);
+    return label;
+}
+
+void restyleDialogText(QLabel* label, DialogTextStyle style)
+{
+    QString sheet = QStringLiteral("font-size:%1px;").arg(style.pixels);
+    if (style.bold)
+        sheet += QStringLiteral("font-weight:bold;");
+    if (style.italic)
+        sheet += QStringLiteral("font-style:italic;");
+    if (style.color.isValid())
+        sheet += QStringLiteral("color:%1;").arg(style.color.name());
+    label->setStyleSheet(sheet);
+}
+
+QFrame* dialogDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    return line;
 }
 
 double aiLogoScale(const QWidget* widget)

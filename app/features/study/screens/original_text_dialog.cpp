@@ -33,18 +33,6 @@ int integerOf(const Json& reply, std::string_view key)
     return number < 0 || number > 1000000 ? 0 : int(number);
 }
 
-QLabel* selectableLine(const QString& text, QWidget* parent, int pixels)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    label->setFont(font);
-    return label;
-}
-
 } // namespace
 
 OriginalTextDialog::OriginalTextDialog(OriginalTextSource source, bool dark, QWidget* parent)
@@ -288,7 +276,7 @@ void OriginalTextDialog::render(bool scrollToTop)
         layout->addWidget(spinner, 0, Qt::AlignCenter);
         layout->addStretch(1);
     } else if (m_message) {
-        QLabel* text = selectableLine(*m_message, body, 14);
+        QLabel* text = dialogText(*m_message, body, {14});
         text->setObjectName(QStringLiteral("originalMessage"));
         layout->addWidget(text);
         auto* retry = new QPushButton(QStringLiteral("重试"), body);
@@ -300,17 +288,12 @@ void OriginalTextDialog::render(bool scrollToTop)
         layout->addWidget(retry, 0, Qt::AlignLeft);
         layout->addStretch(1);
     } else if (m_content) {
-        QLabel* counter = selectableLine(total == 0 ? QStringLiteral("此课件没有可预览的结构化段落，请打开完整课件。")
-                                                    : QStringLiteral("段落 %1 / %2").arg(page + 1).arg(total),
-                                         body, 13);
+        QLabel* counter = dialogText(total == 0 ? QStringLiteral("此课件没有可预览的结构化段落，请打开完整课件。")
+                                                    : QStringLiteral("段落 %1 / %2").arg(page + 1).arg(total), body, {13});
         counter->setObjectName(QStringLiteral("originalCounter"));
         layout->addWidget(counter);
         if (const QString subtitle = jsonOptionalString(*m_content, "subtitle").value_or(QString()); !subtitle.isEmpty()) {
-            QLabel* line = selectableLine(subtitle, body, 16);
-            QFont font = line->font();
-            font.setBold(true);
-            line->setFont(font);
-            layout->addWidget(line);
+            layout->addWidget(dialogText(subtitle, body, {16, true}));
         }
         const Json* rows = jsonMember(*m_content, "sentences");
         for (const Json& item : rows && rows->is_array() ? *rows : Json::array()) {
@@ -329,7 +312,7 @@ void OriginalTextDialog::render(bool scrollToTop)
                 block->setStyleSheet(QStringLiteral("QFrame#originalRow{background:#CDE9EE;border-radius:6px;}"
                                                     "QFrame#originalRow QLabel{color:#095667;}"));
             auto* rowLayout = new QVBoxLayout(block);
-            QLabel* sentence = selectableLine(text, block, 16);
+            QLabel* sentence = dialogText(text, block, {16});
             sentence->setObjectName(QStringLiteral("originalSentence"));
             if (card_dialogs::hasArabicLetter(text)) {
                 sentence->setLayoutDirection(Qt::RightToLeft);
@@ -338,7 +321,7 @@ void OriginalTextDialog::render(bool scrollToTop)
             rowLayout->addWidget(sentence);
             const QString translation = card_dialogs::translationText(item);
             if (!translation.isEmpty()) {
-                QLabel* line = selectableLine(translation, block, 14);
+                QLabel* line = dialogText(translation, block, {14});
                 line->setObjectName(QStringLiteral("originalTranslation"));
                 line->setLayoutDirection(Qt::LeftToRight);
                 rowLayout->addWidget(line);
@@ -353,9 +336,8 @@ void OriginalTextDialog::render(bool scrollToTop)
                             [self, id] { fireAndForget(retryTranslation(self, id), "original translation"); });
                     rowLayout->addWidget(retry, 0, Qt::AlignLeft);
                 } else {
-                    QLabel* status = selectableLine(m_translating.contains(id) ? QStringLiteral("AI 翻译中…")
-                                                                               : QStringLiteral("等待 AI 翻译…"),
-                                                    block, 13);
+                    QLabel* status = dialogText(m_translating.contains(id) ? QStringLiteral("AI 翻译中…")
+                                                                               : QStringLiteral("等待 AI 翻译…"), block, {13});
                     status->setObjectName(QStringLiteral("originalTranslationStatus"));
                     rowLayout->addWidget(status);
                 }

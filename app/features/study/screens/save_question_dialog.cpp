@@ -21,18 +21,6 @@
 
 namespace qv {
 
-namespace {
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
-}
-
-} // namespace
-
 SaveQuestionDialog::SaveQuestionDialog(QString id, QString questionText, QStringList tags, bool dark, QWidget* parent)
     : QDialog(parent)
     , m_id(std::move(id))
@@ -44,12 +32,7 @@ SaveQuestionDialog::SaveQuestionDialog(QString id, QString questionText, QString
     applyDialogLook(this, dark);
     auto* outer = new QVBoxLayout(this);
     auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("保存问题"), this);
-    setTextStyle(title, TextStyle::title);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    titleRow->addWidget(title, 1);
+    titleRow->addWidget(dialogText(QStringLiteral("保存问题"), this, {20, true}), 1);
     m_closeIcon = new QToolButton(this);
     m_closeIcon->setObjectName(QStringLiteral("saveQuestionCloseIcon"));
     m_closeIcon->setText(QStringLiteral("✕"));
@@ -68,13 +51,13 @@ SaveQuestionDialog::SaveQuestionDialog(QString id, QString questionText, QString
     scroll->setMinimumWidth(540);
     outer->addWidget(scroll, 1);
     auto* column = new QVBoxLayout(content);
-    column->addWidget(divider(content));
+    column->addWidget(dialogDivider(content));
     auto* question = new QLabel(QStringLiteral("问题：") + questionText, content);
     question->setObjectName(QStringLiteral("saveQuestionText"));
     question->setTextFormat(Qt::PlainText);
     question->setWordWrap(true);
     column->addWidget(question);
-    column->addWidget(divider(content));
+    column->addWidget(dialogDivider(content));
     column->addWidget(new QLabel(QStringLiteral("请选择一个标签："), content));
     m_tagList = new QWidget(content);
     m_tagList->setObjectName(QStringLiteral("saveQuestionTags"));
@@ -207,9 +190,7 @@ void SaveQuestionDialog::render()
     for (const QString& tag : std::as_const(m_tags)) {
         auto* row = new QRadioButton(tag, m_tagList);
         row->setObjectName(QStringLiteral("saveQuestionTag"));
-        QFont italic = row->font();
-        italic.setItalic(true);
-        row->setFont(italic);
+        row->setStyleSheet(QStringLiteral("font-style:italic;"));
         row->setAutoExclusive(false);
         row->setChecked(m_tag == tag);
         row->setEnabled(!locked);
