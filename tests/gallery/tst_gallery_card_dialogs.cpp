@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QtTest>
 
@@ -72,14 +71,12 @@ class CardDialogsGallery : public QObject, public ServiceTestCase {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
-                 "no font for Chinese text: install fonts-noto-cjk (scripts/setup does)");
+        const QString problem = prepareGallery(m_gallery);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY(m_gallery.mkpath(QStringLiteral("card_dialogs")) && m_gallery.cd(QStringLiteral("card_dialogs")));
         AppTheme::apply(*qApp);
         m_sample = sample();
         QVERIFY(m_sample.contains("dictionary"));
-        m_gallery = buildDirectory();
-        QVERIFY(m_gallery.mkpath(QStringLiteral("gallery/card_dialogs")));
-        QVERIFY(m_gallery.cd(QStringLiteral("gallery/card_dialogs")));
     }
 
     void init()
@@ -93,24 +90,19 @@ private Q_SLOTS:
 
     void dialogs_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<int>("width");
-        QTest::newRow("light-narrow") << false << 420;
-        QTest::newRow("light-wide") << false << 760;
-        QTest::newRow("dark-narrow") << true << 420;
-        QTest::newRow("dark-wide") << true << 760;
+        addLookRows(QSize(760, 640), QSize(420, 640));
     }
 
     void dialogs()
     {
         QFETCH(bool, dark);
-        QFETCH(int, width);
+        QFETCH(QSize, size);
         const QString variant = QString::fromLatin1(QTest::currentDataTag());
-        const auto shown = [width](QDialog& dialog) {
+        const auto shown = [size](QDialog& dialog) {
             dialog.setMinimumWidth(0);
             for (QWidget* child : dialog.findChildren<QWidget*>())
                 child->setMinimumWidth(0);
-            dialog.resize(width, 640);
+            dialog.resize(size);
             dialog.show();
         };
 

@@ -5,7 +5,9 @@
 #include "core/session.h"
 #include "features/study/models/study_word.h"
 #include "features/study/models/word_details.h"
+#include "features/study/screens/card_dialog_actions.h"
 #include "features/study/screens/card_report_dialog.h"
+#include "features/study/screens/new_card_preview.h"
 #include "features/study/screens/original_text_dialog.h"
 #include "features/study/screens/save_example_dialog.h"
 #include "features/study/screens/save_question_dialog.h"
@@ -325,6 +327,55 @@ private Q_SLOTS:
         child<QPushButton>(&dialog, "originalOpenCourse")->click();
         QTRY_COMPARE(dialog.openMessage(), std::optional<QString>(QStringLiteral("课件打开失败，请重试。")));
         QVERIFY(!dialog.opening());
+    }
+
+    void pageChangeDropsRunningTranslations()
+    {
+        service->on("POST", QStringLiteral("/api/v1/article/study-original-preview"), [](const FakeRequest& request) {
+            const bool second = request.json().contains("page");
+            return FakeReply::json(page(second ? 1 : 0, 2, {row(second ? kRowB : kRowA, "Satz.")}));
+        });
+        service->on("POST", QStringLiteral("/api/v1/article/study-original-translation"),
+                    FakeReply::json({{"status", "success"}, {"chineseTranslation", "<p>句子。</p>"}}).withDelay(200ms));
+        OriginalTextDialog dialog(OriginalTextSource::forCard(QStringLiteral("c"), QStringLiteral("m")), false);
+        dialog.show();
+        QTRY_VERIFY(dialog.translating().contains(kRowA));
+        child<QPushButton>(&dialog, "originalNext")->click();
+        QTRY_VERIFY(!dialog.loading());
+        QCOMPARE(service->requests("POST", QStringLiteral("/api/v1/article/study-original-preview")).last().json(),
+                 Json({{"cardId", "c"}, {"moduleElementId", "m"}, {"page", 1}}));
+        QTRY_VERIFY(dialog.translating().contains(kRowB));
+        QTest::qWait(450);
+        const Json& rows = dialog.content()->at("sentences");
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(card_dialogs::translationText(rows[0]), QStringLiteral("句子。"));
+        QVERIFY(dialog.translationFailed().isEmpty());
+        QCOMPARE(service->count("POST", QStringLiteral("/api/v1/article/study-original-translation")), 2);
+    }
+
+    // --- the flashcard screen's buttons ---------------------------------------------------------
+
+    void screenOpensTheCardDialogs()
+    {
+        const Json card = {{"_id", "card-1"}, {"type", "word"}, {"language", "German"}, {"question", "桌子"},
+                           {"word", {{"_id", toStd(kWordId)}, {"word", "Tisch"}}}};
+        NewCardPreviewInputs in;
+        in.dark = true;
+        in.task = std::make_shared<NewFlashcardsTask>(Json{{"status", "success"}, {"type", "new_flashcards"},
+                                                           {"task", {{"_id", "t-1"}, {"type", "new_flashcards"}}},
+                                                           {"moduleElementId", "me-1"}, {"flashcards", {card}}});
+        QWidget window;
+        auto* screen = new NewCardPreview(std::move(in), &window);
+        window.show();
+        QTRY_VERIFY(screen->currentCard());
+        QCOMPARE(taskModuleElementId(*screen), std::optional<QString>(QStringLiteral("me-1")));
+        QVERIFY(!screen->actionEnabled(QStringLiteral("showOriginal"))); // only after an answer
+        QVERIFY(screen->actionEnabled(QStringLiteral("cardReport")));
+        screen->runAction(QStringLiteral("cardReport"));
+        CardReportDialog* report = nullptr;
+        QTRY_VERIFY((report = window.findChild<CardReportDialog*>()) && report->isVisible());
+        QCOMPARE(child<QLabel>(report, "cardReportSubject")->text(), QStringLiteral("卡片 ID: card-1"));
+        report->reject();
     }
 
     // --- teacher question and report ------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 class QFrame;
 class QLabel;
+class QLayout;
 
 #include <qcoro/qcorotask.h>
 
@@ -33,6 +34,9 @@ struct DialogTextStyle {
 QLabel* dialogText(const QString& text, QWidget* parent, DialogTextStyle style);
 void restyleDialogText(QLabel* label, DialogTextStyle style);
 QFrame* dialogDivider(QWidget* parent);
+// Empties a layout that a dialog fills afresh; its widgets go away once control returns to the
+// event loop (one of them may be the button whose press rebuilds it).
+void clearDialogLayout(QLayout* layout);
 
 // The scale of the app logo on the card's AI buttons: 0.6 when the window's shorter side is below
 // 600 logical pixels, 1.0 from 1024, else 0.8.

@@ -6,6 +6,7 @@
 #include "core/ui/await_dialog.h"
 #include "core/ui/circular_progress_indicator.h"
 #include "core/ui/dialog_look.h"
+#include "core/ui/plain_scroll_area.h"
 #include "features/study/screens/dialog_page.h"
 #include "features/study/screens/read_lecture_page.h"
 
@@ -51,15 +52,11 @@ OriginalTextDialog::OriginalTextDialog(OriginalTextSource source, bool dark, QWi
     m_title->setWordWrap(true);
     setTextStyle(m_title, TextStyle::title);
     outer->addWidget(m_title);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget(m_scroll);
+    auto* body = new QWidget;
     body->setObjectName(QStringLiteral("originalBody"));
     body->setMaximumWidth(620);
     new QVBoxLayout(body);
-    m_scroll->setWidget(body);
+    m_scroll = plainScrollArea(this, body);
     m_scroll->setMinimumWidth(640);
     outer->addWidget(m_scroll, 1);
 
@@ -258,11 +255,7 @@ void OriginalTextDialog::render(bool scrollToTop)
     QWidget* body = m_scroll->widget();
     const int scrolled = m_scroll->verticalScrollBar()->value();
     QLayout* column = body->layout();
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearDialogLayout(column);
     auto* layout = static_cast<QVBoxLayout*>(column);
     const QString title = m_content ? jsonOptionalString(*m_content, "title").value_or(QString()) : QString();
     m_title->setText(title.isEmpty() ? QStringLiteral("显示全文") : title);

@@ -6,6 +6,7 @@
 #include "core/ui/await_dialog.h"
 #include "core/ui/circular_progress_indicator.h"
 #include "core/ui/dialog_look.h"
+#include "core/ui/plain_scroll_area.h"
 #include "core/ui/flow_layout.h"
 #include "core/ui/text_limit.h"
 #include "features/study/screens/dialog_page.h"
@@ -31,13 +32,9 @@ SaveExampleDialog::SaveExampleDialog(QString wordId, QString exampleId, QString 
     setModal(true);
     applyDialogLook(this, dark);
     auto* outer = new QVBoxLayout(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
+    auto* content = new QWidget;
     content->setMaximumWidth(520);
-    scroll->setWidget(content);
+    QScrollArea* scroll = plainScrollArea(this, content);
     scroll->setMinimumWidth(540);
     outer->addWidget(scroll, 1);
     auto* column = new QVBoxLayout(content);
@@ -228,11 +225,7 @@ void SaveExampleDialog::render()
     m_newTag->setEnabled(!m_saving);
     m_addTag->setEnabled(!m_saving);
     QLayout* chips = m_chips->layout();
-    while (QLayoutItem* item = chips->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearDialogLayout(chips);
     for (const QString& tag : std::as_const(m_tags)) {
         auto* chip = new QPushButton(tag, m_chips);
         chip->setObjectName(QStringLiteral("saveExampleTag"));

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/dialog_look.h"
+#include "core/ui/plain_scroll_area.h"
 #include "core/ui/text_limit.h"
 #include "features/study/screens/dialog_page.h"
 #include "features/study/services/card_dialog_requests.h"
@@ -41,13 +42,9 @@ SaveQuestionDialog::SaveQuestionDialog(QString id, QString questionText, QString
     titleRow->addWidget(m_closeIcon);
     outer->addLayout(titleRow);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
+    auto* content = new QWidget;
     content->setMaximumWidth(520);
-    scroll->setWidget(content);
+    QScrollArea* scroll = plainScrollArea(this, content);
     scroll->setMinimumWidth(540);
     outer->addWidget(scroll, 1);
     auto* column = new QVBoxLayout(content);
@@ -182,11 +179,7 @@ QCoro::Task<void> SaveQuestionDialog::save(QPointer<SaveQuestionDialog> self)
 void SaveQuestionDialog::render()
 {
     const bool locked = m_saving || m_saved;
-    while (QLayoutItem* item = m_tagRows->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearDialogLayout(m_tagRows);
     for (const QString& tag : std::as_const(m_tags)) {
         auto* row = new QRadioButton(tag, m_tagList);
         row->setObjectName(QStringLiteral("saveQuestionTag"));

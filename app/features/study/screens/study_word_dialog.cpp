@@ -7,6 +7,7 @@
 #include "core/theme/study_palette.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/dialog_look.h"
+#include "core/ui/plain_scroll_area.h"
 #include "features/study/models/word_details.h"
 #include "features/study/screens/dialog_page.h"
 #include "features/study/screens/read_lecture_page.h"
@@ -64,14 +65,10 @@ StudyWordDialog::StudyWordDialog(StudyWordDialogInputs inputs, QWidget* parent)
     setModal(true);
     applyDialogLook(this, m_in.dark);
     auto* outer = new QVBoxLayout(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_content = new QWidget(scroll);
+    m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("studyWordContent"));
     m_content->setMaximumWidth(560);
-    scroll->setWidget(m_content);
+    QScrollArea* scroll = plainScrollArea(this, m_content);
     scroll->setMinimumWidth(580);
     outer->addWidget(scroll, 1);
     auto* actions = new QHBoxLayout;
@@ -232,11 +229,7 @@ void StudyWordDialog::rebuild()
 {
     // The whole view follows the record: the completed entry replaces it at once.
     QLayout* old = m_content->layout();
-    while (QLayoutItem* item = old->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearDialogLayout(old);
     m_openButtons.clear();
     auto* column = static_cast<QVBoxLayout*>(old);
     const Json& word = m_word.json();
