@@ -101,6 +101,7 @@ TeacherReportDialog::TeacherReportDialog(TeacherReportTarget target, bool dark, 
     setWindowTitle(QStringLiteral("人工问答、报错或记笔记"));
     setModal(true);
     applyDialogLook(this, m_dark);
+    clearFocusOnBackgroundPress(this);
     auto* outer = new QVBoxLayout(this);
     auto* content = new QWidget;
     content->setObjectName(name + QStringLiteral("Content"));

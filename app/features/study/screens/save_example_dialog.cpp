@@ -7,9 +7,9 @@
 #include "core/ui/circular_progress_indicator.h"
 #include "core/ui/dialog_look.h"
 #include "core/ui/plain_scroll_area.h"
-#include "core/ui/flow_layout.h"
 #include "core/ui/text_limit.h"
 #include "features/study/screens/dialog_page.h"
+#include "features/study/screens/wrapping_row_layout.h"
 #include "features/study/services/card_dialog_requests.h"
 
 #include <QHBoxLayout>
@@ -31,6 +31,7 @@ SaveExampleDialog::SaveExampleDialog(QString wordId, QString exampleId, QString 
     setWindowTitle(QStringLiteral("保存句子"));
     setModal(true);
     applyDialogLook(this, dark);
+    clearFocusOnBackgroundPress(this);
     auto* outer = new QVBoxLayout(this);
     auto* content = new QWidget;
     content->setMaximumWidth(520);
@@ -70,7 +71,7 @@ SaveExampleDialog::SaveExampleDialog(QString wordId, QString exampleId, QString 
     fields->addWidget(new QLabel(QStringLiteral("请选择一个标签："), m_fields));
     m_chips = new QWidget(m_fields);
     m_chips->setObjectName(QStringLiteral("saveExampleTags"));
-    new FlowLayout(m_chips, 6, 6);
+    new WrappingRowLayout(m_chips, Qt::AlignLeft, 6);
     fields->addWidget(m_chips);
     m_newTag = new QLineEdit(m_fields);
     m_newTag->setObjectName(QStringLiteral("saveExampleNewTag"));

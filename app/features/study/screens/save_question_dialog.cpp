@@ -31,6 +31,7 @@ SaveQuestionDialog::SaveQuestionDialog(QString id, QString questionText, QString
     setWindowTitle(QStringLiteral("保存问题"));
     setModal(true);
     applyDialogLook(this, dark);
+    clearFocusOnBackgroundPress(this);
     auto* outer = new QVBoxLayout(this);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(dialogText(QStringLiteral("保存问题"), this, {20, true}), 1);
