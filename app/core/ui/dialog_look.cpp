@@ -3,6 +3,7 @@
 #include "core/theme/study_palette.h"
 
 #include <QDialog>
+#include <QEvent>
 
 namespace qv {
 
@@ -22,6 +23,31 @@ void applyDialogLook(QDialog* dialog, bool dark)
                        "QPushButton[buttonStyle=\"text\"]:disabled, QToolButton:disabled{color:%6;}")
             .arg(p.panel.name(), p.text.name(), p.fieldFill.name(), p.fieldBorder.name(), p.highlight.name(),
                  p.mutedText.name()));
+}
+
+namespace {
+
+class BackgroundPress : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            if (QWidget* focused = static_cast<QWidget*>(watched)->focusWidget())
+                focused->clearFocus();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void clearFocusOnBackgroundPress(QDialog* dialog)
+{
+    // Presses that no child takes reach the dialog itself.
+    dialog->installEventFilter(new BackgroundPress(dialog));
 }
 
 } // namespace qv

@@ -8,4 +8,8 @@ namespace qv {
 // text, fields and text buttons. Set once, when the dialog is built.
 void applyDialogLook(QDialog* dialog, bool dark);
 
+// A press on the dialog's background (outside its fields and buttons) takes the keyboard focus
+// away from the field that has it.
+void clearFocusOnBackgroundPress(QDialog* dialog);
+
 } // namespace qv

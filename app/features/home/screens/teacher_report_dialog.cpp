@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/dialog_look.h"
+#include "core/ui/plain_scroll_area.h"
 #include "core/ui/text_limit.h"
 #include "features/home/models/home_report.h"
 #include "features/home/services/home_report_service.h"
@@ -100,15 +101,12 @@ TeacherReportDialog::TeacherReportDialog(TeacherReportTarget target, bool dark, 
     setWindowTitle(QStringLiteral("人工问答、报错或记笔记"));
     setModal(true);
     applyDialogLook(this, m_dark);
+    clearFocusOnBackgroundPress(this);
     auto* outer = new QVBoxLayout(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
+    auto* content = new QWidget;
     content->setObjectName(name + QStringLiteral("Content"));
     content->setFixedWidth(620);
-    scroll->setWidget(content);
+    QScrollArea* scroll = plainScrollArea(this, content);
     scroll->setMinimumWidth(640);
     outer->addWidget(scroll, 1);
     auto* column = new QVBoxLayout(content);
@@ -116,6 +114,7 @@ TeacherReportDialog::TeacherReportDialog(TeacherReportTarget target, bool dark, 
     setTextStyle(title, TextStyle::title);
     column->addWidget(title);
     auto* idLine = new QLabel(m_target.subjectLine, content);
+    idLine->setObjectName(name + QStringLiteral("Subject"));
     setTextStyle(idLine, TextStyle::caption);
     column->addWidget(idLine);
 

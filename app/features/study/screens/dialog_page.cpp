@@ -4,6 +4,10 @@
 #include "core/routing/router.h"
 
 
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+
 #include <algorithm>
 
 namespace qv {
@@ -20,6 +24,45 @@ QCoro::Task<void> pushPageOverDialog(QPointer<QDialog> dialog, std::unique_ptr<Q
         dialog->show();
         dialog->raise();
         dialog->activateWindow();
+    }
+}
+
+QLabel* dialogText(const QString& text, QWidget* parent, DialogTextStyle style)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    restyleDialogText(label, style);
+    return label;
+}
+
+void restyleDialogText(QLabel* label, DialogTextStyle style)
+{
+    QString sheet = QStringLiteral("font-size:%1px;").arg(style.pixels);
+    if (style.bold)
+        sheet += QStringLiteral("font-weight:bold;");
+    if (style.italic)
+        sheet += QStringLiteral("font-style:italic;");
+    if (style.color.isValid())
+        sheet += QStringLiteral("color:%1;").arg(style.color.name());
+    label->setStyleSheet(sheet);
+}
+
+QFrame* dialogDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    return line;
+}
+
+void clearDialogLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/ui/await_dialog.h"
 #include "core/ui/circular_progress_indicator.h"
 #include "core/ui/dialog_look.h"
+#include "core/ui/plain_scroll_area.h"
 #include "features/study/screens/dialog_page.h"
 #include "features/study/screens/read_lecture_page.h"
 
@@ -33,18 +34,6 @@ int integerOf(const Json& reply, std::string_view key)
     return number < 0 || number > 1000000 ? 0 : int(number);
 }
 
-QLabel* selectableLine(const QString& text, QWidget* parent, int pixels)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    label->setFont(font);
-    return label;
-}
-
 } // namespace
 
 OriginalTextDialog::OriginalTextDialog(OriginalTextSource source, bool dark, QWidget* parent)
@@ -63,15 +52,11 @@ OriginalTextDialog::OriginalTextDialog(OriginalTextSource source, bool dark, QWi
     m_title->setWordWrap(true);
     setTextStyle(m_title, TextStyle::title);
     outer->addWidget(m_title);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget(m_scroll);
+    auto* body = new QWidget;
     body->setObjectName(QStringLiteral("originalBody"));
     body->setMaximumWidth(620);
     new QVBoxLayout(body);
-    m_scroll->setWidget(body);
+    m_scroll = plainScrollArea(this, body);
     m_scroll->setMinimumWidth(640);
     outer->addWidget(m_scroll, 1);
 
@@ -270,11 +255,7 @@ void OriginalTextDialog::render(bool scrollToTop)
     QWidget* body = m_scroll->widget();
     const int scrolled = m_scroll->verticalScrollBar()->value();
     QLayout* column = body->layout();
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearDialogLayout(column);
     auto* layout = static_cast<QVBoxLayout*>(column);
     const QString title = m_content ? jsonOptionalString(*m_content, "title").value_or(QString()) : QString();
     m_title->setText(title.isEmpty() ? QStringLiteral("显示全文") : title);
@@ -288,7 +269,7 @@ void OriginalTextDialog::render(bool scrollToTop)
         layout->addWidget(spinner, 0, Qt::AlignCenter);
         layout->addStretch(1);
     } else if (m_message) {
-        QLabel* text = selectableLine(*m_message, body, 14);
+        QLabel* text = dialogText(*m_message, body, {14});
         text->setObjectName(QStringLiteral("originalMessage"));
         layout->addWidget(text);
         auto* retry = new QPushButton(QStringLiteral("重试"), body);
@@ -300,17 +281,12 @@ void OriginalTextDialog::render(bool scrollToTop)
         layout->addWidget(retry, 0, Qt::AlignLeft);
         layout->addStretch(1);
     } else if (m_content) {
-        QLabel* counter = selectableLine(total == 0 ? QStringLiteral("此课件没有可预览的结构化段落，请打开完整课件。")
-                                                    : QStringLiteral("段落 %1 / %2").arg(page + 1).arg(total),
-                                         body, 13);
+        QLabel* counter = dialogText(total == 0 ? QStringLiteral("此课件没有可预览的结构化段落，请打开完整课件。")
+                                                    : QStringLiteral("段落 %1 / %2").arg(page + 1).arg(total), body, {13});
         counter->setObjectName(QStringLiteral("originalCounter"));
         layout->addWidget(counter);
         if (const QString subtitle = jsonOptionalString(*m_content, "subtitle").value_or(QString()); !subtitle.isEmpty()) {
-            QLabel* line = selectableLine(subtitle, body, 16);
-            QFont font = line->font();
-            font.setBold(true);
-            line->setFont(font);
-            layout->addWidget(line);
+            layout->addWidget(dialogText(subtitle, body, {16, true}));
         }
         const Json* rows = jsonMember(*m_content, "sentences");
         for (const Json& item : rows && rows->is_array() ? *rows : Json::array()) {
@@ -329,7 +305,7 @@ void OriginalTextDialog::render(bool scrollToTop)
                 block->setStyleSheet(QStringLiteral("QFrame#originalRow{background:#CDE9EE;border-radius:6px;}"
                                                     "QFrame#originalRow QLabel{color:#095667;}"));
             auto* rowLayout = new QVBoxLayout(block);
-            QLabel* sentence = selectableLine(text, block, 16);
+            QLabel* sentence = dialogText(text, block, {16});
             sentence->setObjectName(QStringLiteral("originalSentence"));
             if (card_dialogs::hasArabicLetter(text)) {
                 sentence->setLayoutDirection(Qt::RightToLeft);
@@ -338,7 +314,7 @@ void OriginalTextDialog::render(bool scrollToTop)
             rowLayout->addWidget(sentence);
             const QString translation = card_dialogs::translationText(item);
             if (!translation.isEmpty()) {
-                QLabel* line = selectableLine(translation, block, 14);
+                QLabel* line = dialogText(translation, block, {14});
                 line->setObjectName(QStringLiteral("originalTranslation"));
                 line->setLayoutDirection(Qt::LeftToRight);
                 rowLayout->addWidget(line);
@@ -353,9 +329,8 @@ void OriginalTextDialog::render(bool scrollToTop)
                             [self, id] { fireAndForget(retryTranslation(self, id), "original translation"); });
                     rowLayout->addWidget(retry, 0, Qt::AlignLeft);
                 } else {
-                    QLabel* status = selectableLine(m_translating.contains(id) ? QStringLiteral("AI 翻译中…")
-                                                                               : QStringLiteral("等待 AI 翻译…"),
-                                                    block, 13);
+                    QLabel* status = dialogText(m_translating.contains(id) ? QStringLiteral("AI 翻译中…")
+                                                                               : QStringLiteral("等待 AI 翻译…"), block, {13});
                     status->setObjectName(QStringLiteral("originalTranslationStatus"));
                     rowLayout->addWidget(status);
                 }

@@ -6,9 +6,10 @@
 #include "core/ui/await_dialog.h"
 #include "core/ui/circular_progress_indicator.h"
 #include "core/ui/dialog_look.h"
-#include "core/ui/flow_layout.h"
+#include "core/ui/plain_scroll_area.h"
 #include "core/ui/text_limit.h"
 #include "features/study/screens/dialog_page.h"
+#include "features/study/screens/wrapping_row_layout.h"
 #include "features/study/services/card_dialog_requests.h"
 
 #include <QHBoxLayout>
@@ -30,14 +31,11 @@ SaveExampleDialog::SaveExampleDialog(QString wordId, QString exampleId, QString 
     setWindowTitle(QStringLiteral("保存句子"));
     setModal(true);
     applyDialogLook(this, dark);
+    clearFocusOnBackgroundPress(this);
     auto* outer = new QVBoxLayout(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
+    auto* content = new QWidget;
     content->setMaximumWidth(520);
-    scroll->setWidget(content);
+    QScrollArea* scroll = plainScrollArea(this, content);
     scroll->setMinimumWidth(540);
     outer->addWidget(scroll, 1);
     auto* column = new QVBoxLayout(content);
@@ -73,7 +71,7 @@ SaveExampleDialog::SaveExampleDialog(QString wordId, QString exampleId, QString 
     fields->addWidget(new QLabel(QStringLiteral("请选择一个标签："), m_fields));
     m_chips = new QWidget(m_fields);
     m_chips->setObjectName(QStringLiteral("saveExampleTags"));
-    new FlowLayout(m_chips, 6, 6);
+    new WrappingRowLayout(m_chips, Qt::AlignLeft, 6);
     fields->addWidget(m_chips);
     m_newTag = new QLineEdit(m_fields);
     m_newTag->setObjectName(QStringLiteral("saveExampleNewTag"));
@@ -228,11 +226,7 @@ void SaveExampleDialog::render()
     m_newTag->setEnabled(!m_saving);
     m_addTag->setEnabled(!m_saving);
     QLayout* chips = m_chips->layout();
-    while (QLayoutItem* item = chips->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearDialogLayout(chips);
     for (const QString& tag : std::as_const(m_tags)) {
         auto* chip = new QPushButton(tag, m_chips);
         chip->setObjectName(QStringLiteral("saveExampleTag"));

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/dialog_look.h"
+#include "core/ui/plain_scroll_area.h"
 #include "core/ui/text_limit.h"
 #include "features/study/screens/dialog_page.h"
 #include "features/study/services/card_dialog_requests.h"
@@ -21,18 +22,6 @@
 
 namespace qv {
 
-namespace {
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
-}
-
-} // namespace
-
 SaveQuestionDialog::SaveQuestionDialog(QString id, QString questionText, QStringList tags, bool dark, QWidget* parent)
     : QDialog(parent)
     , m_id(std::move(id))
@@ -42,14 +31,10 @@ SaveQuestionDialog::SaveQuestionDialog(QString id, QString questionText, QString
     setWindowTitle(QStringLiteral("保存问题"));
     setModal(true);
     applyDialogLook(this, dark);
+    clearFocusOnBackgroundPress(this);
     auto* outer = new QVBoxLayout(this);
     auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("保存问题"), this);
-    setTextStyle(title, TextStyle::title);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    titleRow->addWidget(title, 1);
+    titleRow->addWidget(dialogText(QStringLiteral("保存问题"), this, {20, true}), 1);
     m_closeIcon = new QToolButton(this);
     m_closeIcon->setObjectName(QStringLiteral("saveQuestionCloseIcon"));
     m_closeIcon->setText(QStringLiteral("✕"));
@@ -58,23 +43,19 @@ SaveQuestionDialog::SaveQuestionDialog(QString id, QString questionText, QString
     titleRow->addWidget(m_closeIcon);
     outer->addLayout(titleRow);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
+    auto* content = new QWidget;
     content->setMaximumWidth(520);
-    scroll->setWidget(content);
+    QScrollArea* scroll = plainScrollArea(this, content);
     scroll->setMinimumWidth(540);
     outer->addWidget(scroll, 1);
     auto* column = new QVBoxLayout(content);
-    column->addWidget(divider(content));
+    column->addWidget(dialogDivider(content));
     auto* question = new QLabel(QStringLiteral("问题：") + questionText, content);
     question->setObjectName(QStringLiteral("saveQuestionText"));
     question->setTextFormat(Qt::PlainText);
     question->setWordWrap(true);
     column->addWidget(question);
-    column->addWidget(divider(content));
+    column->addWidget(dialogDivider(content));
     column->addWidget(new QLabel(QStringLiteral("请选择一个标签："), content));
     m_tagList = new QWidget(content);
     m_tagList->setObjectName(QStringLiteral("saveQuestionTags"));
@@ -199,17 +180,11 @@ QCoro::Task<void> SaveQuestionDialog::save(QPointer<SaveQuestionDialog> self)
 void SaveQuestionDialog::render()
 {
     const bool locked = m_saving || m_saved;
-    while (QLayoutItem* item = m_tagRows->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearDialogLayout(m_tagRows);
     for (const QString& tag : std::as_const(m_tags)) {
         auto* row = new QRadioButton(tag, m_tagList);
         row->setObjectName(QStringLiteral("saveQuestionTag"));
-        QFont italic = row->font();
-        italic.setItalic(true);
-        row->setFont(italic);
+        row->setStyleSheet(QStringLiteral("font-style:italic;"));
         row->setAutoExclusive(false);
         row->setChecked(m_tag == tag);
         row->setEnabled(!locked);

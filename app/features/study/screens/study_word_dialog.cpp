@@ -2,10 +2,12 @@
 
 #include "core/async.h"
 #include "core/session.h"
+#include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/study_palette.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/dialog_look.h"
+#include "core/ui/plain_scroll_area.h"
 #include "features/study/models/word_details.h"
 #include "features/study/screens/dialog_page.h"
 #include "features/study/screens/read_lecture_page.h"
@@ -19,6 +21,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -28,26 +32,25 @@ namespace {
 const QString kLoadFailed = QStringLiteral("完整词条加载失败，当前显示已有资料。");
 const QString kOpenFailed = QStringLiteral("无法打开网站词条，请稍后重试。");
 
-QLabel* textLine(const QString& text, QWidget* parent, int pixels, bool bold = false, bool italic = false)
+DialogTextStyle look(int pixels, bool bold = false, bool italic = false, QColor color = {})
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    font.setItalic(italic);
-    label->setFont(font);
-    return label;
+    return {pixels, bold, italic, color};
 }
 
-QFrame* divider(QWidget* parent)
+QIcon logoIcon(int side)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
+    QSvgRenderer renderer(QStringLiteral(":/assets/images/logo.svg"));
+    QPixmap pixmap(side * 2, side * 2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    // Fitted inside, without cropping.
+    QSizeF natural = renderer.defaultSize();
+    if (natural.isEmpty())
+        natural = QSizeF(1, 1);
+    const QSizeF fitted = natural.scaled(pixmap.size(), Qt::KeepAspectRatio);
+    renderer.render(&painter, QRectF(QPointF((pixmap.width() - fitted.width()) / 2, (pixmap.height() - fitted.height()) / 2), fitted));
+    painter.end();
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -62,14 +65,10 @@ StudyWordDialog::StudyWordDialog(StudyWordDialogInputs inputs, QWidget* parent)
     setModal(true);
     applyDialogLook(this, m_in.dark);
     auto* outer = new QVBoxLayout(this);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_content = new QWidget(scroll);
+    m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("studyWordContent"));
     m_content->setMaximumWidth(560);
-    scroll->setWidget(m_content);
+    QScrollArea* scroll = plainScrollArea(this, m_content);
     scroll->setMinimumWidth(580);
     outer->addWidget(scroll, 1);
     auto* actions = new QHBoxLayout;
@@ -166,42 +165,38 @@ QWidget* StudyWordDialog::section(const QString& title, const QString& language,
     box->setObjectName(QStringLiteral("studyWordSection") + language);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(textLine(title, box, 22));
+    column->addWidget(dialogText(title, box, look(22)));
     const QString partOfSpeech = word_details::value(word, "partOfSpeech");
     if (!partOfSpeech.isEmpty()) {
-        column->addWidget(chinese ? textLine(word_details::chineseKindLine(word), box, 16, true)
-                                  : textLine(partOfSpeech + QLatin1Char('.'), box, 16, false, true));
+        column->addWidget(chinese ? dialogText(word_details::chineseKindLine(word), box, look(16, true))
+                                  : dialogText(partOfSpeech + QLatin1Char('.'), box, look(16, false, true)));
     }
     if (m_word.language() == QStringLiteral("German") && jsonMember(word, "isNDeklination")
         && *jsonMember(word, "isNDeklination") == true)
-        column->addWidget(textLine(QStringLiteral("N-Deklination"), box, 16, false, true));
+        column->addWidget(dialogText(QStringLiteral("N-Deklination"), box, look(16, false, true)));
     if (const QString reg = word_details::value(word, "register"); !reg.isEmpty()) {
-        QLabel* line = textLine(reg, box, 16);
-        line->setStyleSheet(QStringLiteral("color:%1;").arg(p.warningButtonText.name()));
+        QLabel* line = dialogText(reg, box, look(16, false, false, m_in.dark ? p.warningButtonText : QColor(0xFFB26A00)));
         line->setObjectName(QStringLiteral("studyWordRegister"));
-        if (!m_in.dark)
-            line->setStyleSheet(QStringLiteral("color:#B26A00;"));
         column->addWidget(line);
     }
     if (chinese)
-        column->addWidget(divider(box));
+        column->addWidget(dialogDivider(box));
     const std::optional<int> marked = chinese ? m_in.chineseIndex : m_in.englishIndex;
-    const QString green = m_in.dark ? QStringLiteral("#83E58D") : QStringLiteral("#008000");
+    const QColor green = m_in.dark ? QColor(0xFF83E58D) : QColor(0xFF008000);
     for (const word_details::Meaning& meaning : word_details::meanings(word, meaningsKey)) {
         const bool isMarked = marked && *marked == meaning.index;
-        QLabel* line = textLine(QStringLiteral("• ") + meaning.text, box, 17, chinese || isMarked);
+        QLabel* line = dialogText(QStringLiteral("• ") + meaning.text, box,
+                                  look(17, chinese || isMarked, false, isMarked ? green : QColor()));
         line->setObjectName(QStringLiteral("studyWordMeaning") + language + QString::number(meaning.index));
         line->setProperty("marked", isMarked);
-        if (isMarked)
-            line->setStyleSheet(QStringLiteral("color:%1;").arg(green));
         column->addWidget(line);
     }
     for (const word_details::Form& form : word_details::forms(word, chinese))
-        column->addWidget(textLine(form.label + QStringLiteral("：") + form.value, box, 16));
+        column->addWidget(dialogText(form.label + QStringLiteral("：") + form.value, box, look(16)));
     const QList<word_details::RootWord> roots = word_details::rootWords(word, chinese);
     if (!roots.isEmpty()) {
         auto* row = new QHBoxLayout;
-        row->addWidget(textLine(chinese ? QStringLiteral("词根：") : QStringLiteral("Root(s): "), box, 16));
+        row->addWidget(dialogText(chinese ? QStringLiteral("词根：") : QStringLiteral("Root(s): "), box, look(16)));
         for (const word_details::RootWord& root : roots) {
             auto* button = new QPushButton(root.label, box);
             button->setObjectName(QStringLiteral("studyWordRoot"));
@@ -234,11 +229,7 @@ void StudyWordDialog::rebuild()
 {
     // The whole view follows the record: the completed entry replaces it at once.
     QLayout* old = m_content->layout();
-    while (QLayoutItem* item = old->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clearDialogLayout(old);
     m_openButtons.clear();
     auto* column = static_cast<QVBoxLayout*>(old);
     const Json& word = m_word.json();
@@ -248,7 +239,7 @@ void StudyWordDialog::rebuild()
     auto* titleRow = new QWidget(m_content);
     auto* titleLayout = new QHBoxLayout(titleRow);
     titleLayout->setContentsMargins(0, 0, 0, 0);
-    QLabel* heading = textLine(word_details::heading(word), titleRow, 25);
+    QLabel* heading = dialogText(word_details::heading(word), titleRow, look(25));
     heading->setObjectName(QStringLiteral("studyWordHeading"));
     if (arabic) {
         heading->setLayoutDirection(Qt::RightToLeft);
@@ -259,8 +250,8 @@ void StudyWordDialog::rebuild()
         auto* logo = new QToolButton(titleRow);
         logo->setObjectName(QStringLiteral("studyWordAiLogo"));
         logo->setToolTip(QStringLiteral("打开词条 AI 助教"));
-        logo->setIcon(QIcon(QStringLiteral(":/assets/images/logo.svg")));
         const int side = int(34 * aiLogoScale(this));
+        logo->setIcon(logoIcon(side));
         logo->setIconSize(QSize(side, side));
         logo->setAutoRaise(true);
         auto* badge = new QLabel(QStringLiteral("?"), logo);
@@ -273,7 +264,7 @@ void StudyWordDialog::rebuild()
         titleLayout->addWidget(logo);
     }
     column->addWidget(titleRow);
-    column->addWidget(divider(m_content));
+    column->addWidget(dialogDivider(m_content));
 
     const QList<word_details::SummaryRow> rows = word_details::conjugationSummary(word);
     if (!rows.isEmpty()) {
@@ -284,11 +275,11 @@ void StudyWordDialog::rebuild()
         grid->setColumnStretch(0, 155);
         grid->setColumnStretch(1, 145);
         for (int i = 0; i < rows.size(); ++i) {
-            grid->addWidget(textLine(rows[i].label, table, 16), i, 0);
-            grid->addWidget(textLine(rows[i].value, table, 16, false, true), i, 1);
+            grid->addWidget(dialogText(rows[i].label, table, look(16)), i, 0);
+            grid->addWidget(dialogText(rows[i].value, table, look(16, false, true)), i, 1);
         }
         column->addWidget(table);
-        column->addWidget(divider(m_content));
+        column->addWidget(dialogDivider(m_content));
     }
 
     auto* sound = new QHBoxLayout;
@@ -296,7 +287,8 @@ void StudyWordDialog::rebuild()
         auto* play = new QToolButton(m_content);
         play->setObjectName(QStringLiteral("studyWordPlay"));
         play->setToolTip(QStringLiteral("播放音频"));
-        play->setText(QStringLiteral("🔊"));
+        play->setIcon(AppIcons::icon(AppIcon::volumeUp, StudyPalette::of(m_in.dark).highlight));
+        play->setIconSize(QSize(24, 24));
         play->setAutoRaise(true);
         connect(play, &QToolButton::clicked, this, [this] {
             if (m_in.play)
@@ -305,7 +297,7 @@ void StudyWordDialog::rebuild()
         sound->addWidget(play);
     }
     if (const QString ipa = word_details::value(word, "ipa"); !ipa.isEmpty()) {
-        QLabel* line = textLine(ipa, m_content, 16);
+        QLabel* line = dialogText(ipa, m_content, look(16));
         line->setObjectName(QStringLiteral("studyWordIpa"));
         if (arabic)
             line->setLayoutDirection(Qt::RightToLeft);
@@ -322,7 +314,7 @@ void StudyWordDialog::rebuild()
     m_messageRow = new QWidget(m_content);
     auto* messageLayout = new QHBoxLayout(m_messageRow);
     messageLayout->setContentsMargins(0, 0, 0, 0);
-    m_messageLabel = textLine(QString(), m_messageRow, 14);
+    m_messageLabel = dialogText(QString(), m_messageRow, look(14));
     m_messageLabel->setObjectName(QStringLiteral("studyWordMessage"));
     messageLayout->addWidget(m_messageLabel, 1);
     auto* retry = new QPushButton(QStringLiteral("重试"), m_messageRow);
@@ -334,7 +326,7 @@ void StudyWordDialog::rebuild()
     column->addWidget(m_messageRow);
 
     column->addWidget(section(QStringLiteral("中文"), QStringLiteral("Chinese"), "meaningChinese"));
-    column->addWidget(divider(m_content));
+    column->addWidget(dialogDivider(m_content));
     column->addWidget(section(QStringLiteral("English"), QStringLiteral("English"), "meaningEnglish"));
     column->addStretch(1);
     refreshStatus();

@@ -21,7 +21,7 @@ namespace qv {
 
 // What the flashcard screen gives the word details dialog.
 struct StudyWordDialogInputs {
-    StudyWord word;
+    StudyWord word{Json::object()};
     bool dark = false;
     // Positions in "meaningChinese" / "meaningEnglish" of the meaning the card asks about.
     std::optional<int> chineseIndex;
