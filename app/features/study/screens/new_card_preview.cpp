@@ -11,6 +11,7 @@
 #include "features/study/answers/answer_matching.h"
 #include "features/study/answers/card_kinds.h"
 #include "features/study/answers/flashcard_layout_rules.h"
+#include "features/study/screens/card_ai_tutor_link.h"
 #include "features/study/screens/flashcard_key_filter.h"
 #include "features/study/screens/new_card_preview_view.h"
 #include "features/study/services/card_study_duration.h"
@@ -84,6 +85,7 @@ NewCardPreview::~NewCardPreview()
 
 void NewCardPreview::start()
 {
+    new CardAiTutorLink(*this);
     if (m_in.ai)
         connect(m_in.ai.data(), &StudyAiSession::changed, this, [this] {
             if (mounted())

@@ -1,0 +1,202 @@
+// The card AI tutor dialog against the fake service: an answer that arrives after the dialog was
+// closed, the conversation of another sign-in, starting over, and a note saved from the first
+// questions on one of their cards.
+#include "core/network/ai_consent.h"
+#include "core/session.h"
+#include "core/ui/snack_bar.h"
+#include "features/home/home_session.h"
+#include "features/study/screens/card_ai_dialog.h"
+#include "features/study/services/study_ai_session.h"
+#include "support/fake_service.h"
+#include "support/memory_platform.h"
+#include "support/run_task.h"
+#include "support/self_signed_certificate.h"
+
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QtTest>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const QString kAsk = QStringLiteral("/api/v1/examples/ai/ask");
+const QString kNote = QStringLiteral("/api/v1/examples/reports/ai-note");
+
+struct Session {
+    MemoryPlatform platform;
+    FakeService service{TestCertificate::instance().serviceOptions()};
+    ProviderContainer container;
+    StudyAiSession ai;
+
+    Session()
+    {
+        prepareHomeSession(service, container);
+        service.on("GET", QStringLiteral("/api/v1/settings/ai-consent"),
+                   FakeReply::json({{"status", "success"}, {"version", toStd(AiConsent::version)}, {"accepted", true}}));
+        service.on("POST", kAsk,
+                   FakeReply::json({{"status", "success"}, {"answer", "| a | b |\n|---|---|\n| 1 | 2 |"}, {"remaining", 5}}));
+        service.on("POST", kNote, FakeReply::json({{"status", "success"}}));
+        signInHome(container);
+    }
+    ~Session() { endHomeSession(); }
+
+    std::unique_ptr<CardAiDialog> open(const QString& cardId = QStringLiteral("cardA"))
+    {
+        const Json faces = {{"front", "<div>Front " + toStd(cardId) + "</div>"}, {"back", "<div>Back</div>"}};
+        auto dialog = std::make_unique<CardAiDialog>(faces, &ai, cardId, false);
+        dialog->show();
+        return dialog;
+    }
+
+    // Questions asked on the cards in turn, with their answers.
+    void converse(const QStringList& cards)
+    {
+        ai.owner = QStringLiteral("tok-1");
+        for (const QString& card : cards) {
+            ai.messages.push_back({{"role", "user"}, {"content", "Frage zu " + toStd(card)}});
+            ai.messages.push_back({{"role", "assistant"}, {"content", "<p>Antwort</p>"}});
+            ai.targets.push_back({{"id", toStd(card)}, {"front", "<div>" + toStd(card) + "</div>"}, {"back", "<div>b</div>"}});
+        }
+    }
+};
+
+void ask(CardAiDialog& dialog, const QString& question, const char* button = "cardAiNew")
+{
+    dialog.findChild<QPlainTextEdit*>(QStringLiteral("cardAiField"))->setPlainText(question);
+    dialog.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+}
+
+bool showsBorderedTable(const CardAiDialog& dialog)
+{
+    for (const QTextBrowser* view : dialog.findChildren<QTextBrowser*>(QStringLiteral("aiRichText"))) {
+        for (QTextFrame* frame : view->document()->rootFrame()->childFrames()) {
+            if (auto* table = qobject_cast<QTextTable*>(frame); table && table->format().border() >= 1)
+                return table->rows() == 2 && table->columns() == 2;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class CardAiDialogTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void answerArrivesAfterTheDialogClosed()
+    {
+        Session session;
+        FakeResponder held;
+        session.service.onDeferred("POST", kAsk, [&](const FakeRequest&, FakeResponder r) { held = r; });
+        auto dialog = session.open();
+        QCOMPARE(session.ai.openDialogs, 1);
+        ask(*dialog, QStringLiteral("为什么"));
+        QTRY_VERIFY(held.isPending());
+        QVERIFY(!dialog->findChild<QPushButton*>(QStringLiteral("cardAiNew"))->isEnabled());
+        dialog.reset();
+        QCOMPARE(session.ai.openDialogs, 0);
+        QVERIFY(session.ai.busy);
+
+        held.reply(FakeReply::json({{"status", "success"}, {"answer", "| a | b |\n|---|---|\n| 1 | 2 |"}, {"remaining", 4}}));
+        QTRY_VERIFY(!session.ai.busy);
+        QVERIFY(session.ai.unseen);
+        QCOMPARE(session.ai.messages.size(), size_t(2));
+        session.service.on("POST", kAsk, FakeReply::json({{"status", "success"}, {"answer", "Gut."}}));
+
+        // Reopened on another card: the answer is there as a bordered table, the lone "为什么" shows
+        // its card's front, and the launcher's light goes out.
+        dialog = session.open(QStringLiteral("cardB"));
+        QVERIFY(!session.ai.unseen);
+        QVERIFY(showsBorderedTable(*dialog));
+        QVERIFY(dialog->findChild<QWidget*>(QStringLiteral("cardAiQuestionCard")));
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("cardAiRemaining"))->text(), QStringLiteral("今日剩余提问次数：4"));
+
+        // A follow-up names the card now on screen.
+        ask(*dialog, QStringLiteral("Und?"), "cardAiFollowUp");
+        QTRY_COMPARE(session.ai.messages.size(), size_t(4));
+        QCOMPARE(session.service.requests("POST", kAsk).last().json().at("flashcard"), Json("cardB"));
+        QCOMPARE(session.ai.targets[1].at("front"), Json("<div>Front cardB</div>"));
+    }
+
+    void anotherSignInsConversationIsNotShown()
+    {
+        Session session;
+        session.converse({QStringLiteral("A")});
+        session.ai.owner = QStringLiteral("tok-of-the-account-before");
+        session.ai.pendingQuestion = QStringLiteral("alte Frage");
+        auto dialog = session.open();
+        QCOMPARE(session.ai.messages.size(), size_t(0));
+        QCOMPARE(session.ai.owner, std::optional<QString>(QStringLiteral("tok-1")));
+        QVERIFY(dialog->findChild<QPlainTextEdit*>(QStringLiteral("cardAiField"))->toPlainText().isEmpty());
+
+        // And while it is open, a change of sign-in hides what is there.
+        session.converse({QStringLiteral("B")});
+        session.ai.notifyChanged();
+        QVERIFY(!dialog->findChildren<QWidget*>(QStringLiteral("cardAiQuestion")).isEmpty());
+        setActiveAuthToken(QStringLiteral("tok-2"));
+        session.ai.notifyChanged();
+        QTRY_VERIFY(dialog->findChildren<QWidget*>(QStringLiteral("cardAiQuestion")).isEmpty());
+    }
+
+    void startingOverAsksFirst()
+    {
+        Session session;
+        session.converse({QStringLiteral("A")});
+        auto dialog = session.open();
+        ask(*dialog, QStringLiteral("Neu"));
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = dialog->findChild<QMessageBox*>(QStringLiteral("cardAiConfirmNew"))));
+        QCOMPARE(box->text(), QStringLiteral("开始新问题将清除当前对话，确定吗？"));
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == QStringLiteral("确定"))
+                button->click();
+        }
+        QTRY_COMPARE(session.service.count("POST", kAsk), 1);
+        QCOMPARE(session.service.requests("POST", kAsk)[0].json().at("messages").size(), size_t(1));
+        QTRY_COMPARE(session.ai.messages.size(), size_t(2));
+    }
+
+    void noteOfTheFirstQuestions()
+    {
+        Session session;
+        session.converse({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A")});
+        auto dialog = session.open();
+        dialog->chooseNote(3);
+        QCOMPARE(dialog->noteCard(), std::optional<QString>());
+        auto* cards = dialog->findChild<QComboBox*>(QStringLiteral("cardAiNoteCard"));
+        QCOMPARE(cards->count(), 2);
+        QCOMPARE(cards->itemData(0).toString(), QStringLiteral("A"));
+        QCOMPARE(cards->itemData(1).toString(), QStringLiteral("B"));
+        QVERIFY(!dialog->findChild<QPushButton*>(QStringLiteral("cardAiConfirmNote"))->isEnabled());
+
+        dialog->chooseNote(2);
+        dialog->chooseNoteCard(QStringLiteral("B"));
+        QVERIFY(dialog->findChild<QWidget*>(QStringLiteral("readOnlyFace")));
+        dialog->findChild<QPushButton*>(QStringLiteral("cardAiConfirmNote"))->click();
+        QTRY_VERIFY(!dialog->noteQuestion());
+        const Json sent = session.service.requests("POST", kNote)[0].json();
+        QCOMPARE(sent.at("flashcard"), Json("B"));
+        QCOMPARE(sent.at("messages").size(), size_t(4));
+        QCOMPARE(SnackBar::current(dialog.get())->text(), QStringLiteral("私人笔记已保存，您可以在您的笔记资料库中查看。"));
+
+        // A rejected note keeps the panel open.
+        session.service.on("POST", kNote, FakeReply::json({{"status", "error"}}));
+        dialog->chooseNote(1);
+        QCOMPARE(dialog->noteCard(), std::optional<QString>(QStringLiteral("A")));
+        dialog->findChild<QPushButton*>(QStringLiteral("cardAiConfirmNote"))->click();
+        QTRY_VERIFY(!dialog->savingNote());
+        QCOMPARE(dialog->noteQuestion(), std::optional<int>(1));
+        QCOMPARE(SnackBar::current(dialog.get())->text(), QStringLiteral("保存失败，请重试"));
+    }
+};
+
+QTEST_MAIN(CardAiDialogTest)
+#include "tst_card_ai_dialog.moc"
