@@ -21,6 +21,8 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace qv;
@@ -161,9 +163,18 @@ private:
             dialog.chooseNoteCard(u"c2"_s);
         }
         QCoreApplication::processEvents();
+        if (QWidget* panel = dialog.findChild<QWidget*>(u"cardAiNotePanel"_s)) {
+            QCoreApplication::processEvents();
+            dialog.findChild<QScrollArea*>(u"cardAiConversation"_s)->ensureWidgetVisible(panel, 0, 0);
+        }
         QTest::qWait(20);
-        save(dialog.grab().toImage(), u"dialog-%1-%2-%3"_s.arg(what, dark ? u"dark"_s : u"light"_s,
-                                                               wide ? u"wide"_s : u"narrow"_s));
+        const QString look = u"%1-%2"_s.arg(dark ? u"dark"_s : u"light"_s, wide ? u"wide"_s : u"narrow"_s);
+        save(dialog.grab().toImage(), u"dialog-%1-%2"_s.arg(what, look));
+        if (auto* scroll = dialog.findChild<QScrollArea*>(u"cardAiConversation"_s); scroll && !note) {
+            scroll->verticalScrollBar()->setValue(0);
+            QCoreApplication::processEvents();
+            save(dialog.grab().toImage(), u"dialog-%1-top-%2"_s.arg(what, look));
+        }
         dialog.close();
     }
 

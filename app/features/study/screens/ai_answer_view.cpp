@@ -55,7 +55,11 @@ SafeTextView* makeRichAnswer(const QString& html, const QColor& ink, bool dark, 
     view->setObjectName(QStringLiteral("aiRichText"));
     view->setFrameShape(QFrame::NoFrame);
     view->viewport()->setAutoFillBackground(false);
-    view->setStyleSheet(QStringLiteral("QTextBrowser{background:transparent;border:none;}"));
+    view->setStyleSheet(QStringLiteral("QTextBrowser{background:transparent;border:none;color:%1;}").arg(ink.name()));
+    // List bullets and numbers take the view's text colour, not the body's style.
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Text, ink);
+    view->setPalette(palette);
     view->setDefaultStyles({
         {QStringLiteral("body"), QStringLiteral("color:%1;font-size:17px;").arg(ink.name())},
         {QStringLiteral("h1, h2, h3, h4, h5, h6, th"), QStringLiteral("font-weight:bold;")},

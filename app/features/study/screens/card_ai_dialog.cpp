@@ -159,8 +159,10 @@ CardAiDialog::CardAiDialog(Json faces, QPointer<StudyAiSession> session, QString
     fieldFont.setPixelSize(17);
     m_question->setFont(fieldFont);
     const int line = QFontMetrics(fieldFont).lineSpacing();
-    m_question->setMinimumHeight(line * 4 + 16);
-    m_question->setMaximumHeight(line * 6 + 16);
+    // Four lines, growing to six as the question does.
+    m_question->setFixedHeight(line * 4 + 16);
+    if (m_dark)
+        m_question->setStyleSheet(u"QPlainTextEdit{background:#334155;color:%1;}"_s.arg(palette.ink));
     QuillavernInputFormatter::install(m_question);
     panelColumn->addWidget(m_question);
     m_counter = new QLabel(panel);
@@ -216,6 +218,8 @@ CardAiDialog::CardAiDialog(Json faces, QPointer<StudyAiSession> session, QString
             m_question->moveCursor(QTextCursor::End);
         }
         m_counter->setText(u"%1/%2"_s.arg(text.size()).arg(card_ai::maxQuestionLength));
+        const int lines = std::clamp(int(m_question->document()->size().height()), 4, 6);
+        m_question->setFixedHeight(QFontMetrics(m_question->font()).lineSpacing() * lines + 16);
         if (m_session)
             m_session->pendingQuestion = text;
     });
