@@ -6,12 +6,16 @@
 #include "core/ui/snack_bar.h"
 #include "features/home/home_session.h"
 #include "features/study/screens/card_ai_dialog.h"
+#include "features/study/screens/card_ai_tutor_link.h"
+#include "features/study/screens/new_card_preview.h"
+#include "features/study/screens/study_ai_launcher.h"
 #include "features/study/services/study_ai_session.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
 #include "support/self_signed_certificate.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -83,6 +87,18 @@ bool showsBorderedTable(const CardAiDialog& dialog)
         }
     }
     return false;
+}
+
+std::shared_ptr<const NewFlashcardsTask> oneCardTask()
+{
+    Json card = {{"_id", "6650b1a0c3d4e5f603c00001"}, {"type", "word"}, {"language", "German"}, {"question", "“狗”的德语"},
+                 {"answers", {"Hund"}}, {"word", {{"_id", "6650b1a0c3d4e5f604d00001"}, {"word", "Hund"}}}};
+    return std::make_shared<NewFlashcardsTask>(Json({{"status", "success"},
+                                                     {"type", "new_flashcards"},
+                                                     {"task", {{"_id", "6650b1a0c3d4e5f601000101"}, {"type", "new_flashcards"}}},
+                                                     {"moduleElementId", "6650b1a0c3d4e5f6020a0001"},
+                                                     {"flashcardsLearnedCurrentModuleElement", Json::array()},
+                                                     {"flashcards", {card}}}));
 }
 
 } // namespace
@@ -195,6 +211,55 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog->savingNote());
         QCOMPARE(dialog->noteQuestion(), std::optional<int>(1));
         QCOMPARE(SnackBar::current(dialog.get())->text(), QStringLiteral("保存失败，请重试"));
+    }
+
+    void launcherFollowsTheSession()
+    {
+        Session session;
+        NewCardPreviewInputs in;
+        in.task = oneCardTask();
+        in.ai = &session.ai;
+        NewCardPreview screen(std::move(in));
+        screen.show();
+        auto* launcher = screen.findChild<StudyAiLauncher*>(QStringLiteral("aiLauncher"));
+        QVERIFY(launcher);
+        QTRY_VERIFY(launcher->isEnabled());
+        QCOMPARE(launcher->status(), AiLauncherStatus::idle);
+
+        session.ai.busy = true;
+        session.ai.notifyChanged();
+        QCOMPARE(launcher->status(), AiLauncherStatus::busy);
+        QVERIFY(launcher->pulsing());
+        session.ai.busy = false;
+        session.ai.unseen = true;
+        session.ai.notifyChanged();
+        QCOMPARE(launcher->status(), AiLauncherStatus::ready);
+        QVERIFY(!launcher->pulsing());
+        QCOMPARE(launcher->accessibleName(), QStringLiteral("AI 回答已完成"));
+
+        // A tap opens the tutor on the card shown, once; the light goes out.
+        launcher->click();
+        QTRY_COMPARE(session.ai.openDialogs, 1);
+        QCOMPARE(launcher->status(), AiLauncherStatus::idle);
+        launcher->click();
+        QTest::qWait(20);
+        QCOMPARE(session.ai.openDialogs, 1);
+        CardAiDialog* dialog = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<CardAiDialog*>(widget); found && found->isVisible())
+                dialog = found;
+        }
+        QVERIFY(dialog);
+
+        // A failure shows red until the next question.
+        session.ai.error = QStringLiteral("请求失败，请重试。");
+        session.ai.notifyChanged();
+        QCOMPARE(launcher->status(), AiLauncherStatus::failed);
+        dialog->reject();
+        QTRY_COMPARE(session.ai.openDialogs, 0);
+        QTRY_VERIFY(!screen.findChild<CardAiTutorLink*>()->opening());
+        launcher->click();
+        QTRY_COMPARE(session.ai.openDialogs, 1);
     }
 };
 
