@@ -261,6 +261,40 @@ private Q_SLOTS:
         launcher->click();
         QTRY_COMPARE(session.ai.openDialogs, 1);
     }
+
+    void launcherIsDraggedOutOfTheCard()
+    {
+        Session session;
+        NewCardPreviewInputs in;
+        in.task = oneCardTask();
+        in.ai = &session.ai;
+        NewCardPreview screen(std::move(in));
+        screen.resize(1100, 900);
+        screen.show();
+        auto* launcher = screen.findChild<StudyAiLauncher*>(QStringLiteral("aiLauncher"));
+        QTRY_VERIFY(launcher->isEnabled());
+        auto* link = screen.findChild<CardAiTutorLink*>();
+        const QPoint centre = launcher->rect().center();
+        QTest::mousePress(launcher, Qt::LeftButton, {}, centre);
+        QTest::mouseMove(launcher, centre + QPoint(200, 150));
+        QTest::mouseMove(launcher, centre + QPoint(250, 200));
+        QVERIFY(link->drag().dragging);
+        QVERIFY(launcher->placeHolder());
+        QTest::mouseRelease(launcher, Qt::LeftButton, {}, centre + QPoint(250, 200));
+        // Dropped: it floats there, and the drop opened nothing.
+        QVERIFY(link->drag().floating);
+        StudyAiLauncher* floating = link->floatingLauncher();
+        QVERIFY(floating && floating->isVisible());
+        QCOMPARE(session.ai.openDialogs, 0);
+        const QPoint dropped = floating->mapToGlobal(floating->rect().center());
+        QVERIFY((dropped - launcher->mapToGlobal(centre + QPoint(250, 200))).manhattanLength() <= 4);
+        // The place in the card is no button any more; the floating launcher is.
+        QTest::mouseClick(launcher, Qt::LeftButton, {}, centre);
+        QTest::qWait(20);
+        QCOMPARE(session.ai.openDialogs, 0);
+        floating->click();
+        QTRY_COMPARE(session.ai.openDialogs, 1);
+    }
 };
 
 QTEST_MAIN(CardAiDialogTest)

@@ -273,6 +273,33 @@ private Q_SLOTS:
         QCOMPARE(clampAiLauncher(QPointF(990, -5), QSizeF(1000, 700), 1.0), QPointF(940, 0));
         QCOMPARE(clampAiLauncher(QPointF(30, 30), QSizeF(40, 40), 1.0), QPointF(0, 0));
     }
+
+    void launcherDrags()
+    {
+        const QSizeF body(1000, 700);
+        AiLauncherDrag drag;
+        // Out of the card: the centre under the pointer, then as far right as the body allows.
+        drag.start(QPointF(500, 100), QPointF(600, 200), 1.0);
+        QCOMPARE(drag.offset, std::optional<QPointF>(QPointF(473, 73)));
+        QVERIFY(drag.cardPlaceEmpty());
+        drag.move(QPointF(1200, 200), body, 1.0);
+        QCOMPARE(drag.offset, std::optional<QPointF>(QPointF(940, 73)));
+        // A cancelled first drag goes back into the card.
+        drag.cancel();
+        QVERIFY(!drag.offset && !drag.floating && !drag.showsFloating() && !drag.cardPlaceEmpty());
+
+        drag.start(QPointF(500, 100), QPointF(600, 200), 1.0);
+        drag.move(QPointF(650, 250), body, 1.0);
+        drag.end();
+        QVERIFY(drag.floating && drag.showsFloating() && drag.cardPlaceEmpty());
+        QCOMPARE(drag.offset, std::optional<QPointF>(QPointF(523, 123)));
+        // A cancelled later drag goes back where that drag began.
+        drag.start(QPointF(20, 20), QPointF(120, 120), 1.0);
+        drag.move(QPointF(0, 0), body, 1.0);
+        drag.cancel();
+        QCOMPARE(drag.offset, std::optional<QPointF>(QPointF(523, 123)));
+        QVERIFY(drag.floating);
+    }
 };
 
 QTEST_MAIN(CardAiTutorTest)

@@ -33,4 +33,43 @@ QPointF clampAiLauncher(const QPointF& offset, const QSizeF& body, double scale)
             std::clamp(offset.y(), 0.0, std::max(0.0, body.height() - reach))};
 }
 
+void AiLauncherDrag::start(const QPointF& inBody, const QPointF& global, double scale)
+{
+    origin = offset;
+    pointer = global;
+    offset = inBody - QPointF(27 * scale, 27 * scale);
+    dragging = true;
+}
+
+void AiLauncherDrag::move(const QPointF& global, const std::optional<QSizeF>& body, double scale)
+{
+    if (!pointer || !offset)
+        return;
+    QPointF next = *offset + (global - *pointer);
+    if (body)
+        next = clampAiLauncher(next, *body, scale);
+    offset = next;
+    pointer = global;
+}
+
+void AiLauncherDrag::end()
+{
+    if (!dragging)
+        return;
+    dragging = false;
+    floating = offset.has_value();
+    pointer.reset();
+}
+
+void AiLauncherDrag::cancel()
+{
+    if (!dragging)
+        return;
+    offset = origin;
+    dragging = false;
+    pointer.reset();
+    if (!offset)
+        floating = false;
+}
+
 } // namespace qv

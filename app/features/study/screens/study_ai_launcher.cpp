@@ -55,6 +55,14 @@ bool StudyAiLauncher::pulsing() const
     return m_pulse->state() == QAbstractAnimation::Running;
 }
 
+void StudyAiLauncher::setPlaceHolder(bool placeHolder)
+{
+    if (m_placeHolder == placeHolder)
+        return;
+    m_placeHolder = placeHolder;
+    update();
+}
+
 void StudyAiLauncher::setDark(bool dark)
 {
     if (m_dark == dark)
@@ -89,6 +97,8 @@ QColor StudyAiLauncher::statusColour() const
 
 void StudyAiLauncher::paintEvent(QPaintEvent*)
 {
+    if (m_placeHolder)
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double s = m_scale;

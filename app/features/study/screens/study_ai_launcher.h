@@ -24,6 +24,9 @@ public:
     void setScale(double scale);
     double scale() const { return m_scale; }
     bool pulsing() const;
+    // Draws nothing while the launcher stands elsewhere (it keeps its place in the layout).
+    void setPlaceHolder(bool placeHolder);
+    bool placeHolder() const { return m_placeHolder; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -36,6 +39,7 @@ private:
 
     AiLauncherStatus m_status = AiLauncherStatus::idle;
     bool m_dark = false;
+    bool m_placeHolder = false;
     double m_scale = 1.0;
     QVariantAnimation* m_pulse = nullptr;
     QSvgRenderer* m_logo = nullptr;
