@@ -17,7 +17,6 @@
 #include "features/study/answer_cards.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
@@ -100,37 +99,36 @@ class CardAiGallery : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
-                 "no font for Chinese text: install fonts-noto-cjk (scripts/setup does)");
+        const QString failure = prepareGallery(m_gallery);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(m_gallery.mkpath(u"card_ai"_s));
+        QVERIFY(m_gallery.cd(u"card_ai"_s));
         AppTheme::apply(*qApp);
         setActiveAuthToken(u"gallery-token"_s);
-        m_gallery = buildDirectory();
-        QVERIFY(m_gallery.mkpath(u"gallery/card_ai"_s));
-        QVERIFY(m_gallery.cd(u"gallery/card_ai"_s));
     }
 
     void cleanupTestCase() { setActiveAuthToken(QString()); }
 
+    void dialog_data() { addLookRows(QSize(760, 760), QSize(420, 760)); }
+
     void dialog()
     {
-        for (const bool dark : {false, true}) {
-            for (const bool wide : {false, true}) {
-                StudyAiSession session;
-                fillConversation(session);
-                capture(session, dark, wide, u"conversation"_s, {});
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        StudyAiSession session;
+        fillConversation(session);
+        capture(session, dark, size, u"conversation"_s, {});
 
-                StudyAiSession running;
-                fillConversation(running);
-                running.busy = true;
-                running.mode = u"deep"_s;
-                running.pendingQuestion = u"为什么这里用与格？"_s;
-                capture(running, dark, wide, u"thinking"_s, {});
+        StudyAiSession running;
+        fillConversation(running);
+        running.busy = true;
+        running.mode = u"deep"_s;
+        running.pendingQuestion = u"为什么这里用与格？"_s;
+        capture(running, dark, size, u"thinking"_s, {});
 
-                StudyAiSession noted;
-                fillConversation(noted);
-                capture(noted, dark, wide, u"note"_s, 2);
-            }
-        }
+        StudyAiSession noted;
+        fillConversation(noted);
+        capture(noted, dark, size, u"note"_s, 2);
     }
 
     void launcherStates()
@@ -153,10 +151,10 @@ private Q_SLOTS:
     }
 
 private:
-    void capture(StudyAiSession& session, bool dark, bool wide, const QString& what, std::optional<int> note)
+    void capture(StudyAiSession& session, bool dark, QSize size, const QString& what, std::optional<int> note)
     {
         CardAiDialog dialog(Json::object(), &session, u"c2"_s, dark);
-        dialog.resize(wide ? 760 : 420, 760);
+        dialog.resize(size);
         dialog.show();
         if (note) {
             dialog.chooseNote(*note);
@@ -168,7 +166,7 @@ private:
             dialog.findChild<QScrollArea*>(u"cardAiConversation"_s)->ensureWidgetVisible(panel, 0, 0);
         }
         QTest::qWait(20);
-        const QString look = u"%1-%2"_s.arg(dark ? u"dark"_s : u"light"_s, wide ? u"wide"_s : u"narrow"_s);
+        const QString look = QString::fromLatin1(QTest::currentDataTag());
         save(dialog.grab().toImage(), u"dialog-%1-%2"_s.arg(what, look));
         if (auto* scroll = dialog.findChild<QScrollArea*>(u"cardAiConversation"_s); scroll && !note) {
             scroll->verticalScrollBar()->setValue(0);

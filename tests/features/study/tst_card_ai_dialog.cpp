@@ -4,7 +4,7 @@
 #include "core/network/ai_consent.h"
 #include "core/session.h"
 #include "core/ui/snack_bar.h"
-#include "features/home/home_session.h"
+#include "features/study/card_ai_fixture.h"
 #include "features/study/screens/card_ai_dialog.h"
 #include "features/study/screens/card_ai_tutor_link.h"
 #include "features/study/screens/new_card_preview.h"
@@ -31,26 +31,15 @@ using namespace qv::test;
 
 namespace {
 
-const QString kAsk = QStringLiteral("/api/v1/examples/ai/ask");
+const QString kAsk = kCardAiAsk;
 const QString kNote = QStringLiteral("/api/v1/examples/reports/ai-note");
 
-struct Session {
-    MemoryPlatform platform;
-    FakeService service{TestCertificate::instance().serviceOptions()};
-    ProviderContainer container;
-    StudyAiSession ai;
-
+struct Session : CardAiFixture {
     Session()
+        : CardAiFixture({{"status", "success"}, {"answer", "| a | b |\n|---|---|\n| 1 | 2 |"}, {"remaining", 5}})
     {
-        prepareHomeSession(service, container);
-        service.on("GET", QStringLiteral("/api/v1/settings/ai-consent"),
-                   FakeReply::json({{"status", "success"}, {"version", toStd(AiConsent::version)}, {"accepted", true}}));
-        service.on("POST", kAsk,
-                   FakeReply::json({{"status", "success"}, {"answer", "| a | b |\n|---|---|\n| 1 | 2 |"}, {"remaining", 5}}));
         service.on("POST", kNote, FakeReply::json({{"status", "success"}}));
-        signInHome(container);
     }
-    ~Session() { endHomeSession(); }
 
     std::unique_ptr<CardAiDialog> open(const QString& cardId = QStringLiteral("cardA"))
     {

@@ -3,7 +3,7 @@
 // and the rules of the note candidates, the "为什么" questions and the launcher's states.
 #include "core/async.h"
 #include "core/session.h"
-#include "features/home/home_session.h"
+#include "features/study/card_ai_fixture.h"
 #include "features/study/controllers/ai_launcher_rules.h"
 #include "features/study/controllers/card_ai_tutor.h"
 #include "features/study/services/study_ai_session.h"
@@ -22,7 +22,7 @@ using namespace qv::test;
 
 namespace {
 
-const QString kAsk = QStringLiteral("/api/v1/examples/ai/ask");
+const QString kAsk = kCardAiAsk;
 
 QCoro::Task<bool> agree(QString)
 {
@@ -34,22 +34,13 @@ QCoro::Task<bool> refuse(QString)
     co_return false;
 }
 
-struct Session {
-    MemoryPlatform platform;
-    FakeService service{TestCertificate::instance().serviceOptions()};
-    ProviderContainer container;
-    StudyAiSession ai;
-
+struct Session : CardAiFixture {
     Session()
+        : CardAiFixture({{"status", "success"},
+                         {"answer", "```html\n**der** Hund\n\n<script>steal()</script>\n```"},
+                         {"remaining", 7}})
     {
-        prepareHomeSession(service, container);
-        service.on("POST", kAsk,
-                   FakeReply::json({{"status", "success"},
-                                    {"answer", "```html\n**der** Hund\n\n<script>steal()</script>\n```"},
-                                    {"remaining", 7}}));
-        signInHome(container);
     }
-    ~Session() { endHomeSession(); }
 
     void ask(const QString& text, const QString& cardId, card_ai::ConsentCheck consent = agree)
     {
