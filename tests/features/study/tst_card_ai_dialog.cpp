@@ -9,6 +9,7 @@
 #include "features/study/screens/card_ai_tutor_link.h"
 #include "features/study/screens/new_card_preview.h"
 #include "features/study/screens/study_ai_launcher.h"
+#include "features/study/screens/study_read_only_face.h"
 #include "features/study/services/study_ai_session.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
@@ -283,6 +284,51 @@ private Q_SLOTS:
         QCOMPARE(session.ai.openDialogs, 0);
         floating->click();
         QTRY_COMPARE(session.ai.openDialogs, 1);
+    }
+
+    void readOnlyFace_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<bool>("fromDisplay");
+        QTest::addColumn<QStringList>("texts");
+        const QString rows = QStringLiteral(
+            R"({"question":"sein","html":false,"listening":false,"array":false,"multi":false,"kind":"rows","rows":[{"label":"du","initial":"du ...","answers":["bist","seid"],"rtl":false}],"choices":[],"answers":[]})");
+        const QString array = QStringLiteral(
+            R"({"question":"Formen","html":false,"array":true,"kind":"rows","rows":[{"label":"1","initial":"","answers":["x"],"rtl":true}]})");
+        const QString choice = QStringLiteral(
+            R"({"question":"Bahn?","html":true,"multi":true,"kind":"choice","feedback":"lang","choices":[{"label":"Bahn","unknown":false,"ipa":"[baːn]","correct":true}],"answers":["Bahn"]})");
+        QTest::newRow("no layout: front html") << QString() << false << false << QStringList{QStringLiteral("Vorderseite")};
+        QTest::newRow("no layout: back html") << QString() << true << false << QStringList{QStringLiteral("Rückseite")};
+        QTest::newRow("layout not json") << QStringLiteral("{kaputt") << false << false << QStringList{QStringLiteral("Vorderseite")};
+        QTest::newRow("layout not an object") << QStringLiteral("[1,2]") << true << false << QStringList{QStringLiteral("Rückseite")};
+        QTest::newRow("rows, front") << rows << false << true << QStringList{QStringLiteral("du"), QStringLiteral("du ...")};
+        QTest::newRow("rows, back") << rows << true << true << QStringList{QStringLiteral("du"), QStringLiteral("bist 或 seid")};
+        QTest::newRow("array rows have no label") << array << true << true << QStringList{QStringLiteral("x")};
+        QTest::newRow("choice, back") << choice << true << true
+                                      << QStringList{QStringLiteral("[baːn]"), QStringLiteral("正确答案：lang")};
+    }
+
+    void readOnlyFace()
+    {
+        QFETCH(QString, display);
+        QFETCH(bool, back);
+        QFETCH(bool, fromDisplay);
+        QFETCH(QStringList, texts);
+        Json faces = {{"front", "<p>Vorderseite</p>"}, {"back", "<p>Rückseite</p>"}};
+        if (!display.isNull())
+            faces["display"] = toStd(display);
+        StudyReadOnlyFace face(faces, false, back, Qt::black);
+        QCOMPARE(face.fromDisplay(), fromDisplay);
+        QStringList shown;
+        for (const QLabel* label : face.findChildren<QLabel*>())
+            shown << label->text();
+        for (const QTextBrowser* view : face.findChildren<QTextBrowser*>())
+            shown << view->toPlainText().trimmed();
+        for (const QString& text : texts)
+            QVERIFY2(shown.contains(text), qPrintable(shown.join(u'|')));
+        if (display.contains(QStringLiteral("\"array\":true")))
+            QVERIFY(!face.findChild<QLabel*>(QStringLiteral("answerRowLabel")));
     }
 };
 
