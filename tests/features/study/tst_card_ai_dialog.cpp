@@ -286,6 +286,32 @@ private Q_SLOTS:
         QTRY_COMPARE(session.ai.openDialogs, 1);
     }
 
+    void linkedCardThatCannotOpen()
+    {
+        Session session;
+        session.converse({QStringLiteral("A")});
+        session.service.on("POST", QStringLiteral("/api/v1/article/card-ticket"), FakeReply::json({{"ticket", "ABC"}}));
+        auto dialog = session.open();
+        dialog->findChild<QPushButton*>(QStringLiteral("cardAiOpenTarget"))->click();
+        QTRY_VERIFY(SnackBar::current(dialog.get()));
+        QCOMPARE(SnackBar::current(dialog.get())->text(), QStringLiteral("无法打开卡片"));
+        QCOMPARE(session.service.requests("POST", QStringLiteral("/api/v1/article/card-ticket"))[0].json(),
+                 Json({{"cardId", "A"}}));
+
+        // A ticket that arrives for another sign-in opens nothing and says nothing.
+        auto other = session.open();
+        FakeResponder held;
+        session.service.onDeferred("POST", QStringLiteral("/api/v1/article/card-ticket"),
+                                   [&](const FakeRequest&, FakeResponder r) { held = r; });
+        other->findChild<QPushButton*>(QStringLiteral("cardAiOpenTarget"))->click();
+        QTRY_VERIFY(held.isPending());
+        setActiveAuthToken(QStringLiteral("tok-2"));
+        held.reply(FakeReply::json({{"ticket", std::string(64, 'a')}}));
+        QTest::qWait(50);
+        QVERIFY(!SnackBar::current(other.get()));
+        QVERIFY(other->isVisible());
+    }
+
     void readOnlyFace_data()
     {
         QTest::addColumn<QString>("display");
