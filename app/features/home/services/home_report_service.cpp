@@ -1,18 +1,14 @@
 #include "features/home/services/home_report_service.h"
 
 #include "core/errors.h"
+#include "core/network/ai_question.h"
 #include "core/network/http_client.h"
-#include "core/storage/token_storage.h"
 
 namespace qv {
 
 QCoro::Task<QString> HomeReportService::storedToken()
 {
-    const std::optional<QString> token = co_await TokenStorage().getToken();
-    if (!token || token->isEmpty())
-        throw StateError(QStringLiteral("请先登录。"));
-    QString value = *token;
-    co_return value;
+    return storedSessionToken();
 }
 
 QCoro::Task<int> HomeReportService::quota(QString path)

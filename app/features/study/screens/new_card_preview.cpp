@@ -13,6 +13,7 @@
 #include "features/study/answers/flashcard_layout_rules.h"
 #include "features/study/controllers/card_audio_playback.h"
 #include "features/study/controllers/card_audio_rules.h"
+#include "features/study/screens/card_ai_tutor_link.h"
 #include "features/study/screens/card_audio_actions.h"
 #include "features/study/screens/card_dialog_actions.h"
 #include "features/study/screens/card_panels.h"
@@ -88,6 +89,7 @@ NewCardPreview::~NewCardPreview()
 
 void NewCardPreview::start()
 {
+    new CardAiTutorLink(*this);
     if (m_in.ai)
         connect(m_in.ai.data(), &StudyAiSession::changed, this, [this] {
             if (mounted())

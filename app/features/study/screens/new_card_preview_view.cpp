@@ -16,6 +16,7 @@
 #include "features/study/screens/character_keyboard.h"
 #include "features/study/screens/choice_options.h"
 #include "features/study/screens/conjugation_form.h"
+#include "features/study/screens/study_ai_launcher.h"
 #include "features/study/screens/study_question_view.h"
 
 #include <QApplication>
@@ -221,13 +222,10 @@ void NewCardPreviewView::buildCard()
     m_panelLayout = new QVBoxLayout(m_panel);
     m_panelLayout->setSpacing(12);
 
-    m_aiLauncher = new QPushButton(u"AI"_s, m_panel);
-    m_aiLauncher->setObjectName(u"aiLauncher"_s);
+    // Its look follows the tutor's conversation (the tutor link sets it).
+    m_aiLauncher = new StudyAiLauncher(m_panel);
     m_aiLauncher->setEnabled(false);
     connect(m_aiLauncher, &QPushButton::clicked, this, [this] { Q_EMIT actionRequested(u"aiLauncher"_s); });
-    m_aiLauncher->setFixedSize(48, 48);
-    m_aiLauncher->setStyleSheet(u"QPushButton { border-radius:24px; border:2px solid #5099A7; background:#E6F4F6;"
-                                u" color:#5099A7; font-weight:700; padding:0; }"_s);
     m_panelLayout->addWidget(m_aiLauncher, 0, Qt::AlignHCenter);
 
     m_questionRow = new QWidget(m_panel);
