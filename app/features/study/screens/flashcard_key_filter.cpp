@@ -86,6 +86,7 @@ FlashcardKeyState FlashcardKeyFilter::state() const
     s.correct = screen->correct();
     s.canRestart = screen->canRestartCard();
     s.canSkip = screen->actionEnabled(QStringLiteral("postpone42"));
+    s.canPlayAudio = screen->actionEnabled(QStringLiteral("playAnswer")) || screen->actionEnabled(QStringLiteral("playWord"));
     s.answerFocused = view->answerHasFocus();
     const QWidget* current = view->activeAnswerField();
     s.currentFieldFocused = current && current->hasFocus();
@@ -202,16 +203,20 @@ void FlashcardKeyFilter::run(const FlashcardKeyDecision& decision)
                 lines->moveCursor(start ? QTextCursor::Start : QTextCursor::End);
             break;
         }
+        case FlashcardKeyAction::playAnswer:
+            screen->runAction(QStringLiteral("playAnswer"));
+            break;
+        case FlashcardKeyAction::playWord:
+            screen->runAction(QStringLiteral("playWord"));
+            break;
         case FlashcardKeyAction::skipPostpone:
             screen->runAction(QStringLiteral("postpone42"));
             break;
         case FlashcardKeyAction::skipMastered:
             screen->runAction(QStringLiteral("mastered"));
             break;
-        case FlashcardKeyAction::playAnswer:
-        case FlashcardKeyAction::playWord:
         case FlashcardKeyAction::copyNotes:
-            // Offered by the screen's audio and notes features (canPlayAudio).
+            // Offered by the screen's notes feature.
             break;
         }
     }

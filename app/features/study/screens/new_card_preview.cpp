@@ -11,6 +11,9 @@
 #include "features/study/answers/answer_matching.h"
 #include "features/study/answers/card_kinds.h"
 #include "features/study/answers/flashcard_layout_rules.h"
+#include "features/study/controllers/card_audio_playback.h"
+#include "features/study/controllers/card_audio_rules.h"
+#include "features/study/screens/card_audio_actions.h"
 #include "features/study/screens/card_dialog_actions.h"
 #include "features/study/screens/card_skipping.h"
 #include "features/study/screens/flashcard_key_filter.h"
@@ -69,8 +72,11 @@ NewCardPreview::NewCardPreview(NewCardPreviewInputs inputs, QWidget* parent)
     // The features offer their buttons before the page is built, so that no offer draws it.
     new CardSkipping(*this);
     new ReviewManagement(*this);
+    m_audio = new CardAudioPlayback(m_in.audioSession, cardAudioScreen(*this), this);
+    offerCardAudio(*this);
     installCardDialogActions(*this);
     buildView();
+    connectCardAudioView(*this);
     start();
 }
 
@@ -138,6 +144,8 @@ void NewCardPreview::dispose()
         disconnect(m_in.ai.data(), nullptr, this, nullptr);
     qApp->removeEventFilter(this);
     m_disposed = true;
+    if (m_audio)
+        m_audio->dispose();
     if (m_ticker)
         m_ticker->stop();
 }
@@ -158,7 +166,9 @@ void NewCardPreview::load()
     }
     if (m_cards) {
         prepareAnswer();
+        m_audio->prepareCurrentAudio();
         completeNewBatch();
+        m_audio->autoplayListening();
         focusAnswer();
     }
     render();
@@ -296,6 +306,7 @@ void NewCardPreview::tick()
             fireAndForget(loadKeyboardSettings(), "card screen keyboard settings");
     }
     refreshHealthUi();
+    m_audio->autoplayListening();
 }
 
 QCoro::Task<void> NewCardPreview::probe()
@@ -476,6 +487,9 @@ void NewCardPreview::showCheck(bool right)
         // Enter now moves on.
         m_view->clearAnswerFocus();
         focusActionAfterFrame();
+        const auto word = activeWord();
+        if (word && cardaudio::playsAnswerAfterCheck(currentCard()))
+            fireAndForget(m_audio->playCardAnswer(*word), "card answer audio");
     } else {
         focusAnswer();
     }
@@ -566,6 +580,7 @@ void NewCardPreview::advance(bool right)
         if (const auto id = card->id(); id && sessionCurrent() && m_in.rememberCard)
             m_in.rememberCard(*id);
     }
+    m_audio->cancelAudio(true);
     m_cards->advance(right);
     ++m_cardGeneration;
     prepareAnswer();
@@ -574,7 +589,9 @@ void NewCardPreview::advance(bool right)
     m_correct = false;
     m_firstTry = true;
     render();
+    m_audio->prepareCurrentAudio();
     completeNewBatch();
+    m_audio->autoplayListening();
     focusAnswer();
 }
 
@@ -704,6 +721,7 @@ QCoro::Task<void> NewCardPreview::finishReview(QString action, bool remember)
             co_await queue->enqueueReview(action, *cardId, *date, *task);
             if (!guard.current())
                 co_return;
+            m_audio->cancelAudio(true);
             if (m_in.rememberCard)
                 m_in.rememberCard(*cardId);
             const auto next = m_in.advance;
@@ -727,6 +745,7 @@ QCoro::Task<void> NewCardPreview::finishReview(QString action, bool remember)
         const Json* saved = object ? jsonMember(*object, "saved") : nullptr;
         if (!statusSuccess(reply) || !saved || !saved->is_boolean() || !saved->get<bool>())
             throw StateError(kReviewUnconfirmed);
+        m_audio->cancelAudio(true);
         if (m_in.rememberCard)
             m_in.rememberCard(*cardId);
         if (m_in.reload) {

@@ -35,7 +35,9 @@ class NewCardPreviewView;
 
 namespace qv {
 
+class CardAudioPlayback;
 class CardStudyDuration;
+class PreparedCardAudio;
 class StudyQueueLifecycle;
 
 // What the study page (a new-card batch) or the review batch (one review card) gives the
@@ -61,6 +63,8 @@ struct NewCardPreviewInputs {
     std::function<void(const QString& action)> advance;
     std::function<void()> reload;
     std::function<QCoro::Task<void>(std::optional<QString>, std::optional<double>, bool)> manage;
+    // Review cards: the batch's clip prepared ahead for this card's audio address, if it has one.
+    std::function<std::shared_ptr<PreparedCardAudio>(const QString& url)> takePreparedAudio;
 };
 
 // The flashcard screen: one card at a time of a new-card batch, or one review card. It checks
@@ -105,6 +109,10 @@ public:
     bool showKeyboardAtTheEnd() const { return m_showKeyboardAtTheEnd; }
     const std::shared_ptr<CardStudyDuration>& duration() const { return m_duration; }
     const answers::AnswerPreparation& preparation() const { return m_preparation; }
+    // The row texts, results and correct texts of the last row check.
+    const QStringList& rowAnswers() const { return m_rowAnswers; }
+    const QList<bool>& rowResults() const { return m_rowResults; }
+    const QStringList& rowFeedback() const { return m_rowFeedback; }
     // What the keyboard control reads.
     const QString& choice() const { return m_choice; }
     const QString& gender() const { return m_gender; }
@@ -118,6 +126,8 @@ public:
     bool disposed() const { return m_disposed; }
     bool onTop() const { return isOnTop(); }
     NewCardPreviewView* view() const { return m_view; }
+    // The card audio of the screen: one current job for every clip it plays.
+    CardAudioPlayback* cardAudio() const { return m_audio; }
 
     // The primary action: checks the answer, or after a right one records it and moves on.
     QCoro::Task<void> submit();
@@ -268,6 +278,7 @@ private:
     bool m_openingOriginal = false;
     NewCardPreviewView* m_view = nullptr;
     FlashcardKeyFilter* m_keys = nullptr;
+    CardAudioPlayback* m_audio = nullptr;
     QPushButton* m_primary = nullptr;
     std::map<QString, CardAction> m_actions;
 };

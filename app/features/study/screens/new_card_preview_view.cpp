@@ -512,10 +512,12 @@ void NewCardPreviewView::renderInput()
                 m_form->fields().at(i)->setText(texts.at(i));
             connect(m_form, &ConjugationForm::submitRequested, this, &NewCardPreviewView::submitRequested);
             connect(m_form, &ConjugationForm::edited, this, &NewCardPreviewView::answerEdited);
+            connect(m_form, &ConjugationForm::rowAudioRequested, this, &NewCardPreviewView::rowAudioRequested);
             m_inputLayout->addWidget(m_form);
         }
         m_form->setLocks(s.correct, s.inputLocked, s.skipping);
-        m_form->setResults({s.answered, s.rowAnswers, s.rowResults, s.rowFeedback, s.hideAnswerFeedBack});
+        m_form->setResults({s.answered, s.rowAnswers, s.rowResults, s.rowFeedback, s.hideAnswerFeedBack,
+                            s.enabledActions.contains(u"rowSpeaker"_s)});
         return;
     }
     if (m_form)
@@ -532,10 +534,12 @@ void NewCardPreviewView::renderInput()
                 Q_EMIT choiceChanged(option);
                 m_primary->setFocus(Qt::OtherFocusReason);
             });
+            connect(m_multiOptions, &MultiOptions::audioRequested, this, &NewCardPreviewView::optionAudioRequested);
             m_inputLayout->addWidget(m_multiOptions);
         }
         m_multiOptions->setSelected(s.choice);
         m_multiOptions->setChoosable(choosable);
+        m_multiOptions->setSpeakersEnabled(s.enabledActions.contains(u"optionSpeaker"_s));
         m_multiOptions->setColours(p.text, p.selected);
         return;
     }

@@ -145,6 +145,9 @@ Q_SIGNALS:
     // "postpone42", "mastered", "cardReport", "skipWordCards", "postponeType", "chooseReviewType",
     // "previousCard", "aiLauncher", "questionSpeaker", "feedbackSpeaker").
     void actionRequested(const QString& name);
+    // The speaker of a multiple-choice option (its plain text) or of an answer row.
+    void optionAudioRequested(const QString& option);
+    void rowAudioRequested(int row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
