@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/routing/router.h"
+#include "core/ui/dialog_look.h"
 
 
 #include <QFrame>
@@ -11,6 +12,22 @@
 #include <algorithm>
 
 namespace qv {
+
+CardDialog::CardDialog(const QString& name, const QString& title, bool dark, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(name);
+    setWindowTitle(title);
+    setModal(true);
+    applyDialogLook(this, dark);
+}
+
+void CardDialog::done(int result)
+{
+    m_closed = true;
+    setProperty(closedProperty, true);
+    QDialog::done(result);
+}
 
 QCoro::Task<void> pushPageOverDialog(QPointer<QDialog> dialog, std::unique_ptr<QWidget> page)
 {

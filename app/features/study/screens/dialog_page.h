@@ -18,6 +18,21 @@ namespace qv {
 // Set on a card dialog once it has finished (or was closed for a change of session).
 inline constexpr char closedProperty[] = "cardDialogClosed";
 
+// The base of the flashcard screen's dialogs: modal, in the screen's light or dark look, and
+// "shown" until it has finished (also while it steps aside for a page); results of requests that
+// arrive later are dropped by checking `shown()`.
+class CardDialog : public QDialog {
+    Q_OBJECT
+public:
+    CardDialog(const QString& name, const QString& title, bool dark, QWidget* parent);
+
+    bool shown() const { return !m_closed; }
+    void done(int result) override;
+
+private:
+    bool m_closed = false;
+};
+
 // Shows `page` (a plain page, ReadLecturePage) on the navigator under the card dialog `dialog` and
 // completes when it has been closed. The dialog steps aside while the page is shown and comes back
 // afterwards (unless it was closed meanwhile). Throws StateError when the dialog has no navigator.

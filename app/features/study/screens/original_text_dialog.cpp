@@ -5,7 +5,6 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/circular_progress_indicator.h"
-#include "core/ui/dialog_look.h"
 #include "core/ui/plain_scroll_area.h"
 #include "features/study/screens/dialog_page.h"
 #include "features/study/screens/read_lecture_page.h"
@@ -37,14 +36,10 @@ int integerOf(const Json& reply, std::string_view key)
 } // namespace
 
 OriginalTextDialog::OriginalTextDialog(OriginalTextSource source, bool dark, QWidget* parent)
-    : QDialog(parent)
+    : CardDialog(QStringLiteral("originalTextDialog"), QStringLiteral("显示全文"), dark, parent)
     , m_source(std::move(source))
     , m_dark(dark)
 {
-    setObjectName(QStringLiteral("originalTextDialog"));
-    setWindowTitle(QStringLiteral("显示全文"));
-    setModal(true);
-    applyDialogLook(this, m_dark);
     auto* outer = new QVBoxLayout(this);
     m_title = new QLabel(QStringLiteral("显示全文"), this);
     m_title->setObjectName(QStringLiteral("originalTitle"));
@@ -106,16 +101,9 @@ OriginalTextDialog::~OriginalTextDialog()
 void OriginalTextDialog::done(int result)
 {
     // Nothing of a running load, translation or ticket request changes the state any more.
-    m_closed = true;
     ++m_generation;
     m_cancel.cancel();
-    setProperty(closedProperty, true);
-    QDialog::done(result);
-}
-
-bool OriginalTextDialog::shown() const
-{
-    return !m_closed;
+    CardDialog::done(result);
 }
 
 bool OriginalTextDialog::translationCurrent(int generation, const QString& token) const

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/network/http_types.h"
+#include "features/study/screens/dialog_page.h"
 #include "features/study/services/card_dialog_requests.h"
 
 #include <QDialog>
@@ -25,7 +26,7 @@ using card_dialogs::OriginalTextSource;
 // The course text from which a card or an example comes, one paragraph page at a time, with the
 // Chinese translation under every sentence (missing ones are translated by the service's AI one
 // after another while the dialog is open), and the whole courseware as a page of the service.
-class OriginalTextDialog : public QDialog {
+class OriginalTextDialog : public CardDialog {
     Q_OBJECT
 public:
     OriginalTextDialog(OriginalTextSource source, bool dark, QWidget* parent = nullptr);
@@ -50,8 +51,8 @@ public:
 
     void done(int result) override;
 
+
 private:
-    bool shown() const;
     bool translationCurrent(int generation, const QString& token) const;
     static QCoro::Task<void> translateMissing(QPointer<OriginalTextDialog> self, int generation, QString token);
     static QCoro::Task<void> translateRow(QPointer<OriginalTextDialog> self, QString rowId, int generation,
@@ -70,7 +71,6 @@ private:
     QSet<QString> m_translationFailed;
     CancelToken m_cancel;
     bool m_opening = false;
-    bool m_closed = false;
     std::optional<QString> m_openMessage;
 
     QLabel* m_title = nullptr;

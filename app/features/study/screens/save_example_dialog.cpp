@@ -23,14 +23,10 @@
 namespace qv {
 
 SaveExampleDialog::SaveExampleDialog(QString wordId, QString exampleId, QString text, bool dark, QWidget* parent)
-    : QDialog(parent)
+    : CardDialog(QStringLiteral("saveExampleDialog"), QStringLiteral("保存句子"), dark, parent)
     , m_wordId(std::move(wordId))
     , m_exampleId(std::move(exampleId))
 {
-    setObjectName(QStringLiteral("saveExampleDialog"));
-    setWindowTitle(QStringLiteral("保存句子"));
-    setModal(true);
-    applyDialogLook(this, dark);
     clearFocusOnBackgroundPress(this);
     auto* outer = new QVBoxLayout(this);
     auto* content = new QWidget;
@@ -123,18 +119,6 @@ SaveExampleDialog::SaveExampleDialog(QString wordId, QString exampleId, QString 
 }
 
 SaveExampleDialog::~SaveExampleDialog() = default;
-
-void SaveExampleDialog::done(int result)
-{
-    m_closed = true;
-    setProperty(closedProperty, true);
-    QDialog::done(result);
-}
-
-bool SaveExampleDialog::shown() const
-{
-    return !m_closed;
-}
 
 QCoro::Task<void> SaveExampleDialog::load(QPointer<SaveExampleDialog> self)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/study/screens/dialog_page.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -19,7 +21,7 @@ namespace qv {
 
 // Saves one example sentence of a word to the learner's saved items under exactly one tag (one of
 // the tags of saved sentences, or one added here), with an optional note.
-class SaveExampleDialog : public QDialog {
+class SaveExampleDialog : public CardDialog {
     Q_OBJECT
 public:
     // `text` is the sentence as plain text, shown for confirmation.
@@ -39,10 +41,8 @@ public:
     void addTag();
     void chooseTag(const QString& tag);
 
-    void done(int result) override;
 
 private:
-    bool shown() const;
     void render();
 
     const QString m_wordId;
@@ -54,7 +54,6 @@ private:
     bool m_saving = false;
     bool m_saved = false;
     bool m_tagsLoaded = false;
-    bool m_closed = false;
 
     QWidget* m_progress = nullptr;
     QPushButton* m_retry = nullptr;

@@ -23,14 +23,10 @@
 namespace qv {
 
 SaveQuestionDialog::SaveQuestionDialog(QString id, QString questionText, QStringList tags, bool dark, QWidget* parent)
-    : QDialog(parent)
+    : CardDialog(QStringLiteral("saveQuestionDialog"), QStringLiteral("保存问题"), dark, parent)
     , m_id(std::move(id))
     , m_tags(std::move(tags))
 {
-    setObjectName(QStringLiteral("saveQuestionDialog"));
-    setWindowTitle(QStringLiteral("保存问题"));
-    setModal(true);
-    applyDialogLook(this, dark);
     clearFocusOnBackgroundPress(this);
     auto* outer = new QVBoxLayout(this);
     auto* titleRow = new QHBoxLayout;
@@ -104,13 +100,6 @@ SaveQuestionDialog::SaveQuestionDialog(QString id, QString questionText, QString
 
 SaveQuestionDialog::~SaveQuestionDialog() = default;
 
-void SaveQuestionDialog::done(int result)
-{
-    m_closed = true;
-    setProperty(closedProperty, true);
-    QDialog::done(result);
-}
-
 void SaveQuestionDialog::reject()
 {
     // Not dismissed while the save runs (Escape, the close buttons, the window's close); the end
@@ -118,11 +107,6 @@ void SaveQuestionDialog::reject()
     if (m_saving)
         return;
     QDialog::reject();
-}
-
-bool SaveQuestionDialog::shown() const
-{
-    return !m_closed;
 }
 
 void SaveQuestionDialog::addTag()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/study/screens/dialog_page.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -20,7 +22,7 @@ namespace qv {
 
 // Saves one teacher question or note of the card's notes panel to the learner's saved items under
 // exactly one tag, chosen from the given tags or added here. Not dismissible while it saves.
-class SaveQuestionDialog : public QDialog {
+class SaveQuestionDialog : public CardDialog {
     Q_OBJECT
 public:
     SaveQuestionDialog(QString id, QString questionText, QStringList tags, bool dark, QWidget* parent = nullptr);
@@ -36,11 +38,9 @@ public:
     void chooseTag(const QString& tag);
     static QCoro::Task<void> save(QPointer<SaveQuestionDialog> self);
 
-    void done(int result) override;
     void reject() override;
 
 private:
-    bool shown() const;
     void render();
 
     const QString m_id;
@@ -49,7 +49,6 @@ private:
     std::optional<QString> m_message;
     bool m_saving = false;
     bool m_saved = false;
-    bool m_closed = false;
 
     QToolButton* m_closeIcon = nullptr;
     QWidget* m_tagList = nullptr;

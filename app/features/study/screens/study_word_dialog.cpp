@@ -6,7 +6,6 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/study_palette.h"
 #include "core/ui/await_dialog.h"
-#include "core/ui/dialog_look.h"
 #include "core/ui/plain_scroll_area.h"
 #include "features/study/models/word_details.h"
 #include "features/study/screens/dialog_page.h"
@@ -56,14 +55,10 @@ QIcon logoIcon(int side)
 } // namespace
 
 StudyWordDialog::StudyWordDialog(StudyWordDialogInputs inputs, QWidget* parent)
-    : QDialog(parent)
+    : CardDialog(QStringLiteral("studyWordDialog"), QStringLiteral("单词详情"), inputs.dark, parent)
     , m_in(std::move(inputs))
     , m_word(m_in.word)
 {
-    setObjectName(QStringLiteral("studyWordDialog"));
-    setWindowTitle(QStringLiteral("单词详情"));
-    setModal(true);
-    applyDialogLook(this, m_in.dark);
     auto* outer = new QVBoxLayout(this);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("studyWordContent"));
@@ -89,18 +84,6 @@ StudyWordDialog::StudyWordDialog(StudyWordDialogInputs inputs, QWidget* parent)
 }
 
 StudyWordDialog::~StudyWordDialog() = default;
-
-void StudyWordDialog::done(int result)
-{
-    m_closed = true;
-    setProperty(closedProperty, true);
-    QDialog::done(result);
-}
-
-bool StudyWordDialog::shown() const
-{
-    return !m_closed;
-}
 
 QCoro::Task<void> StudyWordDialog::load(QPointer<StudyWordDialog> self)
 {

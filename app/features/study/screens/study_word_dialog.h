@@ -2,6 +2,8 @@
 
 #include "features/study/models/study_word.h"
 
+#include "features/study/screens/dialog_page.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -38,7 +40,7 @@ struct StudyWordDialogInputs {
 // a conjugation summary for verbs, the pronunciation, the Chinese and English meanings, the
 // feminine and plural forms and the root words. It completes the card's record with the full
 // entry of the dictionary when it opens, and opens the service's page of the word.
-class StudyWordDialog : public QDialog {
+class StudyWordDialog : public CardDialog {
     Q_OBJECT
 public:
     explicit StudyWordDialog(StudyWordDialogInputs inputs, QWidget* parent = nullptr);
@@ -54,10 +56,8 @@ public:
     // Opens the service's page of the word for "Chinese" or "English".
     static QCoro::Task<void> more(QPointer<StudyWordDialog> self, QString language);
 
-    void done(int result) override;
 
 private:
-    bool shown() const;
     void rebuild();
     void refreshStatus();
     QWidget* section(const QString& title, const QString& language, const char* meaningsKey);
@@ -66,7 +66,6 @@ private:
     StudyWord m_word;
     bool m_loading = false;
     bool m_opening = false;
-    bool m_closed = false;
     std::optional<QString> m_message;
 
     QWidget* m_content = nullptr;
