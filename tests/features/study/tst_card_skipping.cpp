@@ -1,10 +1,12 @@
 // The "too easy" skips of the flashcard screen against the fake service: which settings reply
 // spares the confirmation, the order of the requests for new and review cards, the skip of every
 // card of an English word, and dialogs left open while the card or the locks change.
+#include "core/storage/token_storage.h"
 #include "core/config.h"
 #include "core/session.h"
 #include "core/ui/snack_bar.h"
 #include "features/study/screens/card_skip_dialogs.h"
+#include "features/study/screens/study_word_dialog.h"
 #include "features/study/screens/new_card_preview.h"
 #include "features/study/screens/new_card_preview_view.h"
 #include "features/study/services/study_save_queue.h"
@@ -375,6 +377,33 @@ private Q_SLOTS:
         QVERIFY(remembered.isEmpty());
         QCOMPARE(reloads + batchDone, 0);
         QVERIFY(screen.actionEnabled(u"skipWordCards"_s));
+    }
+
+    // "查看单词或短语" reads the word's dictionary entry while the confirmation stays open.
+    void wordSkipLooksUpTheWord()
+    {
+        NewCardPreview screen(inputs(false, "English"));
+        screen.show();
+        answer(screen);
+        const std::optional<QString> wordId = screen.currentCard()->word()->id();
+        QVERIFY(wordId);
+        const QString path = u"/api/v1/examples/dictionary/"_s + *wordId;
+        // The dictionary is read with the stored sign-in.
+        resultOf(TokenStorage().saveToken(activeAuthToken()));
+        service->on("GET", path, FakeReply::json({{"status", "success"}, {"word", {{"_id", toStd(*wordId)}}}}));
+        screen.runAction(u"skipWordCards"_s);
+        WordSkipDialog* dialog = shownDialog<WordSkipDialog>(&screen);
+        QVERIFY(dialog);
+        auto* lookup = dialog->findChild<QPushButton*>(u"wordSkipLookup"_s);
+        QVERIFY(lookup && lookup->isEnabled());
+        // (The answered card may be reading the entry for its word summary at the same time.)
+        const int before = service->count("GET", path);
+        lookup->click();
+        QTRY_VERIFY(service->count("GET", path) > before);
+        QVERIFY(shownDialog<StudyWordDialog>(&screen));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(service->count("POST", kWordSkipPath), 0);
+        dialog->reject();
     }
 
     // The word skip is offered on answered English cards only.

@@ -5,6 +5,7 @@
 #include "core/network/http_client.h"
 #include "core/ui/await_dialog.h"
 #include "features/study/answers/card_kinds.h"
+#include "features/study/screens/card_panels.h"
 #include "features/study/screens/card_skip_dialogs.h"
 #include "features/study/screens/new_card_preview.h"
 #include "features/study/services/card_skip_service.h"
@@ -138,9 +139,16 @@ QCoro::Task<void> CardSkipping::skipWordCards()
 
     s.m_skipping = true;
     s.render();
-    // The word's own page is offered once the dictionary look-up of the card screen is there.
-    auto dialog = std::make_unique<WordSkipDialog>(word->word(), word->id().has_value(), std::function<void()>(),
-                                                   s.m_dark);
+    // "查看单词或短语": the word's dictionary entry, over this dialog.
+    std::function<void()> lookup;
+    if (const std::optional<QString> wordId = word->id(); wordId && s.panels()) {
+        const QPointer<CardPanels> panels(s.panels());
+        lookup = [panels, id = *wordId] {
+            if (panels)
+                fireAndForget(panels->lookupWord(id, std::nullopt, std::nullopt), "word look-up");
+        };
+    }
+    auto dialog = std::make_unique<WordSkipDialog>(word->word(), word->id().has_value(), std::move(lookup), s.m_dark);
     const QPointer<QDialog> shown = openDialogOver(&s, std::move(dialog));
     const int result = co_await dialogFinished(shown);
 
