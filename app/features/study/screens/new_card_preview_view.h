@@ -175,6 +175,13 @@ private:
     std::optional<bool> m_inputDark;
     std::optional<bool> m_inputAnswered;
     std::optional<bool> m_inputWide;
+    // While a box below the input is drawn again: its children of the last time, for the ones
+    // shown again to be kept (see renderFeedback and renderTail).
+    QList<QWidget*> m_reusable;
+    // What the answer lines of the feedback show.
+    QString m_answerKey;
+    // The named buttons that were enabled when the lower boxes were last drawn.
+    QSet<QString> m_lowerActions;
 
     QWidget* m_appBar = nullptr;
     QLabel* m_appTitle = nullptr;
