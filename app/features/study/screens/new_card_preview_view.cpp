@@ -124,9 +124,31 @@ void settleBox(QWidget* box)
     box->setVisible(!laidOut.isEmpty());
 }
 
+// A wrapping label that keeps its height for a width: the card's layouts ask for it many times a
+// pass, and each answer lays its text out again.
+class FittedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        const auto key = std::make_tuple(width, text(), font(), wordWrap(), textFormat(), margin(), indent(),
+                                         contentsMargins());
+        if (m_key != key) {
+            m_key = key;
+            m_height = QLabel::heightForWidth(width);
+        }
+        return m_height;
+    }
+
+private:
+    mutable std::optional<std::tuple<int, QString, QFont, bool, Qt::TextFormat, int, int, QMargins>> m_key;
+    mutable int m_height = 0;
+};
+
 QLabel* textLine(const QString& text, QWidget* parent, Qt::Alignment alignment = Qt::AlignHCenter)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new FittedLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(alignment);
@@ -239,13 +261,13 @@ void NewCardPreviewView::buildCard()
     m_title = textLine({}, m_column);
     m_title->setObjectName(u"cardTitle"_s);
     column->addWidget(m_title);
-    m_count = new QLabel(m_column);
+    m_count = new FittedLabel(m_column);
     m_count->setObjectName(u"countLine"_s);
     m_count->setTextFormat(Qt::RichText);
     m_count->setAlignment(Qt::AlignHCenter);
     m_count->setWordWrap(true);
     column->addWidget(m_count);
-    m_category = new QLabel(m_column);
+    m_category = new FittedLabel(m_column);
     m_category->setObjectName(u"categoryLine"_s);
     m_category->setTextFormat(Qt::RichText);
     m_category->setAlignment(Qt::AlignHCenter);
@@ -691,7 +713,7 @@ void NewCardPreviewView::renderFeedback()
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
             rowLayout->addStretch();
-            auto* line = new QLabel((s.correct ? u"答对了！"_s : QString()) + u"正确答案：“"_s +
+            auto* line = new FittedLabel((s.correct ? u"答对了！"_s : QString()) + u"正确答案：“"_s +
                                         shown.join(u"” 或 “"_s) + u"”"_s,
                                     row);
             line->setObjectName(u"correctAnswer"_s);
