@@ -45,24 +45,20 @@ QCoro::Task<void> awaitCompletion(std::shared_ptr<Completion> completion)
     co_await qCoro(completion.get(), &Completion::done);
 }
 
-namespace {
-QCoro::Task<void> finishAfter(std::shared_ptr<Completion> completion, std::chrono::milliseconds timeout)
-{
-    co_await sleepFor(timeout);
-    completion->finish();
-}
-} // namespace
-
 QCoro::Task<bool> awaitCompletionFor(std::shared_ptr<Completion> completion, std::chrono::milliseconds timeout)
 {
     if (completion->finished)
         co_return true;
     // Whichever comes first, the completion or the time-out, finishes `either`; both resume the
-    // waiter on a later turn of the loop, never inside a timer's own signal.
+    // waiter on a later turn of the loop, never inside a timer's own signal. The time limit is a
+    // child of `either`, so it ends with the wait and nothing stays behind to fire later.
     auto either = std::make_shared<Completion>();
     Completion* target = either.get();
     QObject::connect(completion.get(), &Completion::done, target, [target] { target->finish(); });
-    fireAndForget(finishAfter(either, timeout), "time limit");
+    auto* limit = new QTimer(target);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, target, [target] { target->finish(); });
+    limit->start(timeout);
     co_await awaitCompletion(either);
     co_return completion->finished;
 }

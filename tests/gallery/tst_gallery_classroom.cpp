@@ -22,6 +22,7 @@
 #include "support/memory_platform.h"
 #include "support/run_task.h"
 #include "support/self_signed_certificate.h"
+#include "support/shown_page.h"
 #include "features/home/screens/german_teacher_dialog.h"
 #include "features/home/screens/home_ai_dialog.h"
 #include "features/home/screens/home_catalog.h"
@@ -169,14 +170,7 @@ struct App {
         endHomeSession();
     }
 
-    template <class T> T* shown() const
-    {
-        for (T* widget : router->view()->findChildren<T*>()) {
-            if (widget->isVisible() && !Navigator::isRemoved(widget))
-                return widget;
-        }
-        return nullptr;
-    }
+    template <class T> T* shown() const { return shownIn<T>(router->view()); }
 };
 
 } // namespace
@@ -206,21 +200,13 @@ class ClassroomGalleryTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
-                 "no font for Chinese text: install fonts-noto-cjk (scripts/setup does)");
-        m_gallery = buildDirectory();
-        QVERIFY(m_gallery.mkpath(QStringLiteral("gallery")));
-        QVERIFY(m_gallery.cd(QStringLiteral("gallery")));
+        const QString galleryError = prepareGallery(m_gallery);
+        QVERIFY2(galleryError.isEmpty(), qPrintable(galleryError));
     }
 
     void pages_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("light-wide") << false << QSize(1280, 860);
-        QTest::newRow("light-narrow") << false << QSize(460, 860);
-        QTest::newRow("dark-wide") << true << QSize(1280, 860);
-        QTest::newRow("dark-narrow") << true << QSize(460, 860);
+        addLookRows(QSize(1280, 860), QSize(460, 860));
     }
 
     void pages()

@@ -67,12 +67,9 @@ class DictationGalleryTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
-                 "no font for Chinese text: install fonts-noto-cjk (scripts/setup does)");
         AppTheme::apply(*qApp);
-        m_gallery = buildDirectory();
-        QVERIFY(m_gallery.mkpath(QStringLiteral("gallery")));
-        QVERIFY(m_gallery.cd(QStringLiteral("gallery")));
+        const QString galleryError = prepareGallery(m_gallery);
+        QVERIFY2(galleryError.isEmpty(), qPrintable(galleryError));
     }
 
     void init()
@@ -98,12 +95,7 @@ private Q_SLOTS:
 
     void beforeDuringAfter_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("light-wide") << false << QSize(1200, 1150);
-        QTest::newRow("dark-wide") << true << QSize(1200, 1150);
-        QTest::newRow("light-narrow") << false << QSize(420, 1700);
-        QTest::newRow("dark-narrow") << true << QSize(420, 1700);
+        addLookRows(QSize(1200, 1150), QSize(420, 1700));
     }
     void beforeDuringAfter()
     {

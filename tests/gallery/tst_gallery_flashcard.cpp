@@ -72,12 +72,11 @@ class FlashcardGallery : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
-                 "no font for Chinese text: install fonts-noto-cjk (scripts/setup does)");
         AppTheme::apply(*qApp);
-        m_gallery = buildDirectory();
-        QVERIFY(m_gallery.mkpath(u"gallery/flashcard"_s));
-        QVERIFY(m_gallery.cd(u"gallery/flashcard"_s));
+        const QString galleryError = prepareGallery(m_gallery);
+        QVERIFY2(galleryError.isEmpty(), qPrintable(galleryError));
+        QVERIFY(m_gallery.mkpath(u"flashcard"_s));
+        QVERIFY(m_gallery.cd(u"flashcard"_s));
     }
 
     void everyCardKind()

@@ -26,6 +26,7 @@
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
+#include "support/shown_page.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -141,14 +142,7 @@ struct App {
 
     AuthNotifier& auth() { return *container.read(authProvider); }
 
-    template <class T> T* shown() const
-    {
-        for (T* widget : router->view()->findChildren<T*>()) {
-            if (widget->isVisible() && !Navigator::isRemoved(widget))
-                return widget;
-        }
-        return nullptr;
-    }
+    template <class T> T* shown() const { return shownIn<T>(router->view()); }
 };
 
 } // namespace
@@ -169,13 +163,10 @@ class ListeningGalleryTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
-                 "no font for Chinese text: install fonts-noto-cjk (scripts/setup does)");
         QVERIFY(m_data.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
-        m_gallery = buildDirectory();
-        QVERIFY(m_gallery.mkpath(QStringLiteral("gallery")));
-        QVERIFY(m_gallery.cd(QStringLiteral("gallery")));
+        const QString galleryError = prepareGallery(m_gallery);
+        QVERIFY2(galleryError.isEmpty(), qPrintable(galleryError));
     }
 
     void init()
@@ -187,12 +178,7 @@ private Q_SLOTS:
 
     void pages_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("light-wide") << false << QSize(1200, 800);
-        QTest::newRow("light-narrow") << false << QSize(520, 900);
-        QTest::newRow("dark-wide") << true << QSize(1200, 800);
-        QTest::newRow("dark-narrow") << true << QSize(520, 900);
+        addLookRows(QSize(1200, 800), QSize(520, 900));
     }
 
     void pages()

@@ -67,12 +67,9 @@ class ReadingGalleryTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
-                 "no font for Chinese text: install fonts-noto-cjk (scripts/setup does)");
         AppTheme::apply(*qApp);
-        m_gallery = buildDirectory();
-        QVERIFY(m_gallery.mkpath(QStringLiteral("gallery")));
-        QVERIFY(m_gallery.cd(QStringLiteral("gallery")));
+        const QString galleryError = prepareGallery(m_gallery);
+        QVERIFY2(galleryError.isEmpty(), qPrintable(galleryError));
     }
 
     void init()

@@ -22,6 +22,7 @@
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
+#include "support/shown_page.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,14 +87,7 @@ struct App {
 
     AuthNotifier& auth() { return *container.read(authProvider); }
 
-    template <class T> T* shown() const
-    {
-        for (T* widget : router->view()->findChildren<T*>()) {
-            if (widget->isVisible() && !Navigator::isRemoved(widget))
-                return widget;
-        }
-        return nullptr;
-    }
+    template <class T> T* shown() const { return shownIn<T>(router->view()); }
 };
 
 } // namespace
@@ -114,23 +108,15 @@ class ReferenceGalleryTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
-                 "no font for Chinese text: install fonts-noto-cjk (scripts/setup does)");
-        m_gallery = buildDirectory();
-        QVERIFY(m_gallery.mkpath(QStringLiteral("gallery")));
-        QVERIFY(m_gallery.cd(QStringLiteral("gallery")));
+        const QString galleryError = prepareGallery(m_gallery);
+        QVERIFY2(galleryError.isEmpty(), qPrintable(galleryError));
     }
 
     void init() { resetConfig(); }
 
     void pages_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("light-wide") << false << QSize(1200, 800);
-        QTest::newRow("light-narrow") << false << QSize(520, 900);
-        QTest::newRow("dark-wide") << true << QSize(1200, 800);
-        QTest::newRow("dark-narrow") << true << QSize(520, 900);
+        addLookRows(QSize(1200, 800), QSize(520, 900));
     }
 
     void pages()

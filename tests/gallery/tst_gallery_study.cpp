@@ -46,21 +46,13 @@ class StudyGalleryTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
-                 "no font for Chinese text: install fonts-noto-cjk (scripts/setup does)");
-        m_gallery = buildDirectory();
-        QVERIFY(m_gallery.mkpath(QStringLiteral("gallery")));
-        QVERIFY(m_gallery.cd(QStringLiteral("gallery")));
+        const QString galleryError = prepareGallery(m_gallery);
+        QVERIFY2(galleryError.isEmpty(), qPrintable(galleryError));
     }
 
     void pages_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("light-wide") << false << QSize(1200, 800);
-        QTest::newRow("light-narrow") << false << QSize(420, 820);
-        QTest::newRow("dark-wide") << true << QSize(1200, 800);
-        QTest::newRow("dark-narrow") << true << QSize(420, 820);
+        addLookRows(QSize(1200, 800), QSize(420, 820));
     }
 
     void pages()

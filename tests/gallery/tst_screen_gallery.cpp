@@ -24,6 +24,7 @@
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
+#include "support/shown_page.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -129,14 +130,7 @@ struct App {
         QVERIFY(waitForLocation(routes::home));
     }
 
-    template <class T> T* shown() const
-    {
-        for (T* widget : router->view()->findChildren<T*>()) {
-            if (widget->isVisible() && !Navigator::isRemoved(widget))
-                return widget;
-        }
-        return nullptr;
-    }
+    template <class T> T* shown() const { return shownIn<T>(router->view()); }
 };
 
 } // namespace
@@ -164,12 +158,9 @@ class ScreenGalleryTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
-                 "no font for Chinese text: install fonts-noto-cjk (scripts/setup does)");
         AppTheme::apply(*qApp);
-        m_gallery = buildDirectory();
-        QVERIFY(m_gallery.mkpath(QStringLiteral("gallery")));
-        QVERIFY(m_gallery.cd(QStringLiteral("gallery")));
+        const QString galleryError = prepareGallery(m_gallery);
+        QVERIFY2(galleryError.isEmpty(), qPrintable(galleryError));
     }
 
     void init() { resetConfig(); }

@@ -22,6 +22,7 @@
 #include "support/memory_platform.h"
 #include "support/run_task.h"
 #include "support/test_ground.h"
+#include "support/shown_page.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -189,14 +190,7 @@ struct App {
         ProviderContainer::setAppContainer(nullptr);
     }
 
-    template <class T> T* shown() const
-    {
-        for (T* widget : router->view()->findChildren<T*>()) {
-            if (widget->isVisible() && !Navigator::isRemoved(widget))
-                return widget;
-        }
-        return nullptr;
-    }
+    template <class T> T* shown() const { return shownIn<T>(router->view()); }
     NewCardPreview* cardScreen() const { return shown<NewCardPreview>(); }
 };
 

@@ -1,9 +1,12 @@
 #include "shared/widgets/page_parts.h"
 
+#include "shared/widgets/app_background.h"
+
 #include "core/audio/audio_urls.h"
 #include "core/platform/audio_player.h"
 #include "core/platform/platform.h"
 #include "core/ui/circular_progress_indicator.h"
+#include "core/ui/plain_scroll_area.h"
 #include "core/ui/snack_bar.h"
 #include "core/input/quillavern_input_formatter.h"
 #include "core/theme/app_icons.h"
@@ -15,9 +18,28 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace qv::pageParts {
+
+QVBoxLayout* backgroundPage(QWidget* screen, QWidget** page, std::optional<int> spacing)
+{
+    auto* outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* background = new AppBackground;
+    outer->addWidget(background);
+    auto* content = new QWidget;
+    background->setChild(content);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (spacing)
+        column->setSpacing(*spacing);
+    if (page)
+        *page = content;
+    return column;
+}
 
 QWidget* appBar(QWidget* parent, const QString& title, const QString& refreshName, QPushButton** refresh)
 {
@@ -42,6 +64,49 @@ QWidget* appBar(QWidget* parent, const QString& title, const QString& refreshNam
             *refresh = button;
     }
     return bar;
+}
+
+ListPage listPage(QWidget* screen, const QString& prefix, const QString& title)
+{
+    ListPage page;
+    auto* outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* background = new AppBackground;
+    outer->addWidget(background);
+    auto* holder = new QWidget;
+    background->setChild(holder);
+    page.stack = new QStackedLayout(holder);
+    page.full = fullPageState(holder, prefix);
+    page.stack->addWidget(page.full.page);
+
+    page.content = new QWidget(holder);
+    auto* column = new QVBoxLayout(page.content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(appBar(page.content, title, prefix + QStringLiteral("Refresh"), &page.refresh));
+    page.body = new QVBoxLayout;
+    const int margin = AppTheme::em(screen, 1.0);
+    page.body->setContentsMargins(margin, 0, margin, 0);
+    column->addLayout(page.body, 1);
+    return page;
+}
+
+void ListPage::addList(const QString& prefix)
+{
+    QScrollArea* scroll = plainScrollArea(content);
+    list = new QWidget;
+    list->setObjectName(prefix + QStringLiteral("List"));
+    listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(12, 12, 12, 12);
+    scroll->setWidget(list);
+    list->setAutoFillBackground(false);
+    body->addWidget(scroll, 1);
+    stack->addWidget(content);
+}
+
+void ListPage::show(bool fullPage, bool loading, const QString& errorText) const
+{
+    stack->setCurrentWidget(fullPage ? full.page : content);
+    full.show(loading, errorText);
 }
 
 QPushButton* chip(QWidget* parent, const QString& label, const QString& name)

@@ -13,6 +13,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStackedLayout;
 class QVBoxLayout;
 class QWidget;
 
@@ -21,6 +22,10 @@ class AudioPlayer;
 }
 
 namespace qv::pageParts {
+
+// The page of a screen on the app background: a widget filling `screen`, returned through `page`,
+// and its column (no margins; the layout's default spacing, or `spacing` when given).
+QVBoxLayout* backgroundPage(QWidget* screen, QWidget** page, std::optional<int> spacing = {});
 
 // The app bar of a page on the background: the title and, when `refreshName` is given, a refresh
 // button (tooltip "刷新") returned through `refresh`.
@@ -50,6 +55,25 @@ struct FullPageState {
     void show(bool loading, const QString& errorText) const;
 };
 FullPageState fullPageState(QWidget* parent, const QString& prefix);
+
+// A list page on the app background: the full-page state and, in its place once there is
+// something to show, the content — the app bar with the title and a refresh button named
+// `prefix` + "Refresh", and the body column with the page's side margins. The screen fills the
+// body, then adds the scrolling list (named `prefix` + "List") below it with addList().
+struct ListPage {
+    QStackedLayout* stack = nullptr;
+    FullPageState full{};
+    QWidget* content = nullptr;
+    QVBoxLayout* body = nullptr;
+    QPushButton* refresh = nullptr;
+    QWidget* list = nullptr;
+    QVBoxLayout* listColumn = nullptr;
+
+    void addList(const QString& prefix);
+    // The full-page state while `fullPage`, else the content.
+    void show(bool fullPage, bool loading, const QString& errorText) const;
+};
+ListPage listPage(QWidget* screen, const QString& prefix, const QString& title);
 
 // Stops `player` (made on first use) and plays the pronunciation at `url` on it; a failure shows
 // "无法播放发音" on the page of `anchor`.

@@ -18,6 +18,7 @@
 #include "support/run_task.h"
 
 #include <QComboBox>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -80,7 +81,7 @@ struct App {
         router->go(routes::classroom);
         auto* page = router->view()->findChild<ClassroomScreen*>();
         if (page)
-            QTest::qWaitFor([page] { return !page->isLoading(); }, 5000);
+            (void)QTest::qWaitFor([page] { return !page->isLoading(); }, 5000); // the caller checks the state
         return page;
     }
 };
@@ -113,6 +114,9 @@ private Q_SLOTS:
         QVERIFY(page->findChild<QLabel*>(QStringLiteral("classroomProgressTitle"))->text().contains(
             QStringLiteral("12.50%的德语")));
         QCOMPARE(page->findChildren<ClassroomChart*>().size(), 3);
+        // Each is drawn by the chart module (found beside the App library), not its stand-in.
+        QCOMPARE(page->findChildren<QGraphicsView*>().size(), 3);
+        QVERIFY(!page->findChild<QWidget*>(QStringLiteral("classroomChartMissing")));
 
         // 75 is not offered: the selector shows 100, and 100 is posted.
         auto* selector = page->findChild<QComboBox*>(QStringLiteral("classroomIntensity"));

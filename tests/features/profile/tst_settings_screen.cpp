@@ -142,7 +142,7 @@ struct Fixture {
     template <class T> T* dialog() const
     {
         T* found = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor( // none found is returned as null
             [&] {
                 for (T* d : window.findChildren<T*>()) {
                     if (d->isVisible())

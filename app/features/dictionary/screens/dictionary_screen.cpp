@@ -19,7 +19,6 @@
 #include "core/ui/snack_bar.h"
 #include "features/dictionary/models/dictionary_modes.h"
 #include "features/study/screens/ticket_page.h"
-#include "shared/widgets/app_background.h"
 #include "shared/widgets/page_parts.h"
 
 #include <QEvent>
@@ -62,14 +61,8 @@ DictionaryScreen::DictionaryScreen(QWidget* parent)
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(250);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* background = new AppBackground;
-    outer->addWidget(background);
-    auto* page = new QWidget;
-    background->setChild(page);
-    auto* pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
+    QWidget* page = nullptr;
+    QVBoxLayout* pageColumn = pageParts::backgroundPage(this, &page);
     pageColumn->addWidget(pageParts::appBar(page, QStringLiteral("词典")));
 
     auto* bodyRow = new QHBoxLayout;

@@ -2,17 +2,16 @@
 
 #include "core/theme/app_theme.h"
 #include "core/ui/flow_layout.h"
+#include "features/home/screens/line_chart_module.h"
 
-#include <QAreaSeries>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
-#include <QEasingCurve>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineSeries>
-#include <QValueAxis>
+#include <QLibrary>
 #include <QVBoxLayout>
+
+#include <dlfcn.h>
 
 namespace qv {
 
@@ -42,76 +41,33 @@ QWidget* legendEntry(QWidget* parent, const classroom::ChartSeries& series)
     return entry;
 }
 
-QChartView* chartView(QWidget* parent, const classroom::Chart& model)
+// The chart module beside the App library (found from this library's own file), loaded once and
+// kept for the life of the program: its charts may live until its end.
+CreateLineChart lineChartEntry()
 {
-    auto* chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(4, 4, 12, 4));
-    chart->setPlotAreaBackgroundVisible(true);
-    chart->setPlotAreaBackgroundBrush(Qt::NoBrush);
-    chart->setPlotAreaBackgroundPen(QPen(QColor::fromRgb(AppColors::outlineVariant), 1));
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    chart->setAnimationDuration(150);
-    chart->setAnimationEasingCurve(QEasingCurve(QEasingCurve::Linear));
-
-    auto* values = new QValueAxis;
-    values->setRange(0, model.maxValue);
-    values->setGridLineVisible(true);
-    values->setGridLineColor(QColor::fromRgb(AppColors::surfaceContainerHighest));
-    values->setLabelFormat(QStringLiteral("%.0f"));
-    chart->addAxis(values, Qt::AlignLeft);
-
-    auto* positions = new QCategoryAxis;
-    positions->setRange(0, model.maxPosition);
-    positions->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    positions->setGridLineVisible(true);
-    positions->setGridLineColor(QColor::fromRgb(AppColors::surfaceContainerHighest));
-    QFont small = positions->labelsFont();
-    small.setPixelSize(10);
-    positions->setLabelsFont(small);
-    QStringList used;
-    for (int i = 0; i < model.dates.size(); i += model.labelInterval) {
-        // The axis wants distinct labels; a repeated date gets an invisible mark.
-        QString label = model.dates[i];
-        while (used.contains(label))
-            label += QChar(0x200B);
-        used.append(label);
-        positions->append(label, i);
-    }
-    chart->addAxis(positions, Qt::AlignBottom);
-
-    for (int s = 0; s < model.series.size(); ++s) {
-        const classroom::ChartSeries& entry = model.series[s];
-        auto* line = new QLineSeries;
-        line->setName(entry.label);
-        line->append(entry.points);
-        line->setPen(QPen(entry.colour, 2));
-        line->setPointsVisible(true);
-        const bool filled = model.fill && s == model.series.size() - 1;
-        if (filled) {
-            auto* upper = new QLineSeries;
-            upper->append(entry.points);
-            auto* area = new QAreaSeries(upper);
-            QColor fill = entry.colour;
-            fill.setAlphaF(0.18);
-            area->setBrush(fill);
-            area->setPen(Qt::NoPen);
-            chart->addSeries(area);
-            area->attachAxis(values);
-            area->attachAxis(positions);
+    static CreateLineChart entry = [] () -> CreateLineChart {
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<const void*>(&lineChartEntry), &info) || !info.dli_fname)
+            return nullptr;
+        const QDir dir = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteDir();
+        QLibrary module(dir.absoluteFilePath(QStringLiteral(QV_CHARTS_MODULE_FILE)));
+        if (!module.load()) {
+            qWarning("line charts unavailable: %s", qPrintable(module.errorString()));
+            return nullptr;
         }
-        chart->addSeries(line);
-        line->attachAxis(values);
-        line->attachAxis(positions);
-    }
+        return reinterpret_cast<CreateLineChart>(module.resolve(createLineChartSymbol));
+    }();
+    return entry;
+}
 
-    auto* view = new QChartView(chart, parent);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setFixedHeight(260);
-    view->setStyleSheet(QStringLiteral("background:transparent;"));
-    view->setFrameShape(QFrame::NoFrame);
-    return view;
+QWidget* chartView(QWidget* parent, const classroom::Chart& model)
+{
+    if (const CreateLineChart create = lineChartEntry())
+        return create(&model, parent);
+    auto* missing = caption(parent, QStringLiteral("无法显示图表"), TextStyle::caption);
+    missing->setObjectName(QStringLiteral("classroomChartMissing"));
+    missing->setFixedHeight(260);
+    return missing;
 }
 
 } // namespace

@@ -20,7 +20,7 @@
 #include "features/home/screens/study_entry_dialog.h"
 #include "features/home/services/classroom_service.h"
 #include "features/study/providers/study_providers.h"
-#include "shared/widgets/app_background.h"
+#include "shared/widgets/page_parts.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -108,15 +108,8 @@ ClassroomScreen::ClassroomScreen(ProviderContainer& container, QWidget* parent)
     , m_container(container)
 {
     setObjectName(QStringLiteral("classroomScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* background = new AppBackground;
-    outer->addWidget(background);
-    auto* page = new QWidget;
-    background->setChild(page);
-    auto* pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
-    pageColumn->setSpacing(0);
+    QWidget* page = nullptr;
+    QVBoxLayout* pageColumn = pageParts::backgroundPage(this, &page, 0);
 
     auto* bar = new QWidget(page);
     auto* barRow = new QHBoxLayout(bar);

@@ -15,7 +15,7 @@
 #include "features/home/screens/home_parts.h"
 #include "features/home/screens/study_entry_dialog.h"
 #include "features/study/providers/study_providers.h"
-#include "shared/widgets/app_background.h"
+#include "shared/widgets/page_parts.h"
 #include "shared/widgets/app_logo.h"
 
 #include <QFrame>
@@ -82,16 +82,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
     , m_container(container)
 {
     setObjectName(QStringLiteral("homeScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* background = new AppBackground;
-    outer->addWidget(background);
-    auto* page = new QWidget;
-    background->setChild(page);
-    auto* pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
-    pageColumn->setSpacing(0);
+    QWidget* page = nullptr;
+    QVBoxLayout* pageColumn = pageParts::backgroundPage(this, &page, 0);
 
     // App bar: the logo and the title, refresh and sign-out.
     auto* bar = new QWidget(page);

@@ -8,12 +8,10 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/circular_progress_indicator.h"
-#include "core/ui/plain_scroll_area.h"
 #include "core/ui/snack_bar.h"
 #include "core/input/quillavern_input_formatter.h"
 #include "features/profile/screens/profile_dialog.h"
 #include "features/study/screens/ticket_page.h"
-#include "shared/widgets/app_background.h"
 #include "shared/widgets/page_parts.h"
 
 #include <QHBoxLayout>
@@ -24,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -54,30 +51,12 @@ LibraryScreen::LibraryScreen(QWidget* parent)
     , m_items(library::kinds().size())
 {
     setObjectName(QStringLiteral("libraryScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* background = new AppBackground;
-    outer->addWidget(background);
-    auto* holder = new QWidget;
-    background->setChild(holder);
-    m_stack = new QStackedLayout(holder);
-
-    // The full-page state: loading or failed with nothing to show.
-    m_full = pageParts::fullPageState(holder, QStringLiteral("library"));
-    m_stack->addWidget(m_full.page);
-
-    m_content = new QWidget(holder);
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(pageParts::appBar(m_content, QStringLiteral("我的收藏"), QStringLiteral("libraryRefresh"), &m_refresh));
-    auto* body = new QVBoxLayout;
-    const int margin = AppTheme::em(this, 1.0);
-    body->setContentsMargins(margin, 0, margin, 0);
-    column->addLayout(body, 1);
+    m_page = pageParts::listPage(this, QStringLiteral("library"), QStringLiteral("我的收藏"));
+    QVBoxLayout* body = m_page.body;
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
     for (int i = 0; i < int(library::kinds().size()); ++i) {
-        auto* chip = pageParts::chip(m_content, library::kinds().at(size_t(i)).chip,
+        auto* chip = pageParts::chip(m_page.content, library::kinds().at(size_t(i)).chip,
                                      QStringLiteral("kind_") + library::kinds().at(size_t(i)).key);
         connect(chip, &QPushButton::clicked, this, [this, i] { setKind(i); });
         chips->addWidget(chip);
@@ -85,31 +64,23 @@ LibraryScreen::LibraryScreen(QWidget* parent)
     }
     chips->addStretch(1);
     body->addLayout(chips);
-    m_search = pageParts::searchField(m_content, QStringLiteral("librarySearch"));
+    m_search = pageParts::searchField(m_page.content, QStringLiteral("librarySearch"));
     body->addWidget(m_search);
     QHBoxLayout* tagRow = nullptr;
-    m_tagRow = pageParts::sideways(m_content, &tagRow);
+    m_tagRow = pageParts::sideways(m_page.content, &tagRow);
     m_tagRow->setObjectName(QStringLiteral("libraryTags"));
     body->addWidget(m_tagRow);
-    m_hideButton = pageParts::textButton(m_content, QString(), QStringLiteral("libraryHideOriginal"));
+    m_hideButton = pageParts::textButton(m_page.content, QString(), QStringLiteral("libraryHideOriginal"));
     body->addWidget(m_hideButton, 0, Qt::AlignLeft);
-    QScrollArea* scroll = plainScrollArea(m_content);
-    m_list = new QWidget;
-    m_list->setObjectName(QStringLiteral("libraryList"));
-    m_listColumn = new QVBoxLayout(m_list);
-    m_listColumn->setContentsMargins(12, 12, 12, 12);
-    scroll->setWidget(m_list);
-    m_list->setAutoFillBackground(false);
-    body->addWidget(scroll, 1);
-    m_stack->addWidget(m_content);
+    m_page.addList(QStringLiteral("library"));
 
     const QPointer<LibraryScreen> self(this);
     auto reload = [self] {
         if (self)
             fireAndForget(self->load(), "library load");
     };
-    connect(m_full.retry, &QPushButton::clicked, this, reload);
-    connect(m_refresh, &QPushButton::clicked, this, reload);
+    connect(m_page.full.retry, &QPushButton::clicked, this, reload);
+    connect(m_page.refresh, &QPushButton::clicked, this, reload);
     connect(m_search, &QLineEdit::textChanged, this, &LibraryScreen::renderList);
     connect(m_hideButton, &QPushButton::clicked, this, [this] {
         m_hideOriginal = !m_hideOriginal;
@@ -178,10 +149,9 @@ void LibraryScreen::render()
     for (const auto& list : m_items)
         empty = empty && list.empty();
     const bool fullPage = empty && (m_loading || m_error);
-    m_stack->setCurrentWidget(fullPage ? m_full.page : m_content);
-    m_full.show(m_loading, m_error.value_or(QString()));
+    m_page.show(fullPage, m_loading, m_error.value_or(QString()));
 
-    m_refresh->setEnabled(!m_loading);
+    m_page.refresh->setEnabled(!m_loading);
     for (int i = 0; i < m_kindChips.size(); ++i) {
         m_kindChips.at(i)->setChecked(i == m_kind);
         m_kindChips.at(i)->setEnabled(!m_loading);
@@ -229,39 +199,39 @@ void LibraryScreen::render()
 
 void LibraryScreen::renderList()
 {
-    while (QLayoutItem* item = m_listColumn->takeAt(0)) {
+    while (QLayoutItem* item = m_page.listColumn->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     if (m_loading) {
-        auto* spinner = new CircularProgressIndicator(m_list);
+        auto* spinner = new CircularProgressIndicator(m_page.list);
         spinner->setObjectName(QStringLiteral("libraryListLoading"));
-        m_listColumn->addWidget(spinner, 0, Qt::AlignHCenter);
+        m_page.listColumn->addWidget(spinner, 0, Qt::AlignHCenter);
     } else if (m_error) {
-        auto* retry = pageParts::textButton(m_list, *m_error, QStringLiteral("libraryListError"));
+        auto* retry = pageParts::textButton(m_page.list, *m_error, QStringLiteral("libraryListError"));
         const QPointer<LibraryScreen> self(this);
         connect(retry, &QPushButton::clicked, this, [self] {
             if (self)
                 fireAndForget(self->load(), "library load");
         });
-        m_listColumn->addWidget(retry, 0, Qt::AlignHCenter);
+        m_page.listColumn->addWidget(retry, 0, Qt::AlignHCenter);
     } else {
         const std::vector<Json> shown = library::filtered(m_kind, rows(), m_selectedTag, m_search->text());
         if (shown.empty()) {
-            auto* text = pageParts::wrapped(m_list, rows().empty() ? QStringLiteral("暂无收藏。") : QStringLiteral("没有匹配的记录。"),
+            auto* text = pageParts::wrapped(m_page.list, rows().empty() ? QStringLiteral("暂无收藏。") : QStringLiteral("没有匹配的记录。"),
                                  TextStyle::body, QStringLiteral("libraryEmpty"));
             text->setAlignment(Qt::AlignCenter);
-            m_listColumn->addWidget(text);
+            m_page.listColumn->addWidget(text);
         }
         for (const Json& item : shown)
-            m_listColumn->addWidget(m_kind == 0 ? questionCard(item) : m_kind == 1 ? sentenceCard(item) : materialCard(item));
+            m_page.listColumn->addWidget(m_kind == 0 ? questionCard(item) : m_kind == 1 ? sentenceCard(item) : materialCard(item));
     }
-    m_listColumn->addStretch(1);
+    m_page.listColumn->addStretch(1);
 }
 
 QWidget* LibraryScreen::questionCard(const Json& item)
 {
-    auto* card = new QWidget(m_list);
+    auto* card = new QWidget(m_page.list);
     card->setObjectName(QStringLiteral("questionCard"));
     QVBoxLayout* column = pageParts::card(card, 12.0 / 14);
     auto* question = pageParts::textButton(card, QStringLiteral("问：") + html::documentText(html::valueText(item, "message")),
@@ -286,7 +256,7 @@ QWidget* LibraryScreen::questionCard(const Json& item)
 
 QWidget* LibraryScreen::sentenceCard(const Json& item)
 {
-    auto* card = new QWidget(m_list);
+    auto* card = new QWidget(m_page.list);
     card->setObjectName(QStringLiteral("sentenceCard"));
     QVBoxLayout* column = pageParts::card(card, 1.0);
     auto open = [this, item] { fireAndForget(openOriginal(item, library::Saved::sentence), "library open"); };
@@ -364,7 +334,7 @@ QWidget* LibraryScreen::sentenceCard(const Json& item)
 
 QWidget* LibraryScreen::materialCard(const Json& item)
 {
-    auto* card = new QWidget(m_list);
+    auto* card = new QWidget(m_page.list);
     card->setObjectName(QStringLiteral("materialCard"));
     QVBoxLayout* column = pageParts::card(card, 12.0 / 14);
     const QString type = html::valueText(item, "type");

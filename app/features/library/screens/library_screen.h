@@ -15,7 +15,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace qv {
@@ -52,16 +51,11 @@ private:
     QWidget* sentenceCard(const Json& item);
     QWidget* materialCard(const Json& item);
 
-    QStackedLayout* m_stack = nullptr;
-    pageParts::FullPageState m_full{};
-    QWidget* m_content = nullptr;
-    QPushButton* m_refresh = nullptr;
+    pageParts::ListPage m_page;
     QList<QPushButton*> m_kindChips;
     QLineEdit* m_search = nullptr;
     QWidget* m_tagRow = nullptr;
     QPushButton* m_hideButton = nullptr;
-    QWidget* m_list = nullptr;
-    QVBoxLayout* m_listColumn = nullptr;
 
     std::vector<std::vector<Json>> m_items;
     int m_kind = 0;

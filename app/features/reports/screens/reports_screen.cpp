@@ -12,14 +12,12 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/circular_progress_indicator.h"
-#include "core/ui/plain_scroll_area.h"
 #include "core/ui/safe_text_view.h"
 #include "core/ui/slow_progress_bar.h"
 #include "core/ui/snack_bar.h"
 #include "features/profile/screens/profile_dialog.h"
 #include "features/reports/models/report_notes.h"
 #include "features/study/screens/ticket_page.h"
-#include "shared/widgets/app_background.h"
 #include "shared/widgets/page_parts.h"
 
 #include <QCheckBox>
@@ -30,7 +28,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -119,58 +116,32 @@ ReportsScreen::ReportsScreen(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("reportsScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* background = new AppBackground;
-    outer->addWidget(background);
-    auto* holder = new QWidget;
-    background->setChild(holder);
-    m_stack = new QStackedLayout(holder);
-
-    m_full = pageParts::fullPageState(holder, QStringLiteral("reports"));
-    m_stack->addWidget(m_full.page);
-
-    m_content = new QWidget(holder);
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(pageParts::appBar(m_content, QStringLiteral("与我有关的笔记和问题"), QStringLiteral("reportsRefresh"),
-                                        &m_refresh));
-    auto* body = new QVBoxLayout;
-    const int margin = AppTheme::em(this, 1.0);
-    body->setContentsMargins(margin, 0, margin, 0);
-    column->addLayout(body, 1);
+    m_page = pageParts::listPage(this, QStringLiteral("reports"), QStringLiteral("与我有关的笔记和问题"));
+    QVBoxLayout* body = m_page.body;
     m_tabBox = new QBoxLayout(QBoxLayout::LeftToRight);
     m_tabBox->setSpacing(8);
     m_tabBox->setAlignment(Qt::AlignHCenter);
     for (int i = 0; i < int(reports::tabs().size()); ++i) {
-        auto* chip = pageParts::chip(m_content, reports::tabs().at(size_t(i)).chip,
+        auto* chip = pageParts::chip(m_page.content, reports::tabs().at(size_t(i)).chip,
                                      QStringLiteral("tab_") + reports::tabs().at(size_t(i)).key);
         connect(chip, &QPushButton::clicked, this, [this, i] { switchTab(i); });
         m_tabBox->addWidget(chip);
         m_tabChips.append(chip);
     }
     body->addLayout(m_tabBox);
-    m_search = pageParts::searchField(m_content, QStringLiteral("reportsSearch"));
+    m_search = pageParts::searchField(m_page.content, QStringLiteral("reportsSearch"));
     body->addWidget(m_search);
-    m_showHidden = pageParts::textButton(m_content, QStringLiteral("显示已隐藏的笔记"), QStringLiteral("reportsShowHidden"));
+    m_showHidden = pageParts::textButton(m_page.content, QStringLiteral("显示已隐藏的笔记"), QStringLiteral("reportsShowHidden"));
     body->addWidget(m_showHidden, 0, Qt::AlignLeft);
-    QScrollArea* scroll = plainScrollArea(m_content);
-    m_list = new QWidget;
-    m_list->setObjectName(QStringLiteral("reportsList"));
-    m_listColumn = new QVBoxLayout(m_list);
-    m_listColumn->setContentsMargins(12, 12, 12, 12);
-    scroll->setWidget(m_list);
-    m_list->setAutoFillBackground(false);
-    body->addWidget(scroll, 1);
-    m_stack->addWidget(m_content);
+    m_page.addList(QStringLiteral("reports"));
 
     const QPointer<ReportsScreen> self(this);
     auto reload = [self] {
         if (self)
             fireAndForget(self->load(true), "notes load");
     };
-    connect(m_full.retry, &QPushButton::clicked, this, reload);
-    connect(m_refresh, &QPushButton::clicked, this, reload);
+    connect(m_page.full.retry, &QPushButton::clicked, this, reload);
+    connect(m_page.refresh, &QPushButton::clicked, this, reload);
     connect(m_search, &QLineEdit::textChanged, this, &ReportsScreen::renderList);
     connect(m_showHidden, &QPushButton::clicked, this, [this] {
         m_hiddenIds.at(size_t(m_tab)).clear();
@@ -255,9 +226,8 @@ void ReportsScreen::hide(const QString& id)
 
 void ReportsScreen::render()
 {
-    m_stack->setCurrentWidget(m_loading || m_error ? m_full.page : m_content);
-    m_full.show(m_loading, m_error.value_or(QString()));
-    m_refresh->setEnabled(!m_busy);
+    m_page.show(m_loading || m_error, m_loading, m_error.value_or(QString()));
+    m_page.refresh->setEnabled(!m_busy);
     for (int i = 0; i < m_tabChips.size(); ++i)
         m_tabChips.at(i)->setChecked(i == m_tab);
     const QString label = reports::tabs().at(size_t(m_tab)).searchLabel;
@@ -269,32 +239,32 @@ void ReportsScreen::render()
 
 void ReportsScreen::renderList()
 {
-    while (QLayoutItem* item = m_listColumn->takeAt(0)) {
+    while (QLayoutItem* item = m_page.listColumn->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     const reports::Tab& tab = reports::tabs().at(size_t(m_tab));
     if (m_reports.empty()) {
-        auto* text = pageParts::wrapped(m_list, tab.emptyText, TextStyle::body, QStringLiteral("reportsEmpty"));
+        auto* text = pageParts::wrapped(m_page.list, tab.emptyText, TextStyle::body, QStringLiteral("reportsEmpty"));
         text->setAlignment(Qt::AlignCenter);
-        m_listColumn->addWidget(text);
+        m_page.listColumn->addWidget(text);
     } else {
-        m_listColumn->addWidget(pageParts::wrapped(m_list, tab.header, TextStyle::subtitle, QStringLiteral("reportsHeader")));
+        m_page.listColumn->addWidget(pageParts::wrapped(m_page.list, tab.header, TextStyle::subtitle, QStringLiteral("reportsHeader")));
         const std::vector<Json> shown = reports::shownNotes(m_reports, m_hiddenIds.at(size_t(m_tab)), m_search->text());
         if (shown.empty())
-            m_listColumn->addWidget(pageParts::wrapped(m_list,
+            m_page.listColumn->addWidget(pageParts::wrapped(m_page.list,
                                             m_search->text().trimmed().isEmpty() ? QStringLiteral("当前笔记已隐藏。")
                                                                                  : QStringLiteral("没有匹配的笔记。"),
                                             TextStyle::body, QStringLiteral("reportsNoneShown")));
         for (const Json& note : shown)
-            m_listColumn->addWidget(card(note));
+            m_page.listColumn->addWidget(card(note));
     }
-    m_listColumn->addStretch(1);
+    m_page.listColumn->addStretch(1);
 }
 
 QWidget* ReportsScreen::card(const Json& note)
 {
-    auto* card = new QWidget(m_list);
+    auto* card = new QWidget(m_page.list);
     card->setObjectName(QStringLiteral("noteCard"));
     QVBoxLayout* column = pageParts::card(card, 12.0 / 14);
     QStringList audio;

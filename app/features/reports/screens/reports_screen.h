@@ -18,7 +18,6 @@ class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace qv {
@@ -57,16 +56,11 @@ private:
     void renderList();
     QWidget* card(const Json& note);
 
-    QStackedLayout* m_stack = nullptr;
-    pageParts::FullPageState m_full{};
-    QWidget* m_content = nullptr;
-    QPushButton* m_refresh = nullptr;
+    pageParts::ListPage m_page;
     QBoxLayout* m_tabBox = nullptr;
     QList<QPushButton*> m_tabChips;
     QLineEdit* m_search = nullptr;
     QPushButton* m_showHidden = nullptr;
-    QWidget* m_list = nullptr;
-    QVBoxLayout* m_listColumn = nullptr;
 
     int m_tab = 0;
     std::array<QString, 3> m_queries;

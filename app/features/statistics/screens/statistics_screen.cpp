@@ -9,7 +9,7 @@
 #include "core/ui/circular_progress_indicator.h"
 #include "features/home/providers/home_providers.h"
 #include "features/home/screens/home_parts.h"
-#include "shared/widgets/app_background.h"
+#include "shared/widgets/page_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,14 +44,8 @@ StatisticsScreen::StatisticsScreen(ProviderContainer& container, QWidget* parent
     , m_container(container)
 {
     setObjectName(QStringLiteral("statisticsScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* background = new AppBackground;
-    outer->addWidget(background);
-    auto* page = new QWidget;
-    background->setChild(page);
-    auto* pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
+    QWidget* page = nullptr;
+    QVBoxLayout* pageColumn = pageParts::backgroundPage(this, &page);
 
     auto* bar = new QWidget(page);
     auto* barRow = new QHBoxLayout(bar);

@@ -112,6 +112,12 @@ QString reviewCategoryLabel(const ReviewFlashcardTask& task)
     return label.isEmpty() ? u"当前类型"_s : u"“"_s + label + u"”类"_s;
 }
 
+QString languageAbbreviation(const std::optional<QString>& language)
+{
+    const QString letter = languageLetters().value(language.value_or(QString()));
+    return letter.isEmpty() ? u"外语"_s : letter;
+}
+
 bool answerRightToLeft(const Flashcard* card)
 {
     return languageIs(card, "Arabic") && !typeIs(card, "dictationChinese") && !verbMeaning(card) &&

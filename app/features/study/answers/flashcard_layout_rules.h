@@ -18,6 +18,8 @@ bool supportedCardType(const Flashcard* card);
 
 // The category of a review card: "“" + label + "”类", or "当前类型" when the type has no label.
 QString reviewCategoryLabel(const ReviewFlashcardTask& task);
+// The one-letter name of a card language ("German" 德, "English" 英, ...), "外语" for any other.
+QString languageAbbreviation(const std::optional<QString>& language);
 
 // The answer field reads right to left: Arabic cards except those answered in Chinese.
 bool answerRightToLeft(const Flashcard* card);

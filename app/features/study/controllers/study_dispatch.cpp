@@ -1,5 +1,7 @@
 #include "features/study/controllers/study_dispatch.h"
 
+#include "features/study/answers/flashcard_layout_rules.h"
+
 namespace qv {
 
 StudyDispatch studyDispatch(const StudyDispatchInputs& in)
@@ -68,6 +70,15 @@ const QList<ReviewTypeOption>& reviewTypeOptions()
         {QStringLiteral("选择题"), QStringLiteral("multi")},
         {QStringLiteral("填空题"), QStringLiteral("custom")},
     };
+    return options;
+}
+
+QList<ReviewTypeOption> reviewTypeOptions(const std::optional<QString>& language)
+{
+    QList<ReviewTypeOption> options = reviewTypeOptions();
+    const QString letter = answers::languageAbbreviation(language);
+    options[0].label = letter + QStringLiteral("译汉");
+    options[1].label = QStringLiteral("汉译") + letter;
     return options;
 }
 

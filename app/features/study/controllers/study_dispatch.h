@@ -53,6 +53,8 @@ struct ReviewTypeOption {
     QString cardType;
 };
 const QList<ReviewTypeOption>& reviewTypeOptions();
+// The same for a card of `language`: its one-letter name in place of "外语" ("德译汉", "汉译德").
+QList<ReviewTypeOption> reviewTypeOptions(const std::optional<QString>& language);
 
 // The three lines of the status page for a reply: status, type, and the message (or the business
 // status) of a status reply, "该任务类型尚未实现。" for a kind this client cannot show.

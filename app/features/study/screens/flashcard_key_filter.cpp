@@ -85,6 +85,7 @@ FlashcardKeyState FlashcardKeyFilter::state() const
     s.answered = screen->answered();
     s.correct = screen->correct();
     s.canRestart = screen->canRestartCard();
+    s.canSkip = screen->actionEnabled(QStringLiteral("postpone42"));
     s.answerFocused = view->answerHasFocus();
     const QWidget* current = view->activeAnswerField();
     s.currentFieldFocused = current && current->hasFocus();
@@ -202,11 +203,15 @@ void FlashcardKeyFilter::run(const FlashcardKeyDecision& decision)
             break;
         }
         case FlashcardKeyAction::skipPostpone:
+            screen->runAction(QStringLiteral("postpone42"));
+            break;
         case FlashcardKeyAction::skipMastered:
+            screen->runAction(QStringLiteral("mastered"));
+            break;
         case FlashcardKeyAction::playAnswer:
         case FlashcardKeyAction::playWord:
         case FlashcardKeyAction::copyNotes:
-            // Offered by the screen's skip, audio and notes features (canSkip, canPlayAudio).
+            // Offered by the screen's audio and notes features (canPlayAudio).
             break;
         }
     }

@@ -11,8 +11,11 @@
 #include "features/study/answers/answer_matching.h"
 #include "features/study/answers/card_kinds.h"
 #include "features/study/answers/flashcard_layout_rules.h"
+#include "features/study/screens/card_skipping.h"
 #include "features/study/screens/flashcard_key_filter.h"
 #include "features/study/screens/new_card_preview_view.h"
+#include "features/study/screens/review_management.h"
+#include "features/study/services/card_skip_service.h"
 #include "features/study/services/card_study_duration.h"
 #include "features/study/services/study_ai_session.h"
 #include "features/study/services/study_queue_lifecycle.h"
@@ -49,21 +52,10 @@ bool statusSuccess(const HttpResponse& reply)
 
 } // namespace
 
-// Notes the screen and its session token when asynchronous work starts.
-struct NewCardPreview::Guard {
-    explicit Guard(NewCardPreview* screen)
-        : self(screen)
-        , token(screen->m_sessionToken)
-    {
-    }
-    // The screen still exists and has not been disposed.
-    bool mounted() const { return self && !self->m_disposed; }
-    // Mounted, and the session is the one the screen started under.
-    bool current() const { return mounted() && isActiveAuthToken(token); }
-
-    QPointer<NewCardPreview> self;
-    QString token;
-};
+bool NewCardPreview::Guard::current() const
+{
+    return mounted() && isActiveAuthToken(token);
+}
 
 NewCardPreview::NewCardPreview(NewCardPreviewInputs inputs, QWidget* parent)
     : QWidget(parent)
@@ -73,6 +65,9 @@ NewCardPreview::NewCardPreview(NewCardPreviewInputs inputs, QWidget* parent)
     m_clock.start();
     m_applicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     m_dark = m_in.dark;
+    // The features offer their buttons before the page is built, so that no offer draws it.
+    new CardSkipping(*this);
+    new ReviewManagement(*this);
     buildView();
     start();
 }
@@ -440,7 +435,7 @@ QCoro::Task<void> NewCardPreview::submit()
         if (isReview())
             co_await finishReview(reviewAction(m_firstTry));
         else if (m_firstTry)
-            co_await saveLearned();
+            co_await saveNewCard();
         else
             advance(false);
         co_return;
@@ -516,7 +511,7 @@ void NewCardPreview::checkRows()
     showCheck(right);
 }
 
-QCoro::Task<void> NewCardPreview::saveLearned()
+QCoro::Task<void> NewCardPreview::saveNewCard(QString action, bool remember)
 {
     const auto queue = currentQueue();
     const Flashcard* card = currentCard();
@@ -533,22 +528,29 @@ QCoro::Task<void> NewCardPreview::saveLearned()
     render();
     const Guard guard(this);
     const quint64 generation = m_cardGeneration;
+    const auto sameCard = [&] { return guard.current() && generation == m_cardGeneration; };
     bool queued = false;
+    bool failed = false;
     try {
-        co_await queue->enqueue(*cardId, *element, *task);
-        queued = true;
+        // The choice not to confirm again is stored before the result.
+        if (remember) {
+            co_await card_skips::storeDontAsk(ApiClient::dio(), action);
+            if (!guard.mounted())
+                co_return;
+        }
+        if (sameCard()) {
+            co_await queue->enqueue(*cardId, *element, *task, action);
+            queued = true;
+        }
     } catch (...) {
-        queued = false;
+        failed = true;
     }
     if (!guard.mounted())
         co_return;
     m_saving = false;
-    if (!queued) {
+    if (failed)
         m_failureText = kSaveFailed;
-        render();
-        co_return;
-    }
-    if (guard.current() && generation == m_cardGeneration)
+    if (queued && sameCard())
         advance(true);
     else
         render();
@@ -687,13 +689,9 @@ QCoro::Task<void> NewCardPreview::finishReview(QString action, bool remember)
     const Guard guard(this);
     try {
         if (remember) {
-            const Json body = {{"action", toStd(action)}, {"value", true}};
-            const QString path = QStringLiteral("/api/v1/study/skip-settings");
-            const HttpResponse reply = co_await ApiClient::dio().post(path, body);
+            co_await card_skips::storeDontAsk(ApiClient::dio(), action);
             if (!guard.mounted())
                 co_return;
-            if (!statusSuccess(reply))
-                throw StateError(kReviewUnconfirmed);
         }
         if (!guard.current())
             co_return;

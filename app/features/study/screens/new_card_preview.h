@@ -60,7 +60,7 @@ struct NewCardPreviewInputs {
     // postpone review cards or choose the card type (category, hours, all).
     std::function<void(const QString& action)> advance;
     std::function<void()> reload;
-    std::function<QCoro::Task<void>(std::optional<QString>, std::optional<int>, bool)> manage;
+    std::function<QCoro::Task<void>(std::optional<QString>, std::optional<double>, bool)> manage;
 };
 
 // The flashcard screen: one card at a time of a new-card batch, or one review card. It checks
@@ -152,7 +152,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Guard;
+    // The skips, the review management and the previous card work on the screen's state.
+    friend class CardSkipping;
+    friend class ReviewManagement;
+
+    // Notes the screen and its session token when asynchronous work starts.
+    struct Guard {
+        explicit Guard(NewCardPreview* screen)
+            : self(screen)
+            , token(screen->m_sessionToken)
+        {
+        }
+        // The screen still exists and has not been disposed.
+        bool mounted() const { return self && !self->m_disposed; }
+        // Mounted, and the session is the one the screen started under.
+        bool current() const;
+
+        QPointer<NewCardPreview> self;
+        QString token;
+    };
 
     void start();
     void dispose();
@@ -178,7 +196,9 @@ private:
     // answer, back into the answer after a wrong one.
     void showCheck(bool right);
     void focusActionAfterFrame();
-    QCoro::Task<void> saveLearned();
+    // Queues a new-card result ("learned", or a skip after storing the choice not to confirm it
+    // again when `remember`) and moves on.
+    QCoro::Task<void> saveNewCard(QString action = QStringLiteral("learned"), bool remember = false);
     void advance(bool right);
     void completeNewBatch();
     QCoro::Task<void> finishNewBatch();

@@ -111,7 +111,7 @@ void ReviewBatch::showCard()
         if (self)
             self->reload();
     };
-    inputs.manage = [self](std::optional<QString> category, std::optional<int> hours, bool all) -> QCoro::Task<void> {
+    inputs.manage = [self](std::optional<QString> category, std::optional<double> hours, bool all) -> QCoro::Task<void> {
         if (!self)
             throw StateError(QStringLiteral("学习记录尚未同步"));
         return self->manage(std::move(category), hours, all);
@@ -151,7 +151,7 @@ void ReviewBatch::reload()
     m_container.invalidate(studyProvider);
 }
 
-QCoro::Task<void> ReviewBatch::manage(std::optional<QString> category, std::optional<int> hours, bool all)
+QCoro::Task<void> ReviewBatch::manage(std::optional<QString> category, std::optional<double> hours, bool all)
 {
     const QString notSynced = QStringLiteral("学习记录尚未同步");
     const QPointer<ReviewBatch> self(this);

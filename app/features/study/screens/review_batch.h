@@ -64,7 +64,7 @@ private:
     void showCard();
     void advance(const QString& action);
     void reload();
-    QCoro::Task<void> manage(std::optional<QString> category, std::optional<int> hours, bool all);
+    QCoro::Task<void> manage(std::optional<QString> category, std::optional<double> hours, bool all);
     bool current(const QString& token) const;
     // The card-audio work prepares the next listening card's clip here and hands it over to the
     // card screen; until then nothing is prepared.

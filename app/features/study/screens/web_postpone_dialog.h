@@ -41,10 +41,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
+    // Places the panel again (after its content changed height).
+    void placePanel();
+
 private:
     // Covers the window of the page below and places the panel.
     void follow();
-    void placePanel();
 
     const bool m_dark;
     QFrame* m_panel = nullptr;
