@@ -132,18 +132,26 @@ public:
 
     int heightForWidth(int width) const override
     {
-        const auto key = std::make_tuple(width, text(), font(), wordWrap(), textFormat(), margin(), indent(),
-                                         contentsMargins());
-        if (m_key != key) {
-            m_key = key;
-            m_height = QLabel::heightForWidth(width);
+        const auto look = std::make_tuple(text(), font(), wordWrap(), textFormat(), margin(), indent(), contentsMargins());
+        if (m_look != look) {
+            m_look = look;
+            m_heights.clear();
         }
-        return m_height;
+        // A pass asks for a few widths in turn (the label's own, its row's minimum).
+        for (const auto& [known, height] : m_heights) {
+            if (known == width)
+                return height;
+        }
+        const int height = QLabel::heightForWidth(width);
+        if (m_heights.size() == 4)
+            m_heights.removeFirst();
+        m_heights.append({width, height});
+        return height;
     }
 
 private:
-    mutable std::optional<std::tuple<int, QString, QFont, bool, Qt::TextFormat, int, int, QMargins>> m_key;
-    mutable int m_height = 0;
+    mutable std::optional<std::tuple<QString, QFont, bool, Qt::TextFormat, int, int, QMargins>> m_look;
+    mutable QList<std::pair<int, int>> m_heights;
 };
 
 QLabel* textLine(const QString& text, QWidget* parent, Qt::Alignment alignment = Qt::AlignHCenter)
