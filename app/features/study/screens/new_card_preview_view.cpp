@@ -694,7 +694,8 @@ void NewCardPreviewView::renderFeedback()
     m_answerKey = answerKey;
     if (sameAnswer) {
         for (QWidget* lines : std::as_const(m_reusable)) {
-            if (lines != m_keyboard)
+            if (lines->objectName() == u"correctAnswer"_s || lines->objectName() == u"wrongAnswer"_s ||
+                lines->findChild<QWidget*>(u"correctAnswer"_s, Qt::FindDirectChildrenOnly))
                 layout->addWidget(lines);
         }
         if (auto* speaker = m_feedback->findChild<QToolButton*>(u"feedbackSpeaker"_s))
