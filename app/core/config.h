@@ -108,6 +108,22 @@ struct AppConfig {
         milliseconds receiveTimeout = 12s;
     } audioCompatibility;
 
+    // The flashcard screen's card audio.
+    struct CardAudio {
+        // Setting a source and starting it; seeking and resuming.
+        milliseconds startLimit = 20s;
+        milliseconds commandLimit = 8s;
+        // A clip prepared ahead must have its source set within this time.
+        milliseconds prepareLimit = 12s;
+        // Generated and feedback audio of the service.
+        milliseconds generatedReceiveTimeout = 60s;
+        // Generated answer addresses kept per screen.
+        int generatedUrlCache = 100;
+        // The object-storage hosts of the multiple-choice pronunciation clips (https).
+        QString pronunciationHost = QStringLiteral("pronunciation.quillavern.com");
+        QString frenchPronunciationHost = QStringLiteral("pronunciation-fr.quillavern.com");
+    } cardAudio;
+
     // Object storage whose plain-http audio links are upgraded to https.
     struct AudioHosts {
         // The provider's domain that ends a bucket host: "<bucket>.oss-<region>.<domain>".

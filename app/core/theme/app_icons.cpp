@@ -25,6 +25,7 @@ QString resourceOf(AppIcon icon)
         "chevron_left", "download",     "volume_up", "volume_off", "queue_music",
         "article",     "swap_vert",     "auto_awesome", "arrow_forward", "drag_handle",
         "stop",        "language",
+        "thumb_up",    "thumb_up_filled",
     };
     // One name for every icon, in the order of the enum.
     static_assert(std::size(names) == size_t(AppIcon::iconCount));

@@ -59,6 +59,9 @@ enum class AppIcon {
     stop,
     // A globe: foreign languages.
     language,
+    // A like of a note: outlined, and filled once given.
+    thumbUp,
+    thumbUpFilled,
     // Not an icon: how many there are (new icons go above, and their names at the end of the table).
     iconCount,
 };

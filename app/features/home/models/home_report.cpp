@@ -2,7 +2,7 @@
 
 namespace qv::homeReport {
 
-Plan plan(const std::optional<QString>& kind, const QString& text, std::optional<int> remaining)
+Plan plan(const std::optional<QString>& kind, const QString& text, std::optional<int> remaining, bool paidQuestions)
 {
     Plan result;
     const QString message = text.trimmed();
@@ -14,7 +14,7 @@ Plan plan(const std::optional<QString>& kind, const QString& text, std::optional
         result.message = QStringLiteral("请填写需要提交的纯文本内容，不允许HTML标签。");
         return result;
     }
-    if (*kind == QLatin1String("question")) {
+    if (paidQuestions && *kind == QLatin1String("question")) {
         if (!remaining) {
             result.message = QStringLiteral("请先查询免费提问次数。");
             return result;

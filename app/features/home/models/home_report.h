@@ -25,8 +25,10 @@ struct Plan {
 };
 
 // `kind` is "question", "note" or "error_report" (none until one is chosen); `remaining` the free
-// questions left as last queried (none while unknown).
-Plan plan(const std::optional<QString>& kind, const QString& text, std::optional<int> remaining);
+// questions left as last queried (none while unknown). With `paidQuestions` a question needs a
+// known quota and, when none is left, the learner's consent; otherwise the quota is not looked at.
+Plan plan(const std::optional<QString>& kind, const QString& text, std::optional<int> remaining,
+          bool paidQuestions = true);
 // The plan after the learner answered the paid-question confirmation (yes, or no / dismissed).
 Plan afterPaidAnswer(bool agreed);
 

@@ -1,20 +1,17 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/network/ai_question.h"
 
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <exception>
-#include <optional>
 
 namespace qv {
 
-struct HomeAiAnswer {
-    QString answer;
-    std::optional<int> remaining;
-};
+using HomeAiAnswer = AiAnswer;
 
 // The home AI assistant's question to the service's AI tutor.
 class HomeAiService {
@@ -24,7 +21,7 @@ public:
     // "status" = "success" and a non-blank "answer".
     static QCoro::Task<HomeAiAnswer> ask(QString token, Json body);
     // The error line of a failed question.
-    static QString failureText(const std::exception_ptr& error);
+    static QString failureText(const std::exception_ptr& error) { return aiFailureText(error); }
 };
 
 } // namespace qv

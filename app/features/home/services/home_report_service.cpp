@@ -1,26 +1,22 @@
 #include "features/home/services/home_report_service.h"
 
 #include "core/errors.h"
+#include "core/network/ai_question.h"
 #include "core/network/http_client.h"
-#include "core/storage/token_storage.h"
 
 namespace qv {
 
 QCoro::Task<QString> HomeReportService::storedToken()
 {
-    const std::optional<QString> token = co_await TokenStorage().getToken();
-    if (!token || token->isEmpty())
-        throw StateError(QStringLiteral("请先登录。"));
-    QString value = *token;
-    co_return value;
+    return storedSessionToken();
 }
 
-QCoro::Task<int> HomeReportService::quota()
+QCoro::Task<int> HomeReportService::quota(QString path)
 {
     const QString token = co_await storedToken();
     RequestOptions options;
     options.headers = {{"Authorization", "Bearer " + token.toUtf8()}};
-    const HttpResponse response = co_await ApiClient::dio().get(QStringLiteral("/api/v1/examples/home-ai/quota"), options);
+    const HttpResponse response = co_await ApiClient::dio().get(path, options);
     const Json* body = response.jsonObject();
     const Json* remaining = body ? jsonMember(*body, "remaining") : nullptr;
     if (!remaining || !remaining->is_number_integer() || remaining->get<qint64>() < 0
@@ -30,8 +26,7 @@ QCoro::Task<int> HomeReportService::quota()
     co_return count;
 }
 
-QCoro::Task<std::optional<QString>> HomeReportService::submit(QString sessionToken, QString kind, QString message,
-                                                              bool confirmPaid)
+QCoro::Task<std::optional<QString>> HomeReportService::submit(QString path, QString sessionToken, Json body)
 {
     const QString token = co_await storedToken();
     RequestOptions options;
@@ -39,9 +34,7 @@ QCoro::Task<std::optional<QString>> HomeReportService::submit(QString sessionTok
     // The request goes out only under the session the dialog was opened in, so that a question
     // agreed to be paid is never charged to another account.
     options.expectedAiToken = sessionToken;
-    Json body = {{"report_type", toStd(kind)}, {"confirmPaid", confirmPaid}, {"message", toStd(message)}};
-    const HttpResponse response =
-        co_await ApiClient::dio().post(QStringLiteral("/api/v1/examples/home-ai/report"), body, options);
+    const HttpResponse response = co_await ApiClient::dio().post(path, body, options);
     const Json* reply = response.jsonObject();
     if (!reply || jsonOptionalString(*reply, "status") != QStringLiteral("success"))
         throw StateError(QStringLiteral("提交失败，请重试。"));

@@ -307,9 +307,9 @@ QString meaningQuestion(const Flashcard* card, const StudyWord& word)
 
 } // namespace
 
-QString article(const StudyWord& word)
+QString article(const StudyWord& word, const std::optional<QString>& fallbackLanguage)
 {
-    if (word.language() != u"German"_s)
+    if (word.language().has_value() ? word.language() != u"German"_s : fallbackLanguage != u"German"_s)
         return {};
     if (word.plural() == u"nur Pl"_s)
         return u"die "_s;

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+#include <optional>
+
 namespace qv {
 
 class Flashcard;
@@ -27,8 +29,9 @@ bool looksLikeHtml(const QString& text);
 QString darkQuestionHtml(const QString& html);
 inline constexpr QRgb kDarkQuestionRed = 0xFFD88B78;
 
-// The German article of the word with a trailing blank ("der ", "die ", "das "), or empty.
-QString article(const StudyWord& word);
+// The German article of the word with a trailing blank ("der ", "die ", "das "), or empty. A word
+// without a "language" is taken to be in `fallbackLanguage` (its card's).
+QString article(const StudyWord& word, const std::optional<QString>& fallbackLanguage = std::nullopt);
 
 } // namespace answers
 } // namespace qv

@@ -20,68 +20,6 @@ namespace {
 
 using State = AudioPlayer::State;
 
-// What a player reported while a step waited for it.
-struct PlayerWait {
-    std::shared_ptr<detail::Completion> done = std::make_shared<detail::Completion>();
-    QString failure;
-    bool succeeded = false;
-};
-
-void connectFailure(CardAudioPlayer* player, const std::shared_ptr<PlayerWait>& wait)
-{
-    PlayerWait* w = wait.get();
-    QObject::connect(player, &CardAudioPlayer::failed, w->done.get(), [w](const QString& error) {
-        w->failure = error.isEmpty() ? QStringLiteral("playback failed") : error;
-        w->done->finish();
-    });
-}
-
-// Waits until the player knows the source (its duration is known), within `limit`.
-QCoro::Task<void> awaitSource(std::shared_ptr<CardAudioPlayer> player, std::chrono::milliseconds limit)
-{
-    if (player->duration() > std::chrono::milliseconds(0))
-        co_return;
-    auto wait = std::make_shared<PlayerWait>();
-    PlayerWait* w = wait.get();
-    QObject::connect(player.get(), &CardAudioPlayer::durationChanged, w->done.get(),
-                     [w](std::chrono::milliseconds length) {
-                         if (length > std::chrono::milliseconds(0)) {
-                             w->succeeded = true;
-                             w->done->finish();
-                         }
-                     });
-    connectFailure(player.get(), wait);
-    if (player->state() == State::failed)
-        throw StateError(QStringLiteral("Audio source failed"));
-    const bool ended = co_await detail::awaitCompletionFor(wait->done, limit);
-    if (!ended)
-        throw StateError(QStringLiteral("Audio source timeout"));
-    if (!w->succeeded)
-        throw StateError(w->failure);
-}
-
-// Plays and waits until the player reports playing, within `limit`.
-QCoro::Task<void> resumePlayer(std::shared_ptr<CardAudioPlayer> player, std::chrono::milliseconds limit)
-{
-    auto wait = std::make_shared<PlayerWait>();
-    PlayerWait* w = wait.get();
-    QObject::connect(player.get(), &CardAudioPlayer::stateChanged, w->done.get(), [w](State state) {
-        if (state == State::playing) {
-            w->succeeded = true;
-            w->done->finish();
-        }
-    });
-    connectFailure(player.get(), wait);
-    player->play();
-    if (player->state() == State::playing)
-        co_return;
-    const bool ended = co_await detail::awaitCompletionFor(wait->done, limit);
-    if (!ended)
-        throw StateError(QStringLiteral("Audio resume timeout"));
-    if (!w->succeeded)
-        throw StateError(w->failure);
-}
-
 // Releases a player once the commands queued before have run out.
 QCoro::Task<void> disposeAfter(QCoro::Task<void> idle, std::shared_ptr<CardAudioPlayer> player,
                                QMetaObject::Connection position, QMetaObject::Connection completion)
@@ -250,7 +188,7 @@ QCoro::Task<void> DictationClip::startAttempt(PlayerPtr player, AudioCompatibili
     if (!current())
         co_return;
     player->setSource(source.playerUrl());
-    co_await awaitSource(player, config().dictationClip.sourceLimit);
+    co_await awaitPlayerSource(player, config().dictationClip.sourceLimit);
     if (!current())
         co_return;
     player->seek(m_bounds.start);

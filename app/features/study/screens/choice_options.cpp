@@ -218,18 +218,25 @@ MultiOptions::MultiOptions(const Flashcard* card, const QStringList& options, co
             transcription->setTextInteractionFlags(Qt::TextSelectableByMouse);
             row->addWidget(transcription);
             m_transcriptions << transcription;
-            // The option's pronunciation audio comes with the card audio; until then the button is inert.
             auto* speaker = new QToolButton(this);
             speaker->setObjectName(u"optionSpeaker"_s);
             speaker->setToolTip(u"播放音频"_s);
             speaker->setIcon(AppIcons::icon(AppIcon::headphones, QColor(0xFF5099A7)));
             speaker->setAutoRaise(true);
             speaker->setEnabled(false);
+            const QString text = multiText(value).trimmed();
+            connect(speaker, &QToolButton::clicked, this, [this, text] { Q_EMIT audioRequested(text); });
             row->addWidget(speaker);
             m_speakers << speaker;
         }
         column->addLayout(row);
     }
+}
+
+void MultiOptions::setSpeakersEnabled(bool enabled)
+{
+    for (QToolButton* speaker : std::as_const(m_speakers))
+        speaker->setEnabled(enabled);
 }
 
 void MultiOptions::setColours(const QColor& text, const QColor& selected)

@@ -93,6 +93,12 @@ public:
     // The transcription labels shown beside the options (empty when none are shown).
     QList<QLabel*> transcriptions() const { return m_transcriptions; }
     QList<QToolButton*> speakers() const { return m_speakers; }
+    // The speakers are disabled while the screen is locked.
+    void setSpeakersEnabled(bool enabled);
+
+Q_SIGNALS:
+    // A speaker was pressed: the option's plain text.
+    void audioRequested(const QString& option);
 
 private:
     QList<QLabel*> m_transcriptions;

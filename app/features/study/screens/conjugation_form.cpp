@@ -1,11 +1,13 @@
 #include "features/study/screens/conjugation_form.h"
 
 #include "core/input/quillavern_input_formatter.h"
+#include "core/theme/app_icons.h"
 #include "core/theme/study_palette.h"
 #include "core/ui/safe_text_view.h"
 #include "features/study/answers/answer_difference.h"
 #include "features/study/answers/card_kinds.h"
 #include "features/study/answers/flashcard_layout_rules.h"
+#include "features/study/controllers/card_audio_rules.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -187,8 +189,26 @@ void ConjugationForm::rebuildResults()
         auto* result = selectableLine((right ? u"答对了！"_s : QString()) + u"正确答案："_s + expected,
                                       right ? palette.rowRight : palette.rowWrong, 20, this);
         result->setObjectName(u"rowResult"_s);
-        m_resultBoxes.at(i)->addWidget(result);
-        m_resultWidgets << result;
+        if (cardaudio::hasRowFeedbackAudio(m_card, m_results.rowResults, i)) {
+            auto* line = new QWidget(this);
+            auto* lineLayout = new QHBoxLayout(line);
+            lineLayout->setContentsMargins(0, 0, 0, 0);
+            lineLayout->addWidget(result, 1);
+            auto* speaker = new QToolButton(line);
+            speaker->setObjectName(u"rowSpeaker"_s);
+            speaker->setToolTip(u"播放正确答案"_s);
+            speaker->setIcon(AppIcons::icon(AppIcon::headphones, right ? palette.rowRight : palette.rowWrong));
+            speaker->setAutoRaise(true);
+            speaker->setEnabled(m_results.audioEnabled);
+            const int row = int(i);
+            connect(speaker, &QToolButton::clicked, this, [this, row] { Q_EMIT rowAudioRequested(row); });
+            lineLayout->addWidget(speaker, 0, Qt::AlignTop);
+            m_resultBoxes.at(i)->addWidget(line);
+            m_resultWidgets << line;
+        } else {
+            m_resultBoxes.at(i)->addWidget(result);
+            m_resultWidgets << result;
+        }
         const QString typed = m_results.rowAnswers.at(i);
         if (!m_results.hideAnswerFeedBack && !right && !typed.trimmed().isEmpty()) {
             const QStringList against = m_array ? QStringList{m_results.rowFeedback.value(i)} : m_rows.at(i).answers();

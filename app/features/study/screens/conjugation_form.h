@@ -29,6 +29,8 @@ public:
         QList<bool> rowResults;  // array and verbal-noun cards
         QStringList rowFeedback; // array and verbal-noun cards
         bool hideAnswerFeedBack = true;
+        // The rows' feedback speakers may be pressed (not while the screen is locked).
+        bool audioEnabled = false;
     };
 
     ConjugationForm(const Flashcard* card, const QList<ConjugationRow>& rows, bool dark, bool wide,
@@ -54,6 +56,8 @@ Q_SIGNALS:
     void submitRequested();
     // A row text changed (study activity).
     void edited();
+    // The feedback speaker of a row was pressed.
+    void rowAudioRequested(int row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

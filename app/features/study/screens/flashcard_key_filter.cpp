@@ -1,6 +1,8 @@
 #include "features/study/screens/flashcard_key_filter.h"
 
 #include "features/study/answers/card_kinds.h"
+#include "features/study/screens/card_notes_panel.h"
+#include "features/study/screens/card_panels.h"
 #include "features/study/screens/new_card_preview.h"
 #include "features/study/screens/new_card_preview_view.h"
 
@@ -70,6 +72,10 @@ FlashcardKeyState FlashcardKeyFilter::state() const
     const NewCardPreviewView* view = screen->view();
     const Flashcard* card = screen->currentCard();
     s.reachable = true;
+    if (const CardPanels* panels = screen->panels()) {
+        s.notesFocused = panels->notesPanel() && panels->notesPanel()->focused();
+        s.notesCopyable = panels->notesCopyable();
+    }
     s.hasTask = bool(screen->inputs().task) || bool(screen->inputs().reviewTask);
     s.hasCard = card != nullptr;
     s.choiceCard = answers::multiCard(card);
@@ -86,6 +92,7 @@ FlashcardKeyState FlashcardKeyFilter::state() const
     s.correct = screen->correct();
     s.canRestart = screen->canRestartCard();
     s.canSkip = screen->actionEnabled(QStringLiteral("postpone42"));
+    s.canPlayAudio = screen->actionEnabled(QStringLiteral("playAnswer")) || screen->actionEnabled(QStringLiteral("playWord"));
     s.answerFocused = view->answerHasFocus();
     const QWidget* current = view->activeAnswerField();
     s.currentFieldFocused = current && current->hasFocus();
@@ -202,16 +209,21 @@ void FlashcardKeyFilter::run(const FlashcardKeyDecision& decision)
                 lines->moveCursor(start ? QTextCursor::Start : QTextCursor::End);
             break;
         }
+        case FlashcardKeyAction::playAnswer:
+            screen->runAction(QStringLiteral("playAnswer"));
+            break;
+        case FlashcardKeyAction::playWord:
+            screen->runAction(QStringLiteral("playWord"));
+            break;
         case FlashcardKeyAction::skipPostpone:
             screen->runAction(QStringLiteral("postpone42"));
             break;
         case FlashcardKeyAction::skipMastered:
             screen->runAction(QStringLiteral("mastered"));
             break;
-        case FlashcardKeyAction::playAnswer:
-        case FlashcardKeyAction::playWord:
         case FlashcardKeyAction::copyNotes:
-            // Offered by the screen's audio and notes features (canPlayAudio).
+            if (CardPanels* panels = screen->panels())
+                panels->copyNotes();
             break;
         }
     }

@@ -11,6 +11,12 @@
 #include "features/study/answers/answer_matching.h"
 #include "features/study/answers/card_kinds.h"
 #include "features/study/answers/flashcard_layout_rules.h"
+#include "features/study/controllers/card_audio_playback.h"
+#include "features/study/controllers/card_audio_rules.h"
+#include "features/study/screens/card_ai_tutor_link.h"
+#include "features/study/screens/card_audio_actions.h"
+#include "features/study/screens/card_dialog_actions.h"
+#include "features/study/screens/card_panels.h"
 #include "features/study/screens/card_skipping.h"
 #include "features/study/screens/flashcard_key_filter.h"
 #include "features/study/screens/new_card_preview_view.h"
@@ -68,7 +74,11 @@ NewCardPreview::NewCardPreview(NewCardPreviewInputs inputs, QWidget* parent)
     // The features offer their buttons before the page is built, so that no offer draws it.
     new CardSkipping(*this);
     new ReviewManagement(*this);
+    m_audio = new CardAudioPlayback(m_in.audioSession, cardAudioScreen(*this), this);
+    offerCardAudio(*this);
+    installCardDialogActions(*this);
     buildView();
+    connectCardAudioView(*this);
     start();
 }
 
@@ -79,6 +89,7 @@ NewCardPreview::~NewCardPreview()
 
 void NewCardPreview::start()
 {
+    new CardAiTutorLink(*this);
     if (m_in.ai)
         connect(m_in.ai.data(), &StudyAiSession::changed, this, [this] {
             if (mounted())
@@ -136,6 +147,8 @@ void NewCardPreview::dispose()
         disconnect(m_in.ai.data(), nullptr, this, nullptr);
     qApp->removeEventFilter(this);
     m_disposed = true;
+    if (m_audio)
+        m_audio->dispose();
     if (m_ticker)
         m_ticker->stop();
 }
@@ -156,7 +169,9 @@ void NewCardPreview::load()
     }
     if (m_cards) {
         prepareAnswer();
+        m_audio->prepareCurrentAudio();
         completeNewBatch();
+        m_audio->autoplayListening();
         focusAnswer();
     }
     render();
@@ -294,6 +309,7 @@ void NewCardPreview::tick()
             fireAndForget(loadKeyboardSettings(), "card screen keyboard settings");
     }
     refreshHealthUi();
+    m_audio->autoplayListening();
 }
 
 QCoro::Task<void> NewCardPreview::probe()
@@ -470,10 +486,14 @@ void NewCardPreview::showCheck(bool right)
     if (!right)
         m_firstTry = false;
     render();
+    Q_EMIT answerChecked();
     if (right) {
         // Enter now moves on.
         m_view->clearAnswerFocus();
         focusActionAfterFrame();
+        const auto word = activeWord();
+        if (word && cardaudio::playsAnswerAfterCheck(currentCard()))
+            fireAndForget(m_audio->playCardAnswer(*word), "card answer audio");
     } else {
         focusAnswer();
     }
@@ -564,6 +584,7 @@ void NewCardPreview::advance(bool right)
         if (const auto id = card->id(); id && sessionCurrent() && m_in.rememberCard)
             m_in.rememberCard(*id);
     }
+    m_audio->cancelAudio(true);
     m_cards->advance(right);
     ++m_cardGeneration;
     prepareAnswer();
@@ -572,7 +593,9 @@ void NewCardPreview::advance(bool right)
     m_correct = false;
     m_firstTry = true;
     render();
+    m_audio->prepareCurrentAudio();
     completeNewBatch();
+    m_audio->autoplayListening();
     focusAnswer();
 }
 
@@ -702,6 +725,7 @@ QCoro::Task<void> NewCardPreview::finishReview(QString action, bool remember)
             co_await queue->enqueueReview(action, *cardId, *date, *task);
             if (!guard.current())
                 co_return;
+            m_audio->cancelAudio(true);
             if (m_in.rememberCard)
                 m_in.rememberCard(*cardId);
             const auto next = m_in.advance;
@@ -725,6 +749,7 @@ QCoro::Task<void> NewCardPreview::finishReview(QString action, bool remember)
         const Json* saved = object ? jsonMember(*object, "saved") : nullptr;
         if (!statusSuccess(reply) || !saved || !saved->is_boolean() || !saved->get<bool>())
             throw StateError(kReviewUnconfirmed);
+        m_audio->cancelAudio(true);
         if (m_in.rememberCard)
             m_in.rememberCard(*cardId);
         if (m_in.reload) {
@@ -822,6 +847,7 @@ void NewCardPreview::buildView()
             m_in.resumeDictation();
     });
     connect(m_view, &NewCardPreviewView::actionRequested, this, &NewCardPreview::runAction);
+    m_panels = new CardPanels(*this);
     connect(m_view, &NewCardPreviewView::darkToggled, this, [this](bool dark) {
         m_dark = dark;
         if (m_in.onDark)
@@ -832,6 +858,12 @@ void NewCardPreview::buildView()
 void NewCardPreview::addAction(const QString& name, CardAction action)
 {
     m_actions[name] = std::move(action);
+    render();
+}
+
+void NewCardPreview::setOpeningOriginal(bool opening)
+{
+    m_openingOriginal = opening;
     render();
 }
 
@@ -896,6 +928,7 @@ void NewCardPreview::render()
     state.submitLocked = submitLocked() || m_skipping || m_openingPrevious;
     state.skipping = m_skipping;
     state.openingPrevious = m_openingPrevious;
+    state.openingOriginal = m_openingOriginal;
     state.canRestartCard = canRestartCard();
     state.keyboardReady = m_keyboardApplied;
     state.hideAnswerFeedBack = m_hideAnswerFeedBack;

@@ -29,13 +29,16 @@ class QTimer;
 class QVBoxLayout;
 
 namespace qv {
+class CardPanels;
 class FlashcardKeyFilter;
 class NewCardPreviewView;
 }
 
 namespace qv {
 
+class CardAudioPlayback;
 class CardStudyDuration;
+class PreparedCardAudio;
 class StudyQueueLifecycle;
 
 // What the study page (a new-card batch) or the review batch (one review card) gives the
@@ -61,6 +64,8 @@ struct NewCardPreviewInputs {
     std::function<void(const QString& action)> advance;
     std::function<void()> reload;
     std::function<QCoro::Task<void>(std::optional<QString>, std::optional<double>, bool)> manage;
+    // Review cards: the batch's clip prepared ahead for this card's audio address, if it has one.
+    std::function<std::shared_ptr<PreparedCardAudio>(const QString& url)> takePreparedAudio;
 };
 
 // The flashcard screen: one card at a time of a new-card batch, or one review card. It checks
@@ -105,14 +110,25 @@ public:
     bool showKeyboardAtTheEnd() const { return m_showKeyboardAtTheEnd; }
     const std::shared_ptr<CardStudyDuration>& duration() const { return m_duration; }
     const answers::AnswerPreparation& preparation() const { return m_preparation; }
+    // The row texts, results and correct texts of the last row check.
+    const QStringList& rowAnswers() const { return m_rowAnswers; }
+    const QList<bool>& rowResults() const { return m_rowResults; }
+    const QStringList& rowFeedback() const { return m_rowFeedback; }
     // What the keyboard control reads.
     const QString& choice() const { return m_choice; }
     const QString& gender() const { return m_gender; }
     bool skipping() const { return m_skipping; }
     bool openingPrevious() const { return m_openingPrevious; }
+    // The look handed to the card dialogs.
+    bool dark() const { return m_dark; }
+    // The card's original text is open ("显示原文" reads "正在打开……").
+    bool openingOriginal() const { return m_openingOriginal; }
+    void setOpeningOriginal(bool opening);
     bool disposed() const { return m_disposed; }
     bool onTop() const { return isOnTop(); }
     NewCardPreviewView* view() const { return m_view; }
+    // The card audio of the screen: one current job for every clip it plays.
+    CardAudioPlayback* cardAudio() const { return m_audio; }
 
     // The primary action: checks the answer, or after a right one records it and moves on.
     QCoro::Task<void> submit();
@@ -143,10 +159,14 @@ public:
     void runAction(const QString& name);
     // Shows the state again (a feature's own state changed).
     void refresh() { render(); }
+    // The panels shown after an answer (examples, word look-up, notes).
+    CardPanels* panels() const { return m_panels; }
 
 Q_SIGNALS:
     // After every state change that the view shows.
     void stateChanged();
+    // An answer was checked (right or wrong).
+    void answerChecked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -260,10 +280,13 @@ private:
 
     // The page; the primary button is the view's.
     bool m_dark = false; // the look; starts as the input's, changed by the switch
+    bool m_openingOriginal = false;
     NewCardPreviewView* m_view = nullptr;
     FlashcardKeyFilter* m_keys = nullptr;
+    CardAudioPlayback* m_audio = nullptr;
     QPushButton* m_primary = nullptr;
     std::map<QString, CardAction> m_actions;
+    CardPanels* m_panels = nullptr;
 };
 
 } // namespace qv

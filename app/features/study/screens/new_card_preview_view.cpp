@@ -12,9 +12,11 @@
 #include "features/study/answers/card_kinds.h"
 #include "features/study/answers/flashcard_layout_rules.h"
 #include "features/study/answers/question_text.h"
+#include "features/study/controllers/word_summary.h"
 #include "features/study/screens/character_keyboard.h"
 #include "features/study/screens/choice_options.h"
 #include "features/study/screens/conjugation_form.h"
+#include "features/study/screens/study_ai_launcher.h"
 #include "features/study/screens/study_question_view.h"
 
 #include <QApplication>
@@ -295,13 +297,10 @@ void NewCardPreviewView::buildCard()
     m_panelLayout = new QVBoxLayout(m_panel);
     m_panelLayout->setSpacing(12);
 
-    m_aiLauncher = new QPushButton(u"AI"_s, m_panel);
-    m_aiLauncher->setObjectName(u"aiLauncher"_s);
+    // Its look follows the tutor's conversation (the tutor link sets it).
+    m_aiLauncher = new StudyAiLauncher(m_panel);
     m_aiLauncher->setEnabled(false);
     connect(m_aiLauncher, &QPushButton::clicked, this, [this] { Q_EMIT actionRequested(u"aiLauncher"_s); });
-    m_aiLauncher->setFixedSize(48, 48);
-    m_aiLauncher->setStyleSheet(u"QPushButton { border-radius:24px; border:2px solid #5099A7; background:#E6F4F6;"
-                                u" color:#5099A7; font-weight:700; padding:0; }"_s);
     m_panelLayout->addWidget(m_aiLauncher, 0, Qt::AlignHCenter);
 
     m_questionRow = new QWidget(m_panel);
@@ -381,11 +380,19 @@ void NewCardPreviewView::buildCard()
     connect(m_primary, &QPushButton::clicked, this, &NewCardPreviewView::submitClicked);
     m_panelLayout->addWidget(m_primary);
 
+    m_upperPanels = new QWidget(m_panel);
+    m_upperPanels->setObjectName(u"upperPanels"_s);
     m_tail = new QWidget(m_panel);
     m_tail->setObjectName(u"cardTail"_s);
-    new QVBoxLayout(m_tail);
-    m_tail->layout()->setContentsMargins(0, 0, 0, 0);
-    m_panelLayout->addWidget(m_tail);
+    m_lowerPanels = new QWidget(m_panel);
+    m_lowerPanels->setObjectName(u"lowerPanels"_s);
+    for (QWidget* box : {m_upperPanels, m_tail, m_lowerPanels}) {
+        new QVBoxLayout(box);
+        box->layout()->setContentsMargins(0, 0, 0, 0);
+        m_panelLayout->addWidget(box);
+    }
+    m_upperPanels->hide();
+    m_lowerPanels->hide();
 
     m_scroll->setWidget(page);
 }
@@ -524,7 +531,7 @@ void NewCardPreviewView::renderCard()
     m_reconnect->setVisible(s.showReconnect);
 
     // The lines and buttons below the input are made again only when something they show changed.
-    const QString lowerKey = u"%1|%2|%3|%4|%5|%6|%7|%8|%9"_s.arg(s.cardGeneration)
+    QString lowerKey = u"%1|%2|%3|%4|%5|%6|%7|%8|%9"_s.arg(s.cardGeneration)
                                  .arg(s.answered)
                                  .arg(s.correct)
                                  .arg(s.answer, QString::number(s.dark), QString::number(isWideNow))
@@ -541,9 +548,12 @@ void NewCardPreviewView::renderCard()
                                           .arg(s.hideAnswerFeedBack)
                                           .arg(s.review)
                                           .arg(card->id().value_or(QString())));
-    const bool lowerChanged = lowerKey != m_lowerKey || s.enabledActions != m_lowerActions;
+    // The named buttons follow their features' states too.
+    QStringList offered(s.enabledActions.begin(), s.enabledActions.end());
+    offered.sort();
+    lowerKey += u'|' + offered.join(u',');
+    const bool lowerChanged = lowerKey != m_lowerKey;
     m_lowerKey = lowerKey;
-    m_lowerActions = s.enabledActions;
     if (lowerChanged)
         renderFeedback();
 
@@ -588,10 +598,12 @@ void NewCardPreviewView::renderInput()
                 m_form->fields().at(i)->setText(texts.at(i));
             connect(m_form, &ConjugationForm::submitRequested, this, &NewCardPreviewView::submitRequested);
             connect(m_form, &ConjugationForm::edited, this, &NewCardPreviewView::answerEdited);
+            connect(m_form, &ConjugationForm::rowAudioRequested, this, &NewCardPreviewView::rowAudioRequested);
             m_inputLayout->addWidget(m_form);
         }
         m_form->setLocks(s.correct, s.inputLocked, s.skipping);
-        m_form->setResults({s.answered, s.rowAnswers, s.rowResults, s.rowFeedback, s.hideAnswerFeedBack});
+        m_form->setResults({s.answered, s.rowAnswers, s.rowResults, s.rowFeedback, s.hideAnswerFeedBack,
+                            s.enabledActions.contains(u"rowSpeaker"_s)});
         return;
     }
     if (m_form)
@@ -608,10 +620,12 @@ void NewCardPreviewView::renderInput()
                 Q_EMIT choiceChanged(option);
                 m_primary->setFocus(Qt::OtherFocusReason);
             });
+            connect(m_multiOptions, &MultiOptions::audioRequested, this, &NewCardPreviewView::optionAudioRequested);
             m_inputLayout->addWidget(m_multiOptions);
         }
         m_multiOptions->setSelected(s.choice);
         m_multiOptions->setChoosable(choosable);
+        m_multiOptions->setSpeakersEnabled(s.enabledActions.contains(u"optionSpeaker"_s));
         m_multiOptions->setColours(p.text, p.selected);
         return;
     }
@@ -823,7 +837,7 @@ void NewCardPreviewView::renderTail()
         const std::optional<StudyWord> record = card->word();
         if (record) {
             const bool amber = irregularGermanVerb(*record);
-            addButton(layout, u"显示"_s + s.word->word().value_or(QString()), u"wordInfo"_s, offered(u"wordInfo"_s),
+            addButton(layout, u"显示"_s + formWordInfo(*s.word, card->language()), u"wordInfo"_s, offered(u"wordInfo"_s),
                       amber ? p.amber : ordinary, amber ? QColor(Qt::black) : QColor(Qt::white));
         }
         if (!s.correct) {

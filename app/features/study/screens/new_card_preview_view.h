@@ -118,6 +118,10 @@ public:
     // The primary button; it holds the action focus.
     QPushButton* primaryButton() const { return m_primary; }
     QScrollArea* scrollArea() const { return m_scroll; }
+    // The boxes the card's panels go into, filled by the features that own them: after the
+    // primary button, and below the answer actions.
+    QWidget* upperPanels() const { return m_upperPanels; }
+    QWidget* lowerPanels() const { return m_lowerPanels; }
     StudyQuestionView* questionView() const { return m_question; }
     QLineEdit* answerLine() const { return m_answerLine; }
     QPlainTextEdit* answerLines() const { return m_answerLines; }
@@ -145,6 +149,9 @@ Q_SIGNALS:
     // "postpone42", "mastered", "cardReport", "skipWordCards", "postponeType", "chooseReviewType",
     // "previousCard", "aiLauncher", "questionSpeaker", "feedbackSpeaker").
     void actionRequested(const QString& name);
+    // The speaker of a multiple-choice option (its plain text) or of an answer row.
+    void optionAudioRequested(const QString& option);
+    void rowAudioRequested(int row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -180,8 +187,6 @@ private:
     QList<QWidget*> m_reusable;
     // What the answer lines of the feedback show.
     QString m_answerKey;
-    // The named buttons that were enabled when the lower boxes were last drawn.
-    QSet<QString> m_lowerActions;
 
     QWidget* m_appBar = nullptr;
     QLabel* m_appTitle = nullptr;
@@ -221,6 +226,8 @@ private:
     QWidget* m_feedback = nullptr;
     QPushButton* m_primary = nullptr;
     QWidget* m_tail = nullptr;
+    QWidget* m_upperPanels = nullptr;
+    QWidget* m_lowerPanels = nullptr;
     QPointer<CharacterKeyboard> m_keyboard;
 };
 

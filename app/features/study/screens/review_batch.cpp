@@ -1,14 +1,18 @@
 #include "features/study/screens/review_batch.h"
 
 #include "core/async.h"
+#include "core/audio/audio_urls.h"
 #include "core/errors.h"
 #include "core/network/http_client.h"
 #include "core/providers/providers.h"
 #include "core/session.h"
+#include "core/storage/study_keyboard_settings.h"
+#include "features/study/answers/card_kinds.h"
 #include "features/study/controllers/review_prefetch.h"
 #include "features/study/providers/study_providers.h"
 #include "features/study/screens/new_card_preview.h"
 #include "features/study/services/card_study_duration.h"
+#include "features/study/services/prepared_card_audio.h"
 #include "features/study/services/study_queue_lifecycle.h"
 #include "features/study/services/study_save_queue.h"
 
@@ -111,6 +115,9 @@ void ReviewBatch::showCard()
         if (self)
             self->reload();
     };
+    inputs.takePreparedAudio = [self](const QString& url) -> std::shared_ptr<PreparedCardAudio> {
+        return self ? self->takePreparedAudio(url) : nullptr;
+    };
     inputs.manage = [self](std::optional<QString> category, std::optional<double> hours, bool all) -> QCoro::Task<void> {
         if (!self)
             throw StateError(QStringLiteral("学习记录尚未同步"));
@@ -140,8 +147,61 @@ void ReviewBatch::advance(const QString& action)
     }
     const Json item = m_prefetched.takeFirst();
     m_current = nextReviewTask(*m_current, item);
-    prepareNextAudio();
+    // The clip stays for the card it was prepared for; otherwise the new first entry gets one.
+    if (!m_preparedCardId || m_preparedCardId != currentCardId()) {
+        discardPrepared();
+        prepareNextAudio();
+    }
     showCard();
+}
+
+std::optional<QString> ReviewBatch::currentCardId() const
+{
+    try {
+        return m_current ? m_current->card().id() : std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void ReviewBatch::prepareNextAudio()
+{
+    if (!current(m_token) || m_prefetched.isEmpty() || !StudyKeyboardSettings::audioRegionKnown())
+        return;
+    const Json* card = jsonMember(m_prefetched.first(), "card");
+    if (!card || !card->is_object())
+        return;
+    const Flashcard next(*card);
+    const auto id = next.id();
+    const auto word = next.word();
+    if (!id || !word || !(answers::typeIs(&next, "dictation") || answers::typeIs(&next, "dictationChinese")))
+        return;
+    const QStringList sources = wordAudioSources(word->json());
+    if (sources.isEmpty())
+        return;
+    if (m_preparedCardId == id && m_preparedAudio && m_preparedAudio->url() == sources.first())
+        return;
+    discardPrepared();
+    m_preparedCardId = id;
+    m_preparedAudio = PreparedCardAudio::create(sources.first());
+}
+
+std::shared_ptr<PreparedCardAudio> ReviewBatch::takePreparedAudio(const QString& url)
+{
+    if (!current(m_token) || !m_preparedAudio || !m_preparedCardId || m_preparedCardId != currentCardId()
+        || m_preparedAudio->url() != url)
+        return nullptr;
+    std::shared_ptr<PreparedCardAudio> clip = std::exchange(m_preparedAudio, nullptr);
+    m_preparedCardId.reset();
+    prepareNextAudio();
+    return clip;
+}
+
+void ReviewBatch::discardPrepared()
+{
+    m_preparedCardId.reset();
+    if (const std::shared_ptr<PreparedCardAudio> clip = std::exchange(m_preparedAudio, nullptr))
+        clip->discard();
 }
 
 void ReviewBatch::reload()

@@ -21,6 +21,7 @@ namespace qv {
 
 class CardStudyDuration;
 class NewCardPreview;
+class PreparedCardAudio;
 class ProviderContainer;
 
 // What the study page gives a review batch.
@@ -52,6 +53,9 @@ public:
     bool prefetching() const { return m_prefetching; }
     const std::shared_ptr<CardStudyDuration>& duration() const { return m_duration; }
     bool dark() const { return m_dark; }
+    // The clip prepared for an upcoming card, and that card's id.
+    const std::shared_ptr<PreparedCardAudio>& preparedAudio() const { return m_preparedAudio; }
+    const std::optional<QString>& preparedCardId() const { return m_preparedCardId; }
 
 Q_SIGNALS:
     // The prefetch has ended (whatever its outcome).
@@ -66,10 +70,11 @@ private:
     void reload();
     QCoro::Task<void> manage(std::optional<QString> category, std::optional<double> hours, bool all);
     bool current(const QString& token) const;
-    // The card-audio work prepares the next listening card's clip here and hands it over to the
-    // card screen; until then nothing is prepared.
-    void prepareNextAudio() {}
-    void discardPrepared() {}
+    // The word audio of the next listening card, loaded ahead and handed over to its card screen.
+    void prepareNextAudio();
+    std::shared_ptr<PreparedCardAudio> takePreparedAudio(const QString& url);
+    void discardPrepared();
+    std::optional<QString> currentCardId() const;
 
     ProviderContainer& m_container;
     ReviewBatchInputs m_in;
@@ -81,6 +86,8 @@ private:
     std::shared_ptr<CardStudyDuration> m_duration;
     QVBoxLayout* m_layout = nullptr;
     QPointer<NewCardPreview> m_card;
+    std::shared_ptr<PreparedCardAudio> m_preparedAudio;
+    std::optional<QString> m_preparedCardId;
 };
 
 } // namespace qv

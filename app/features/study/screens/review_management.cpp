@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/session.h"
 #include "core/ui/await_dialog.h"
+#include "features/study/controllers/card_audio_playback.h"
 #include "features/study/controllers/study_dispatch.h"
 #include "features/study/screens/new_card_preview.h"
 #include "features/study/screens/new_card_preview_view.h"
@@ -137,6 +138,8 @@ QCoro::Task<void> ReviewManagement::openPreviousCard()
         co_return;
     const NewCardPreview::Guard guard(&s);
     s.m_openingPrevious = true;
+    // The page of the previous card has the learner's attention: the card's clip stops.
+    s.cardAudio()->cancelAudio();
     s.resetDuration();
     s.render();
 

@@ -1,10 +1,78 @@
 #include "features/study/services/card_audio_player.h"
 
+#include "core/async.h"
+#include "core/errors.h"
 #include "core/platform/platform.h"
 
 #include <QPointer>
 
 namespace qv {
+
+namespace {
+
+using State = AudioPlayer::State;
+
+// What a player reported while a step waited for it.
+struct PlayerWait {
+    std::shared_ptr<detail::Completion> done = std::make_shared<detail::Completion>();
+    QString failure;
+    bool succeeded = false;
+};
+
+void connectFailure(CardAudioPlayer* player, const std::shared_ptr<PlayerWait>& wait)
+{
+    PlayerWait* w = wait.get();
+    QObject::connect(player, &CardAudioPlayer::failed, w->done.get(), [w](const QString& error) {
+        w->failure = error.isEmpty() ? QStringLiteral("playback failed") : error;
+        w->done->finish();
+    });
+}
+
+} // namespace
+
+QCoro::Task<void> awaitPlayerSource(std::shared_ptr<CardAudioPlayer> player, std::chrono::milliseconds limit)
+{
+    if (player->duration() > std::chrono::milliseconds(0))
+        co_return;
+    auto wait = std::make_shared<PlayerWait>();
+    PlayerWait* w = wait.get();
+    QObject::connect(player.get(), &CardAudioPlayer::durationChanged, w->done.get(),
+                     [w](std::chrono::milliseconds length) {
+                         if (length > std::chrono::milliseconds(0)) {
+                             w->succeeded = true;
+                             w->done->finish();
+                         }
+                     });
+    connectFailure(player.get(), wait);
+    if (player->state() == State::failed)
+        throw StateError(QStringLiteral("Audio source failed"));
+    const bool ended = co_await detail::awaitCompletionFor(wait->done, limit);
+    if (!ended)
+        throw StateError(QStringLiteral("Audio source timeout"));
+    if (!w->succeeded)
+        throw StateError(w->failure);
+}
+
+QCoro::Task<void> resumePlayer(std::shared_ptr<CardAudioPlayer> player, std::chrono::milliseconds limit)
+{
+    auto wait = std::make_shared<PlayerWait>();
+    PlayerWait* w = wait.get();
+    QObject::connect(player.get(), &CardAudioPlayer::stateChanged, w->done.get(), [w](State state) {
+        if (state == State::playing) {
+            w->succeeded = true;
+            w->done->finish();
+        }
+    });
+    connectFailure(player.get(), wait);
+    player->play();
+    if (player->state() == State::playing)
+        co_return;
+    const bool ended = co_await detail::awaitCompletionFor(wait->done, limit);
+    if (!ended)
+        throw StateError(QStringLiteral("Audio resume timeout"));
+    if (!w->succeeded)
+        throw StateError(w->failure);
+}
 
 CardAudioPlayer::CardAudioPlayer(std::unique_ptr<AudioPlayer> player)
     : m_player(std::move(player))

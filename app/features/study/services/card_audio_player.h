@@ -9,6 +9,8 @@
 #include <chrono>
 #include <memory>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 // An audio player of the study screens whose events reach any number of listeners as signals
@@ -55,5 +57,11 @@ Q_SIGNALS:
 private:
     std::unique_ptr<AudioPlayer> m_player;
 };
+
+// Waits until the player knows its source (its duration is known), within `limit`. Throws a
+// StateError when the player fails or the time runs out.
+QCoro::Task<void> awaitPlayerSource(std::shared_ptr<CardAudioPlayer> player, std::chrono::milliseconds limit);
+// Plays and waits until the player reports playing, within `limit`; throws as above.
+QCoro::Task<void> resumePlayer(std::shared_ptr<CardAudioPlayer> player, std::chrono::milliseconds limit);
 
 } // namespace qv

@@ -1,0 +1,53 @@
+#include "core/ui/dialog_look.h"
+
+#include "core/theme/study_palette.h"
+
+#include <QDialog>
+#include <QEvent>
+
+namespace qv {
+
+void applyDialogLook(QDialog* dialog, bool dark)
+{
+    const StudyPalette& p = StudyPalette::of(dark);
+    dialog->setProperty("darkLook", dark);
+    if (!dark)
+        return;
+    // Lengths stay with the app's style sheet; only colours change.
+    dialog->setStyleSheet(
+        QStringLiteral("QDialog{background:%1;}"
+                       "QScrollArea, QScrollArea > QWidget > QWidget{background:transparent;}"
+                       "QLabel, QCheckBox, QRadioButton{color:%2;}"
+                       "QPlainTextEdit, QLineEdit, QTextBrowser{background:%3;color:%2;border:1px solid %4;}"
+                       "QPushButton[buttonStyle=\"text\"], QToolButton{color:%5;background:transparent;}"
+                       "QPushButton[buttonStyle=\"text\"]:disabled, QToolButton:disabled{color:%6;}")
+            .arg(p.panel.name(), p.text.name(), p.fieldFill.name(), p.fieldBorder.name(), p.highlight.name(),
+                 p.mutedText.name()));
+}
+
+namespace {
+
+class BackgroundPress : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            if (QWidget* focused = static_cast<QWidget*>(watched)->focusWidget())
+                focused->clearFocus();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void clearFocusOnBackgroundPress(QDialog* dialog)
+{
+    // Presses that no child takes reach the dialog itself.
+    dialog->installEventFilter(new BackgroundPress(dialog));
+}
+
+} // namespace qv

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QColor>
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QLayout;
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace qv {
+
+// Set on a card dialog once it has finished (or was closed for a change of session).
+inline constexpr char closedProperty[] = "cardDialogClosed";
+
+// Shows `page` (a plain page, ReadLecturePage) on the navigator under the card dialog `dialog` and
+// completes when it has been closed. The dialog steps aside while the page is shown and comes back
+// afterwards (unless it was closed meanwhile). Throws StateError when the dialog has no navigator.
+QCoro::Task<void> pushPageOverDialog(QPointer<QDialog> dialog, std::unique_ptr<QWidget> page);
+
+// A selectable plain-text line of a card dialog at `pixels` (the app's style sheet sets every
+// font, so sizes and colours go through a style sheet of the label's own).
+struct DialogTextStyle {
+    int pixels = 14;
+    bool bold = false;
+    bool italic = false;
+    QColor color; // invalid: the dialog's text colour
+};
+QLabel* dialogText(const QString& text, QWidget* parent, DialogTextStyle style);
+void restyleDialogText(QLabel* label, DialogTextStyle style);
+QFrame* dialogDivider(QWidget* parent);
+// Empties a layout that a dialog fills afresh; its widgets go away once control returns to the
+// event loop (one of them may be the button whose press rebuilds it).
+void clearDialogLayout(QLayout* layout);
+
+// The scale of the app logo on the card's AI buttons: 0.6 when the window's shorter side is below
+// 600 logical pixels, 1.0 from 1024, else 0.8.
+double aiLogoScale(const QWidget* widget);
+
+} // namespace qv
