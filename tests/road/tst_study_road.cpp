@@ -439,9 +439,10 @@ private Q_SLOTS:
                                  .arg(costs.back(), 0, 'f', 2);
 #if !defined(__SANITIZE_ADDRESS__)
         // The sanitizers' slow-down says nothing about the client's cost. The bound only catches a
-        // gross regression: today a card costs about 20 ms, most of it the card's layout.
+        // gross regression: a card costs about 5 ms to 10 ms on a quiet machine, and up to twice
+        // that on one busy with other builds.
         if (!durableStore)
-            QVERIFY2(median < 100.0, "one card costs the client far more than it should");
+            QVERIFY2(median < 50.0, "one card costs the client far more than it should");
 #endif
         if (!durableStore)
             QTRY_COMPARE_WITH_TIMEOUT(day->newCards.size(), day->batchSize, 30000);

@@ -91,6 +91,10 @@ SafeTextView::SafeTextView(QWidget* parent) : QTextBrowser(parent)
     });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { fitHeight(); });
+    // Any change of the text, its formats or the document's own settings lays the document out again.
+    const auto forgetHeight = [this] { m_heights.clear(); };
+    connect(document(), &QTextDocument::contentsChanged, this, forgetHeight);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this, forgetHeight);
 }
 
 void SafeTextView::setSafeHtml(const QString& html)
@@ -167,10 +171,22 @@ void SafeTextView::doSetSource(const QUrl& name, QTextDocument::ResourceType typ
 
 int SafeTextView::heightForWidth(int width) const
 {
+    if (frameWidth() != m_heightFrame) {
+        m_heights.clear();
+        m_heightFrame = frameWidth();
+    }
+    // A pass asks for a few widths in turn (the view's own, the size hint's).
+    for (const auto& [known, height] : m_heights) {
+        if (known == width)
+            return height;
+    }
     QTextDocument* copy = document()->clone();
     copy->setTextWidth(std::max(1, width - 2 * frameWidth()));
     const int height = int(std::ceil(copy->size().height())) + 2 * frameWidth();
     delete copy;
+    if (m_heights.size() == 4)
+        m_heights.removeFirst();
+    m_heights.append({width, height});
     return height;
 }
 
@@ -190,7 +206,9 @@ void SafeTextView::resizeEvent(QResizeEvent* event)
 
 void SafeTextView::fitHeight()
 {
-    document()->setTextWidth(viewport()->width());
+    // Setting the width lays the whole document out again, even when it is the same.
+    if (document()->textWidth() != viewport()->width())
+        document()->setTextWidth(viewport()->width());
     const int height = int(std::ceil(document()->size().height())) + 2 * frameWidth();
     if (height != this->height()) {
         setFixedHeight(height);

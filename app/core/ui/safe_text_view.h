@@ -52,6 +52,10 @@ private:
     void applyOptions();
 
     std::function<void(const QUrl&)> m_linkHandler;
+    // The heights for the last few widths, kept until the document is laid out again: layouts ask
+    // for them several times a pass, and each answer lays out a copy of the document.
+    mutable QList<std::pair<int, int>> m_heights; // (width, height), the latest last
+    mutable int m_heightFrame = 0;
     bool m_rightToLeft = false;
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -20,6 +22,7 @@ private Q_SLOTS:
     void dropsScriptsAndHandlers();
     void linksReachTheCallback();
     void stylesDirectionAndCopy();
+    void heightFollowsTheDocument();
 };
 
 void TestSafeTextView::refusesOutsideResources_data()
@@ -102,6 +105,35 @@ void TestSafeTextView::stylesDirectionAndCopy()
     QCOMPARE(QApplication::clipboard()->text(), u"مرحبا"_s);
     view.setPlainContent(u"<b>not markup</b>"_s);
     QCOMPARE(view.toPlainText(), u"<b>not markup</b>"_s);
+}
+
+// The height a layout asks for is kept between its questions; every change that lays the
+// document out again gives a new one.
+void TestSafeTextView::heightFollowsTheDocument()
+{
+    SafeTextView view;
+    view.setPlainContent(u"one two three four five six seven eight nine ten"_s);
+    const int first = view.heightForWidth(120);
+    QCOMPARE(view.heightForWidth(120), first);
+    QVERIFY(view.heightForWidth(2000) < first);
+
+    view.setPlainContent(u"one two three four five six seven eight nine ten eleven twelve thirteen fourteen"_s);
+    const int longer = view.heightForWidth(120);
+    QVERIFY(longer > first);
+    QTextCursor cursor(view.document());
+    cursor.select(QTextCursor::Document);
+    QTextCharFormat big;
+    big.setProperty(QTextFormat::FontPixelSize, 40);
+    cursor.mergeCharFormat(big);
+    const int bigger = view.heightForWidth(120);
+    QVERIFY(bigger > longer);
+    view.document()->setDocumentMargin(30);
+    const int margined = view.heightForWidth(120);
+    QVERIFY(margined > bigger);
+    QTextOption noWrap = view.document()->defaultTextOption();
+    noWrap.setWrapMode(QTextOption::NoWrap);
+    view.document()->setDefaultTextOption(noWrap);
+    QVERIFY(view.heightForWidth(120) < margined);
 }
 
 QTEST_MAIN(TestSafeTextView)

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void enterOnThePrimaryButtonOncePerPress();
     void darkQuestionColour();
     void arrowsAndEnterOnChoiceCards();
+    void lowerButtonsFollowTheState();
 };
 
 void TestAnswerControls::arrowsAndEnterOnChoiceCards()
@@ -434,6 +435,51 @@ void TestAnswerControls::darkQuestionColour()
     QVERIFY(!view.showsHtml());
     QCOMPARE(view.toPlainText(), u"Tom & Jerry"_s);
     QCOMPARE(view.document()->begin().blockFormat().alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+}
+
+// The buttons below the answer are kept from one render to the next: they follow what the
+// screen offers, come and go with the answer, and stay in their order.
+void TestAnswerControls::lowerButtonsFollowTheState()
+{
+    const Flashcard card = cardFrom(R"({"_id":"c9","type":"word","language":"English","word":{"word":"apple","meaningChinese":["苹果"]}})");
+    FlashcardViewState state = stateFor(card);
+    state.previousCard = true;
+    NewCardPreviewView view;
+    view.resize(800, 900);
+    view.show();
+    view.render(state);
+    const auto names = [&view] {
+        QStringList shown;
+        for (const auto* button : tailButtons(view))
+            shown << button->objectName() + (button->isVisible() ? QString() : u"(hidden)"_s);
+        return shown.join(u' ');
+    };
+    QCOMPARE(names(), u"cardReport previousCard"_s);
+
+    state.answered = state.correct = true;
+    state.answer = u"apple"_s;
+    view.render(state);
+    QCOMPARE(names(), u"wordInfo showOriginal postpone42 mastered cardReport skipWordCards previousCard"_s);
+    QVERIFY(!view.findChild<QPushButton*>(u"mastered"_s)->isEnabled());
+    QCOMPARE(view.findChild<QLabel*>(u"correctAnswer"_s)->text(), u"答对了！正确答案：“apple”"_s);
+
+    // Only what the screen offers changes: the buttons follow.
+    state.enabledActions = {u"mastered"_s, u"previousCard"_s};
+    view.render(state);
+    QVERIFY(view.findChild<QPushButton*>(u"mastered"_s)->isEnabled());
+    QVERIFY(view.findChild<QPushButton*>(u"previousCard"_s)->isEnabled());
+    QVERIFY(!view.findChild<QPushButton*>(u"cardReport"_s)->isEnabled());
+    QCOMPARE(view.findChildren<QLabel*>(u"correctAnswer"_s).size(), 1);
+
+    // The next card: the answer's lines and buttons go, the rest stays in its order.
+    state.cardGeneration = 1;
+    state.answered = state.correct = false;
+    state.answer.clear();
+    state.enabledActions.clear();
+    view.render(state);
+    QCOMPARE(names(), u"cardReport previousCard"_s);
+    QVERIFY(!view.findChild<QWidget*>(u"correctAnswer"_s));
+    QVERIFY(!view.findChild<QPushButton*>(u"previousCard"_s)->isEnabled());
 }
 
 QTEST_MAIN(TestAnswerControls)

@@ -60,8 +60,12 @@ void CharacterKeyboard::setKeysEnabled(bool enabled)
 
 void CharacterKeyboard::setColours(const QColor& text, const QColor& border)
 {
-    setStyleSheet(u"QToolButton#characterKey { color:%1; border:1px solid %2; border-radius:6px; background:transparent; }"_s
-                  u"QToolButton#characterKey:disabled { color:%2; }"_s.arg(text.name(), border.name()));
+    const QString sheet =
+        u"QToolButton#characterKey { color:%1; border:1px solid %2; border-radius:6px; background:transparent; }"_s
+        u"QToolButton#characterKey:disabled { color:%2; }"_s.arg(text.name(), border.name());
+    // Restyling every key is costly: only a changed sheet is set.
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
 }
 
 int CharacterKeyboard::keyHeight() const { return (!m_wide && m_language != u"Arabic"_s) ? 38 : 44; }

@@ -20,6 +20,8 @@ public:
     void setKeysEnabled(bool enabled);
     void setColours(const QColor& text, const QColor& border);
     QList<QToolButton*> keys() const { return m_keys; }
+    const QString& language() const { return m_language; }
+    bool wide() const { return m_wide; }
     // Keys per line that the row of `keyCount` keys is sized for.
     static int keysPerLine(const QString& language, bool wide, int keyCount);
 

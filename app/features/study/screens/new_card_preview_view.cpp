@@ -53,15 +53,27 @@ QString buttonSheet(const QColor& background, const QColor& foreground)
                                                                     disabled.name(QColor::HexArgb));
 }
 
-void clearLayout(QWidget* box)
+// Empties the box's layout for a render to fill again, and returns its children: the ones the
+// render shows again are kept (made anew, each would be styled and laid out anew).
+QList<QWidget*> emptyLayout(QWidget* box)
 {
-    // Later: the press that led here may still be running in one of these buttons.
-    const auto children = box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* widget : children) {
-        widget->hide();
-        widget->setParent(nullptr);
-        widget->deleteLater();
+    QLayout* layout = box->layout();
+    while (QLayoutItem* item = layout->takeAt(0))
+        delete item;
+    return box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+}
+
+// The child of the last render with this object name, taken for this one.
+template <class T> T* takeChild(QList<QWidget*>& children, const QString& name)
+{
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        auto* child = qobject_cast<T*>(children.at(i));
+        if (child && child->objectName() == name) {
+            children.removeAt(i);
+            return child;
+        }
     }
+    return nullptr;
 }
 
 // Restyling is costly: only a changed style sheet is set.
@@ -71,19 +83,82 @@ void setSheet(QWidget* widget, const QString& sheet)
         widget->setStyleSheet(sheet);
 }
 
-// Shows the box's new children at once (a layout would show them only on the next loop turn),
-// and the box itself only when it holds any.
-void showChildren(QWidget* box)
+// After a render filled the box's layout: the children it did not lay out go, the others are
+// ordered as laid out, the new ones are shown at once (a layout would show them only on the next
+// loop turn), and the box itself only when it holds any.
+void settleBox(QWidget* box)
 {
+    QLayout* layout = box->layout();
+    QList<QWidget*> laidOut;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QWidget* widget = layout->itemAt(i)->widget())
+            laidOut << widget;
+    }
     const auto children = box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* child : children)
-        child->show();
-    box->setVisible(!children.isEmpty());
+    QList<QWidget*> kept;
+    for (QWidget* widget : children) {
+        if (laidOut.contains(widget)) {
+            kept << widget;
+            continue;
+        }
+        // Later: the press that led here may still be running in one of these buttons.
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
+    }
+    if (kept != laidOut) {
+        for (QWidget* widget : laidOut)
+            widget->raise();
+    }
+    QList<QWidget*> hidden;
+    for (QWidget* widget : laidOut) {
+        if (widget->isHidden())
+            hidden << widget;
+    }
+    // Each child shown in a shown box lays the whole card out again: the box is taken off while
+    // they are shown, so that the card is laid out once (not while it holds the focus, which
+    // would move on).
+    QWidget* focused = QApplication::focusWidget();
+    if (!hidden.isEmpty() && box->isVisible() && !(focused && box->isAncestorOf(focused)))
+        box->hide();
+    for (QWidget* widget : hidden)
+        widget->show();
+    box->setVisible(!laidOut.isEmpty());
 }
+
+// A wrapping label that keeps its height for a width: the card's layouts ask for it many times a
+// pass, and each answer lays its text out again.
+class FittedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        const auto look = std::make_tuple(text(), font(), wordWrap(), textFormat(), margin(), indent(), contentsMargins());
+        if (m_look != look) {
+            m_look = look;
+            m_heights.clear();
+        }
+        // A pass asks for a few widths in turn (the label's own, its row's minimum).
+        for (const auto& [known, height] : m_heights) {
+            if (known == width)
+                return height;
+        }
+        const int height = QLabel::heightForWidth(width);
+        if (m_heights.size() == 4)
+            m_heights.removeFirst();
+        m_heights.append({width, height});
+        return height;
+    }
+
+private:
+    mutable std::optional<std::tuple<QString, QFont, bool, Qt::TextFormat, int, int, QMargins>> m_look;
+    mutable QList<std::pair<int, int>> m_heights;
+};
 
 QLabel* textLine(const QString& text, QWidget* parent, Qt::Alignment alignment = Qt::AlignHCenter)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new FittedLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(alignment);
@@ -196,13 +271,13 @@ void NewCardPreviewView::buildCard()
     m_title = textLine({}, m_column);
     m_title->setObjectName(u"cardTitle"_s);
     column->addWidget(m_title);
-    m_count = new QLabel(m_column);
+    m_count = new FittedLabel(m_column);
     m_count->setObjectName(u"countLine"_s);
     m_count->setTextFormat(Qt::RichText);
     m_count->setAlignment(Qt::AlignHCenter);
     m_count->setWordWrap(true);
     column->addWidget(m_count);
-    m_category = new QLabel(m_column);
+    m_category = new FittedLabel(m_column);
     m_category->setObjectName(u"categoryLine"_s);
     m_category->setTextFormat(Qt::RichText);
     m_category->setAlignment(Qt::AlignHCenter);
@@ -587,18 +662,21 @@ void NewCardPreviewView::renderInput()
     if (restyle) {
         const int fontPixels = isWideNow ? 26 : 22;
         const QString fieldStyle = studyFieldStyle(s.dark, fontPixels);
-        m_answerLine->setStyleSheet(fieldStyle);
-        m_answerLines->setStyleSheet(fieldStyle);
+        setSheet(m_answerLine, fieldStyle);
+        setSheet(m_answerLines, fieldStyle);
         for (QLabel* frame : {m_framePrefix, m_frameSuffix})
-            frame->setStyleSheet(u"color:%1; font-size:%2px"_s.arg(p.text.name()).arg(fontPixels));
+            setSheet(frame, u"color:%1; font-size:%2px"_s.arg(p.text.name()).arg(fontPixels));
     }
     const Qt::LayoutDirection direction = answers::answerRightToLeft(card) ? Qt::RightToLeft : Qt::LeftToRight;
     m_answerLine->setLayoutDirection(direction);
     m_answerLines->setLayoutDirection(direction);
     QTextOption option = m_answerLines->document()->defaultTextOption();
-    option.setAlignment(Qt::AlignHCenter);
-    option.setTextDirection(direction);
-    m_answerLines->document()->setDefaultTextOption(option);
+    // Setting the option lays the field's text out again.
+    if (option.alignment() != Qt::AlignHCenter || option.textDirection() != direction) {
+        option.setAlignment(Qt::AlignHCenter);
+        option.setTextDirection(direction);
+        m_answerLines->document()->setDefaultTextOption(option);
+    }
     const bool readOnly = s.correct || s.inputLocked;
     m_answerLine->setReadOnly(readOnly);
     m_answerLines->setReadOnly(readOnly);
@@ -616,9 +694,27 @@ void NewCardPreviewView::renderFeedback()
     const FlashcardViewState& s = m_state;
     const StudyPalette& p = StudyPalette::of(s.dark);
     const Flashcard* card = &*s.card;
-    clearLayout(m_feedback);
+    m_reusable = emptyLayout(m_feedback);
     auto* layout = static_cast<QVBoxLayout*>(m_feedback->layout());
-    if (s.answered && !answers::conjugation(card)) {
+    // The answer lines are kept while what they show stays the same.
+    const QString answerKey =
+        s.answered && !answers::conjugation(card)
+            ? QStringList{QString::fromStdString(card->json().dump()), QString::fromStdString(s.word->json().dump()),
+                          s.answer, QString::number(s.correct), QString::number(s.dark),
+                          QString::number(s.hideAnswerFeedBack)}
+                  .join(QChar(0))
+            : QString();
+    const bool sameAnswer = !answerKey.isEmpty() && answerKey == m_answerKey;
+    m_answerKey = answerKey;
+    if (sameAnswer) {
+        for (QWidget* lines : std::as_const(m_reusable)) {
+            if (lines->objectName() == u"correctAnswer"_s || lines->objectName() == u"wrongAnswer"_s ||
+                lines->findChild<QWidget*>(u"correctAnswer"_s, Qt::FindDirectChildrenOnly))
+                layout->addWidget(lines);
+        }
+        if (auto* speaker = m_feedback->findChild<QToolButton*>(u"feedbackSpeaker"_s))
+            speaker->setEnabled(s.enabledActions.contains(u"feedbackSpeaker"_s));
+    } else if (s.answered && !answers::conjugation(card)) {
         const QColor colour = s.correct ? p.right : p.wrong;
         const QStringList accepted = acceptedAnswers(card, *s.word);
         if (answers::multiCard(card)) {
@@ -640,7 +736,7 @@ void NewCardPreviewView::renderFeedback()
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
             rowLayout->addStretch();
-            auto* line = new QLabel((s.correct ? u"答对了！"_s : QString()) + u"正确答案：“"_s +
+            auto* line = new FittedLabel((s.correct ? u"答对了！"_s : QString()) + u"正确答案：“"_s +
                                         shown.join(u"” 或 “"_s) + u"”"_s,
                                     row);
             line->setObjectName(u"correctAnswer"_s);
@@ -681,11 +777,13 @@ void NewCardPreviewView::renderFeedback()
     }
     if (!s.showKeyboardAtTheEnd) {
         if (QWidget* keyboard = keyboardFor()) {
-            keyboard->setParent(m_feedback);
+            if (keyboard->parentWidget() != m_feedback)
+                keyboard->setParent(m_feedback);
             layout->addWidget(keyboard);
         }
     }
-    showChildren(m_feedback);
+    settleBox(m_feedback);
+    m_reusable.clear();
 }
 
 QWidget* NewCardPreviewView::keyboardFor()
@@ -695,21 +793,32 @@ QWidget* NewCardPreviewView::keyboardFor()
     if (!answers::showCharacterKeyboard(card, s.keyboardReady, s.showKeyboard))
         return nullptr;
     const StudyPalette& p = StudyPalette::of(s.dark);
-    m_keyboard = new CharacterKeyboard(answers::cardLanguage(card), wide());
+    // The keyboard of the last render is kept while its keys stay the same (a removed one has no parent).
+    const QString language = answers::cardLanguage(card);
+    if (!m_keyboard || !m_keyboard->parentWidget() || m_keyboard->language() != language ||
+        m_keyboard->wide() != wide()) {
+        m_keyboard = new CharacterKeyboard(language, wide());
+        connect(m_keyboard, &CharacterKeyboard::keyPressed, this, &NewCardPreviewView::insertCharacter);
+    }
     m_keyboard->setKeysEnabled(!s.correct && !s.inputLocked && !s.skipping);
     m_keyboard->setColours(p.text, p.keyBorder);
-    connect(m_keyboard, &CharacterKeyboard::keyPressed, this, &NewCardPreviewView::insertCharacter);
     return m_keyboard;
 }
 
 QPushButton* NewCardPreviewView::addButton(QVBoxLayout* layout, const QString& text, const QString& name,
                                            bool enabled, const QColor& background, const QColor& foreground)
 {
-    auto* button = new QPushButton(text, m_tail);
-    button->setObjectName(name);
+    // The button of the last render with this name is kept.
+    auto* button = takeChild<QPushButton>(m_reusable, name);
+    if (!button) {
+        button = new QPushButton(text, m_tail);
+        button->setObjectName(name);
+        connect(button, &QPushButton::clicked, this, [this, name] { Q_EMIT actionRequested(name); });
+    }
+    if (button->text() != text)
+        button->setText(text);
     button->setEnabled(enabled);
-    connect(button, &QPushButton::clicked, this, [this, name] { Q_EMIT actionRequested(name); });
-    button->setStyleSheet(buttonSheet(background, foreground));
+    setSheet(button, buttonSheet(background, foreground));
     layout->addWidget(button);
     return button;
 }
@@ -719,7 +828,7 @@ void NewCardPreviewView::renderTail()
     const FlashcardViewState& s = m_state;
     const StudyPalette& p = StudyPalette::of(s.dark);
     const Flashcard* card = &*s.card;
-    clearLayout(m_tail);
+    m_reusable = emptyLayout(m_tail);
     auto* layout = static_cast<QVBoxLayout*>(m_tail->layout());
     const QColor ordinary(AppColors::primary);
     // A named button is enabled only while the screen offers its action.
@@ -734,7 +843,7 @@ void NewCardPreviewView::renderTail()
         if (!s.correct) {
             auto* restart = addButton(layout, u"手抖了，其实这题我会做😭"_s, u"restart"_s, s.canRestartCard,
                                       p.greyButton, p.greyButtonText);
-            connect(restart, &QPushButton::clicked, this, &NewCardPreviewView::restartRequested);
+            connect(restart, &QPushButton::clicked, this, &NewCardPreviewView::restartRequested, Qt::UniqueConnection);
         }
         addButton(layout, s.openingOriginal ? u"正在打开……"_s : u"显示原文"_s, u"showOriginal"_s, offered(u"showOriginal"_s), ordinary,
                   Qt::white);
@@ -756,11 +865,13 @@ void NewCardPreviewView::renderTail()
         addButton(layout, u"上一张卡片"_s, u"previousCard"_s, offered(u"previousCard"_s), p.greyButton, p.greyButtonText);
     if (s.showKeyboardAtTheEnd) {
         if (QWidget* keyboard = keyboardFor()) {
-            keyboard->setParent(m_tail);
+            if (keyboard->parentWidget() != m_tail)
+                keyboard->setParent(m_tail);
             layout->addWidget(keyboard);
         }
     }
-    showChildren(m_tail);
+    settleBox(m_tail);
+    m_reusable.clear();
 }
 
 QString NewCardPreviewView::answerText() const

@@ -182,6 +182,11 @@ private:
     std::optional<bool> m_inputDark;
     std::optional<bool> m_inputAnswered;
     std::optional<bool> m_inputWide;
+    // While a box below the input is drawn again: its children of the last time, for the ones
+    // shown again to be kept (see renderFeedback and renderTail).
+    QList<QWidget*> m_reusable;
+    // What the answer lines of the feedback show.
+    QString m_answerKey;
 
     QWidget* m_appBar = nullptr;
     QLabel* m_appTitle = nullptr;
