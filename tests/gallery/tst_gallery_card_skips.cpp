@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QImage>
 #include <QPointer>
 #include <QtTest>
@@ -44,22 +43,16 @@ class CardSkipsGallery : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
-                 "no font for Chinese text: install fonts-noto-cjk (scripts/setup does)");
         AppTheme::apply(*qApp);
-        m_gallery = buildDirectory();
-        QVERIFY(m_gallery.mkpath(u"gallery/card-skips"_s));
-        QVERIFY(m_gallery.cd(u"gallery/card-skips"_s));
+        const QString galleryError = prepareGallery(m_gallery);
+        QVERIFY2(galleryError.isEmpty(), qPrintable(galleryError));
+        QVERIFY(m_gallery.mkpath(u"card-skips"_s));
+        QVERIFY(m_gallery.cd(u"card-skips"_s));
     }
 
     void dialogs_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("light-wide") << false << QSize(1200, 800);
-        QTest::newRow("light-narrow") << false << QSize(420, 820);
-        QTest::newRow("dark-wide") << true << QSize(1200, 800);
-        QTest::newRow("dark-narrow") << true << QSize(420, 820);
+        addLookRows(QSize(1200, 800), QSize(420, 820));
     }
     void dialogs()
     {
