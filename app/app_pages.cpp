@@ -16,7 +16,7 @@
 #include "features/profile/screens/profile_landing.h"
 #include "features/reports/screens/reports_screen.h"
 #include "features/statistics/screens/statistics_screen.h"
-#include "features/study/screens/study_screen.h"
+#include "features/study/page/screens/study_screen.h"
 #include "shared/widgets/app_shell.h"
 #include "shared/widgets/route_error_screen.h"
 

@@ -10,7 +10,7 @@
 #include "core/ui/desktop_zoom.h"
 #include "core/ui/desktop_zoom_frame.h"
 #include "features/auth/providers/auth_provider.h"
-#include "features/study/providers/study_providers.h"
+#include "features/study/page/providers/study_providers.h"
 #include "shared/widgets/network_status_banner.h"
 #include "shared/widgets/player_navigation_color.h"
 

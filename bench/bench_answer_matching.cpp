@@ -1,8 +1,8 @@
-#include "features/study/answers/accepted_answers.h"
-#include "features/study/answers/answer_difference.h"
-#include "features/study/answers/answer_matching.h"
-#include "features/study/models/flashcard.h"
-#include "features/study/models/study_word.h"
+#include "features/study/flashcard/answers/accepted_answers.h"
+#include "features/study/flashcard/answers/answer_difference.h"
+#include "features/study/flashcard/answers/answer_matching.h"
+#include "features/study/flashcard/models/flashcard.h"
+#include "features/study/flashcard/models/study_word.h"
 
 #include <benchmark/benchmark.h>
 

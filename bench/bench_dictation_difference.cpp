@@ -1,4 +1,4 @@
-#include "features/study/controllers/dictation_answer_difference.h"
+#include "features/study/dictation/controllers/dictation_answer_difference.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // The alignment of a typed answer with the accepted answers, and the check of array cards.
 #include "fuzz_support.h"
 
-#include "features/study/answers/answer_difference.h"
-#include "features/study/answers/answer_matching.h"
-#include "features/study/answers/answer_preparation.h"
-#include "features/study/models/flashcard.h"
+#include "features/study/flashcard/answers/answer_difference.h"
+#include "features/study/flashcard/answers/answer_matching.h"
+#include "features/study/flashcard/answers/answer_preparation.h"
+#include "features/study/flashcard/models/flashcard.h"
 
 #include <QRandomGenerator>
 

@@ -1,7 +1,7 @@
 // The difference of a dictation answer from its sentence, plain and Arabic.
 #include "fuzz_support.h"
 
-#include "features/study/controllers/dictation_answer_difference.h"
+#include "features/study/dictation/controllers/dictation_answer_difference.h"
 
 using namespace qv;
 using namespace qv::fuzz;

@@ -4,8 +4,8 @@
 
 #include "features/auth/services/offline_identity.h"
 #include "core/storage/remembered_login.h"
-#include "features/study/services/sentence_dictation_save.h"
-#include "features/study/services/study_save_queue.h"
+#include "features/study/dictation/services/sentence_dictation_save.h"
+#include "features/study/page/services/study_save_queue.h"
 
 using namespace qv;
 using namespace qv::fuzz;

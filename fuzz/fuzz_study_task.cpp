@@ -1,7 +1,7 @@
 // The reply of the next-task request and every getter of the task it makes.
 #include "fuzz_support.h"
 
-#include "features/study/models/study_task.h"
+#include "features/study/page/models/study_task.h"
 
 using namespace qv;
 using namespace qv::fuzz;

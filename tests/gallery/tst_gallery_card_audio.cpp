@@ -3,9 +3,9 @@
 // light and dark looks, on a narrow and a wide window, into <build>/gallery/card_audio/.
 #include "core/json.h"
 #include "core/theme/app_theme.h"
-#include "features/study/answers/answer_preparation.h"
-#include "features/study/models/flashcard.h"
-#include "features/study/screens/new_card_preview_view.h"
+#include "features/study/flashcard/answers/answer_preparation.h"
+#include "features/study/flashcard/models/flashcard.h"
+#include "features/study/flashcard/screens/new_card_preview_view.h"
 
 #include "support/gallery_support.h"
 

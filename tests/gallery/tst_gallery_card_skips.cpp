@@ -3,9 +3,9 @@
 // a wide window, into PNG files under <build>/gallery/card-skips/ for a reviewer to look at.
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
-#include "features/study/controllers/study_dispatch.h"
-#include "features/study/screens/card_skip_dialogs.h"
-#include "features/study/screens/review_manage_dialogs.h"
+#include "features/study/page/controllers/study_dispatch.h"
+#include "features/study/flashcard/screens/card_skip_dialogs.h"
+#include "features/study/reviews/screens/review_manage_dialogs.h"
 #include "support/gallery_support.h"
 
 #include <QApplication>

@@ -3,13 +3,13 @@
 // wide window, into PNG files under <build>/gallery/flashcard/ for a reviewer to look at.
 #include "core/json.h"
 #include "core/theme/app_theme.h"
-#include "features/study/answers/accepted_answers.h"
-#include "features/study/answers/answer_matching.h"
-#include "features/study/answers/answer_preparation.h"
-#include "features/study/answers/card_kinds.h"
-#include "features/study/models/flashcard.h"
-#include "features/study/screens/conjugation_form.h"
-#include "features/study/screens/new_card_preview_view.h"
+#include "features/study/flashcard/answers/accepted_answers.h"
+#include "features/study/flashcard/answers/answer_matching.h"
+#include "features/study/flashcard/answers/answer_preparation.h"
+#include "features/study/flashcard/answers/card_kinds.h"
+#include "features/study/flashcard/models/flashcard.h"
+#include "features/study/flashcard/screens/conjugation_form.h"
+#include "features/study/flashcard/screens/new_card_preview_view.h"
 
 #include "support/gallery_support.h"
 #include <QApplication>

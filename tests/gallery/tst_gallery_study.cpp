@@ -3,8 +3,8 @@
 // review-type-complete page and the review-type picker (both keep the light look of the app,
 // captured also on a system with a dark palette).
 #include "core/theme/app_theme.h"
-#include "features/study/screens/review_type_pages.h"
-#include "features/study/screens/study_status_page.h"
+#include "features/study/reviews/screens/review_type_pages.h"
+#include "features/study/page/screens/study_status_page.h"
 #include "shared/widgets/app_background.h"
 
 #include "support/gallery_support.h"

@@ -2,9 +2,9 @@
 // start bound, plays, and jumps back once it passes its end bound.
 #include "core/config.h"
 #include "core/session.h"
-#include "features/study/controllers/dictation_clip.h"
-#include "features/study/controllers/sentence_dictation_controller.h"
-#include "features/study/models/dictation_sentence.h"
+#include "features/study/dictation/controllers/dictation_clip.h"
+#include "features/study/dictation/controllers/sentence_dictation_controller.h"
+#include "features/study/dictation/models/dictation_sentence.h"
 #include "platform/qt_audio_player.h"
 #include "support/memory_platform.h"
 #include "support/pcm_wav.h"

@@ -2,8 +2,8 @@
 // by the real web engine offscreen, light and dark, narrow and wide, as PNGs under <build>/gallery/.
 #include "core/config.h"
 #include "core/platform/platform.h"
-#include "features/study/screens/read_lecture_page.h"
-#include "features/study/screens/read_lecture_player.h"
+#include "shared/pages/read_lecture_page.h"
+#include "shared/pages/read_lecture_player.h"
 #include "platform/web_engine_view.h"
 #include "support/gallery_support.h"
 #include "support/fake_service.h"

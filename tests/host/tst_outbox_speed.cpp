@@ -4,7 +4,7 @@
 #include "core/config.h"
 #include "core/platform/platform.h"
 #include "core/session.h"
-#include "features/study/services/study_save_queue.h"
+#include "features/study/page/services/study_save_queue.h"
 #include "platform/keychain_secure_store.h"
 #include "support/fake_service.h"
 #include "support/file_secure_store.h"

@@ -11,7 +11,7 @@
 #include "features/auth/providers/auth_provider.h"
 #include "features/home/screens/classroom_chart.h"
 #include "features/home/screens/classroom_screen.h"
-#include "features/study/providers/study_providers.h"
+#include "features/study/page/providers/study_providers.h"
 #include "features/home/home_session.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"

@@ -11,7 +11,7 @@
 #include "features/profile/controllers/sentence_playback.h"
 #include "features/profile/screens/learning_records_screen.h"
 #include "features/profile/screens/payment_records_screen.h"
-#include "features/profile/screens/profile_dialog.h"
+#include "shared/dialogs/profile_dialog.h"
 #include "features/profile/screens/records_graph.h"
 #include "support/fake_audio_player.h"
 #include "support/fake_service.h"

@@ -10,7 +10,7 @@
 #include "core/ui/snack_bar.h"
 #include "features/auth/providers/auth_provider.h"
 #include "features/profile/screens/learning_records_screen.h"
-#include "features/study/screens/read_lecture_page.h"
+#include "shared/pages/read_lecture_page.h"
 #include "support/page_test_environment.h"
 
 #include <QLabel>

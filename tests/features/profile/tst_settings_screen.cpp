@@ -13,7 +13,7 @@
 #include "features/profile/screens/avatar_preview_dialog.h"
 #include "features/profile/screens/circle_avatar.h"
 #include "features/profile/screens/list_row.h"
-#include "features/profile/screens/profile_dialog.h"
+#include "shared/dialogs/profile_dialog.h"
 #include "features/profile/screens/settings_screen.h"
 #include "features/profile/screens/settings_text_dialog.h"
 #include "features/profile/screens/start_time_dialog.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/json.h"
-#include "features/study/models/flashcard.h"
-#include "features/study/models/study_word.h"
+#include "features/study/flashcard/models/flashcard.h"
+#include "features/study/flashcard/models/study_word.h"
 
 #include <QByteArray>
 

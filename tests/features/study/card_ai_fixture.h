@@ -5,7 +5,7 @@
 #include "core/json.h"
 #include "core/network/ai_consent.h"
 #include "features/home/home_session.h"
-#include "features/study/services/study_ai_session.h"
+#include "features/study/ai_tutor/services/study_ai_session.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/self_signed_certificate.h"

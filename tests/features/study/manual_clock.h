@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/study/services/card_study_duration.h"
+#include "features/study/flashcard/services/card_study_duration.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/session.h"
-#include "features/study/services/study_queue_lifecycle.h"
+#include "features/study/page/services/study_queue_lifecycle.h"
 #include "support/run_task.h"
 #include "support/test_ground.h"
 

@@ -18,7 +18,7 @@
 #include "core/ui/slow_progress_bar.h"
 #include "core/ui/snack_bar.h"
 #include "features/dictionary/models/dictionary_modes.h"
-#include "features/study/screens/ticket_page.h"
+#include "shared/pages/ticket_page.h"
 #include "shared/widgets/page_parts.h"
 
 #include <QEvent>

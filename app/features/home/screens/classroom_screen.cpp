@@ -15,11 +15,11 @@
 #include "features/home/models/classroom_data.h"
 #include "features/home/providers/home_providers.h"
 #include "features/home/screens/classroom_chart.h"
-#include "features/home/screens/home_parts.h"
+#include "shared/widgets/home_parts.h"
 #include "features/home/screens/network_picture.h"
 #include "features/home/screens/study_entry_dialog.h"
 #include "features/home/services/classroom_service.h"
-#include "features/study/providers/study_providers.h"
+#include "features/study/page/providers/study_providers.h"
 #include "shared/widgets/page_parts.h"
 
 #include <QComboBox>

@@ -1,5 +1,5 @@
 #include "features/home/screens/german_teacher_dialog.h"
-#include "features/home/screens/home_parts.h"
+#include "shared/widgets/home_parts.h"
 
 #include "core/platform/platform.h"
 #include "core/platform/url_launcher.h"

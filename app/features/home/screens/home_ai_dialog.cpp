@@ -8,9 +8,9 @@
 #include "core/ui/ai_consent_dialog.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/safe_text_view.h"
-#include "features/home/models/home_ai_conversation.h"
+#include "features/ai_conversation/models/home_ai_conversation.h"
 #include "features/home/services/home_ai_service.h"
-#include "features/home/services/home_report_service.h"
+#include "features/teacher_report/services/home_report_service.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

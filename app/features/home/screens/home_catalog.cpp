@@ -12,10 +12,10 @@
 #include "features/home/models/classroom_data.h"
 #include "features/home/models/course_catalog.h"
 #include "features/home/providers/home_providers.h"
-#include "features/home/screens/home_parts.h"
+#include "shared/widgets/home_parts.h"
 #include "features/home/screens/network_picture.h"
 #include "features/profile/screens/settings_screen.h"
-#include "features/study/screens/ticket_page.h"
+#include "shared/pages/ticket_page.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/home/screens/teacher_report_dialog.h"
+#include "shared/dialogs/teacher_report_dialog.h"
 
 #include <QPointer>
 

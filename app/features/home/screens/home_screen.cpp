@@ -12,9 +12,9 @@
 #include "features/home/screens/home_ai_dialog.h"
 #include "features/home/screens/home_catalog.h"
 #include "features/home/screens/home_report_dialog.h"
-#include "features/home/screens/home_parts.h"
+#include "shared/widgets/home_parts.h"
 #include "features/home/screens/study_entry_dialog.h"
-#include "features/study/providers/study_providers.h"
+#include "features/study/page/providers/study_providers.h"
 #include "shared/widgets/page_parts.h"
 #include "shared/widgets/app_logo.h"
 

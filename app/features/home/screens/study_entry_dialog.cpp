@@ -8,8 +8,8 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "features/home/services/study_entry_service.h"
-#include "features/study/screens/media_review_screen.h"
-#include "features/study/services/study_queue_lifecycle.h"
+#include "features/study/page_tasks/screens/media_review_screen.h"
+#include "features/study/page/services/study_queue_lifecycle.h"
 
 #include <QBoxLayout>
 #include <QDebug>

@@ -3,8 +3,8 @@
 #include "core/errors.h"
 #include "core/network/http_client.h"
 #include "core/session.h"
-#include "features/study/services/study_queue_lifecycle.h"
-#include "features/study/services/study_save_queue.h"
+#include "features/study/page/services/study_queue_lifecycle.h"
+#include "features/study/page/services/study_save_queue.h"
 
 #include <QRegularExpression>
 

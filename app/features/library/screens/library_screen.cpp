@@ -10,8 +10,8 @@
 #include "core/ui/circular_progress_indicator.h"
 #include "core/ui/snack_bar.h"
 #include "core/input/quillavern_input_formatter.h"
-#include "features/profile/screens/profile_dialog.h"
-#include "features/study/screens/ticket_page.h"
+#include "shared/dialogs/profile_dialog.h"
+#include "shared/pages/ticket_page.h"
 #include "shared/widgets/page_parts.h"
 
 #include <QHBoxLayout>

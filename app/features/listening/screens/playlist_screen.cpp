@@ -22,7 +22,7 @@
 #include "features/listening/screens/original_text_panel.h"
 #include "features/listening/screens/playlist_list_dialog.h"
 #include "features/listening/services/playlist_service.h"
-#include "features/study/screens/ticket_page.h"
+#include "shared/pages/ticket_page.h"
 #include "shared/widgets/player_navigation_color.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/profile/screens/profile_dialog.h"
+#include "shared/dialogs/profile_dialog.h"
 
 #include <QByteArray>
 #include <QImage>

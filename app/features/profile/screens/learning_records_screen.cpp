@@ -13,10 +13,10 @@
 #include "features/profile/models/records_lists.h"
 #include "features/profile/models/records_values.h"
 #include "features/profile/models/study_durations.h"
-#include "features/profile/screens/profile_dialog.h"
+#include "shared/dialogs/profile_dialog.h"
 #include "features/profile/screens/profile_page_frame.h"
 #include "features/profile/services/records_service.h"
-#include "features/study/screens/read_lecture_page.h"
+#include "shared/pages/read_lecture_page.h"
 #include "shared/widgets/app_background.h"
 
 #include <QCalendarWidget>

@@ -3,7 +3,7 @@
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/network/http_client.h"
-#include "features/study/services/ticket_pages.h"
+#include "core/pages/ticket_pages.h"
 
 namespace qv {
 

@@ -15,9 +15,9 @@
 #include "core/ui/safe_text_view.h"
 #include "core/ui/slow_progress_bar.h"
 #include "core/ui/snack_bar.h"
-#include "features/profile/screens/profile_dialog.h"
+#include "shared/dialogs/profile_dialog.h"
 #include "features/reports/models/report_notes.h"
-#include "features/study/screens/ticket_page.h"
+#include "shared/pages/ticket_page.h"
 #include "shared/widgets/page_parts.h"
 
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/circular_progress_indicator.h"
 #include "features/home/providers/home_providers.h"
-#include "features/home/screens/home_parts.h"
+#include "shared/widgets/home_parts.h"
 #include "shared/widgets/page_parts.h"
 
 #include <QHBoxLayout>

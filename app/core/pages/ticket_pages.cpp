@@ -1,0 +1,60 @@
+#include "core/pages/ticket_pages.h"
+
+#include "core/config.h"
+#include "core/errors.h"
+#include "core/network/http_client.h"
+
+#include <QRegularExpression>
+
+namespace qv::ticket_pages {
+
+bool isValidTicket(const QString& ticket)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A[a-f0-9]{64}\\z"));
+    return pattern.match(ticket).hasMatch();
+}
+
+std::optional<QString> ticketOf(const Json& reply)
+{
+    if (!reply.is_object())
+        return std::nullopt;
+    const auto ticket = jsonOptionalString(reply, "ticket");
+    if (!ticket || !isValidTicket(*ticket))
+        return std::nullopt;
+    return ticket;
+}
+
+std::optional<QString> openPathFor(const QString& ticketPath)
+{
+    if (ticketPath.startsWith(QLatin1String("/api/v1/article/")))
+        return QStringLiteral("/api/v1/article/open");
+    if (ticketPath == QLatin1String("/api/v1/lecture/ticket"))
+        return QStringLiteral("/api/v1/lecture/open");
+    if (ticketPath == QLatin1String("/api/v1/course-catalog/ticket"))
+        return QStringLiteral("/api/v1/course-catalog/open");
+    return std::nullopt;
+}
+
+QUrl pageUrl(const QUrl& base, const QString& openPath, const QString& ticket)
+{
+    QUrl url;
+    url.setScheme(base.scheme());
+    url.setHost(base.host());
+    url.setPort(base.port());
+    url.setPath(openPath);
+    url.setFragment(ticket);
+    return url;
+}
+
+QCoro::Task<Ticket> requestTicket(HttpClient& client, QString ticketPath, Json body, QString openPath)
+{
+    const HttpResponse reply = co_await client.post(ticketPath, std::move(body));
+    const Json* json = reply.jsonObject();
+    const auto ticket = json ? ticketOf(*json) : std::nullopt;
+    if (!ticket)
+        throw FormatError(QStringLiteral("Invalid page ticket"));
+    Ticket result{*json, pageUrl(config().baseUrl, openPath, *ticket)};
+    co_return result;
+}
+
+} // namespace qv::ticket_pages

@@ -1,0 +1,486 @@
+#include "features/study/answer_cards.h"
+
+#include "features/study/flashcard/answers/answer_preparation.h"
+#include "features/study/flashcard/screens/character_keyboard.h"
+#include "features/study/flashcard/screens/choice_options.h"
+#include "features/study/flashcard/screens/conjugation_form.h"
+#include "features/study/flashcard/screens/new_card_preview_view.h"
+#include "features/study/flashcard/screens/study_question_view.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace qv;
+using namespace qv::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kGehen = R"({"_id":"c1","type":"presentTenseConjugation","language":"German","word":{"word":"gehen",
+  "presentTenseConjugation":["ich gehe","du gehst","er/sie/es geht","wir gehen","ihr geht","sie/Sie gehen"]}})";
+
+QStringList optionLabels(const QList<StudyChoiceOption*>& options)
+{
+    QStringList labels;
+    for (const auto* option : options)
+        labels << option->labelText();
+    return labels;
+}
+
+QList<QPushButton*> tailButtons(const NewCardPreviewView& view)
+{
+    QList<QPushButton*> buttons;
+    for (auto* button : view.findChild<QWidget*>(u"cardTail"_s)->findChildren<QPushButton*>()) {
+        if (button->parent() == view.findChild<QWidget*>(u"cardTail"_s))
+            buttons << button;
+    }
+    return buttons;
+}
+
+FlashcardViewState stateFor(const Flashcard& card)
+{
+    FlashcardViewState state;
+    state.loaded = true;
+    state.card = card;
+    state.word = activeWord(card);
+    state.preparation = answers::prepareAnswer(&card);
+    state.choice = state.preparation.choice;
+    state.gender = state.preparation.gender;
+    return state;
+}
+
+} // namespace
+
+class TestAnswerControls : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void conjugationRowsAndCopy();
+    void conjugationResults();
+    void rowsRightToLeft();
+    void missingRows();
+    void genderOptions_data();
+    void genderOptions();
+    void multiOptionTranscriptions();
+    void keyboardInsertsAtTheCaret();
+    void keyboardWritesIntoTheLastRow();
+    void keyboardWrapsOnNarrowScreens();
+    void beforeAnsweringOnlyTheListedControls();
+    void narrowAndWide();
+    void enterOnThePrimaryButtonOncePerPress();
+    void darkQuestionColour();
+    void arrowsAndEnterOnChoiceCards();
+    void lowerButtonsFollowTheState();
+};
+
+void TestAnswerControls::arrowsAndEnterOnChoiceCards()
+{
+    const Flashcard card = cardFrom(R"({"type":"gender","language":"German","word":{"word":"Tisch"}})");
+    NewCardPreviewView view;
+    view.resize(800, 900);
+    view.show();
+    view.render(stateFor(card));
+    QSignalSpy genders(&view, &NewCardPreviewView::genderChanged);
+    QSignalSpy submits(&view, &NewCardPreviewView::submitRequested);
+    view.genderOptions()->options().at(0)->click();
+    QCOMPARE(genders.size(), 1);
+    QTest::keyClick(view.primaryButton(), Qt::Key_Down);
+    QTest::keyClick(view.primaryButton(), Qt::Key_Right);
+    QCOMPARE(view.genderOptions()->selected(), u"neuter"_s);
+    QCOMPARE(genders.last().at(0).toString(), u"neuter"_s);
+    QTest::keyClick(view.primaryButton(), Qt::Key_Up);
+    QCOMPARE(view.genderOptions()->selected(), u"feminine"_s);
+    QTest::keyClick(view.primaryButton(), Qt::Key_Return);
+    QCOMPARE(submits.size(), 1);
+}
+
+void TestAnswerControls::conjugationRowsAndCopy()
+{
+    const Flashcard card = cardFrom(kGehen);
+    const auto prepared = answers::prepareAnswer(&card);
+    ConjugationForm form(&card, prepared.rows, false, true);
+    form.show();
+    QCOMPARE(form.fields().size(), 6);
+    QVERIFY(form.copyButton());
+    QList<QString> labels;
+    for (const auto* label : form.findChildren<QLabel*>())
+        labels << label->text();
+    QVERIFY(labels.contains(u"er/sie/es"_s));
+
+    // A blank first row copies nothing.
+    form.fields().at(0)->setText(u"  "_s);
+    QVERIFY(!form.copyFirstRow());
+    QCOMPARE(form.fields().at(1)->text(), u"gehen"_s);
+
+    form.fields().at(0)->setText(u"gehe"_s);
+    form.copyButton()->click();
+    for (int i = 1; i < 6; ++i) {
+        QCOMPARE(form.fields().at(i)->text(), u"gehe"_s);
+        QCOMPARE(form.fields().at(i)->cursorPosition(), 4);
+    }
+    // Nothing after a right answer; the button is disabled then.
+    form.fields().at(0)->setText(u"geht"_s);
+    form.setLocks(true, false, false);
+    QVERIFY(!form.copyButton()->isEnabled());
+    QVERIFY(!form.copyFirstRow());
+    QCOMPARE(form.fields().at(1)->text(), u"gehe"_s);
+    QVERIFY(form.fields().at(1)->isReadOnly());
+
+    // Array cards have no copy.
+    const Flashcard array = cardFrom(R"({"type":"array","language":"German","answers":["rot,blau,grün"]})");
+    ConjugationForm arrayForm(&array, answers::prepareAnswer(&array).rows, false, true);
+    QCOMPARE(arrayForm.fields().size(), 3);
+    QVERIFY(!arrayForm.copyButton());
+    QVERIFY(arrayForm.fields().at(0)->text().isEmpty());
+}
+
+void TestAnswerControls::conjugationResults()
+{
+    const Flashcard card = cardFrom(kGehen);
+    const auto prepared = answers::prepareAnswer(&card);
+    ConjugationForm form(&card, prepared.rows, false, true);
+    const QStringList typed{u"gehe"_s, u"gest"_s, u"geht"_s, u"gehen"_s, u"geht"_s, u"gehen"_s};
+    ConjugationForm::Results results{true, typed, {}, {}, false};
+    form.setResults(results);
+    const auto lines = form.findChildren<QLabel*>(u"rowResult"_s);
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines.at(0)->text(), u"答对了！正确答案：gehe"_s);
+    QCOMPARE(lines.at(1)->text(), u"正确答案：gehst"_s);
+    QVERIFY(!form.rowCorrect(1));
+    const auto differences = form.findChildren<SafeTextView*>(u"rowDifference"_s);
+    QCOMPARE(differences.size(), 1);
+    QVERIFY(differences.front()->toPlainText().startsWith(u"您的答案："_s));
+    QCOMPARE(differences.front()->focusPolicy(), Qt::NoFocus);
+
+    results.hideAnswerFeedBack = true;
+    form.setResults(results);
+    QCoreApplication::processEvents();
+    QCOMPARE(form.findChildren<SafeTextView*>(u"rowDifference"_s).size(), 0);
+    QCOMPARE(form.findChildren<QLabel*>(u"rowResult"_s).size(), 6);
+
+    // Array rows show the check's own feedback per row.
+    const Flashcard array = cardFrom(R"({"type":"array","language":"German","answers":["rot,blau"]})");
+    ConjugationForm arrayForm(&array, answers::prepareAnswer(&array).rows, false, true);
+    arrayForm.setResults({true, {u"blau"_s, u"gelb"_s}, {true, false}, {u"blau"_s, u"rot"_s}, true});
+    const auto arrayLines = arrayForm.findChildren<QLabel*>(u"rowResult"_s);
+    QCOMPARE(arrayLines.at(0)->text(), u"答对了！正确答案：blau"_s);
+    QCOMPARE(arrayLines.at(1)->text(), u"正确答案：rot"_s);
+}
+
+void TestAnswerControls::rowsRightToLeft()
+{
+    const Flashcard arabic = cardFrom(R"({"type":"pastTenseIndicativeConjugation","language":"Arabic","word":{"word":"كتب",
+      "pastTenseIndicativeConjugation":["1","2","3","4","5","6","7","8","9","10","11","12","13","14"]}})");
+    ConjugationForm form(&arabic, answers::prepareAnswer(&arabic).rows, false, true);
+    QVERIFY(!form.fields().isEmpty());
+    for (const auto* field : form.fields())
+        QCOMPARE(field->layoutDirection(), Qt::RightToLeft);
+
+    const Flashcard array = cardFrom(R"({"type":"array","language":"Arabic","answers":["أَحْمَرُ,red"]})");
+    ConjugationForm arrayForm(&array, answers::prepareAnswer(&array).rows, false, true);
+    QCOMPARE(arrayForm.fields().at(0)->layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(arrayForm.fields().at(1)->layoutDirection(), Qt::LeftToRight);
+}
+
+void TestAnswerControls::missingRows()
+{
+    const Flashcard card = cardFrom(R"({"type":"presentTenseConjugation","language":"German","word":{"word":"gehen"}})");
+    ConjugationForm form(&card, {}, false, true);
+    QVERIFY(form.fields().isEmpty());
+    QCOMPARE(form.findChild<QLabel*>()->text(), u"动词变位数据不完整，请报错。"_s);
+
+    NewCardPreviewView view;
+    view.resize(800, 900);
+    view.render(stateFor(card));
+    QVERIFY(!view.primaryButton()->isEnabled());
+}
+
+void TestAnswerControls::genderOptions_data()
+{
+    QTest::addColumn<QByteArray>("card");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("German") << QByteArray(R"({"type":"gender","language":"German","word":{"word":"Tisch"}})")
+                            << QStringList{u"der"_s, u"die"_s, u"das"_s, u"I don't know 😔"_s} << u"masculine"_s;
+    QTest::newRow("French") << QByteArray(R"({"type":"gender","language":"French","word":{"word":"maison"}})")
+                            << QStringList{u"阳性"_s, u"阴性"_s, u"I don't know 😔"_s} << u"masculine"_s;
+    QTest::newRow("French homonym")
+        << QByteArray(R"({"type":"gender","language":"French","word":{"word":"livre","hasHomonyms":true}})")
+        << QStringList{u"der"_s, u"die"_s, u"das"_s, u"I don't know 😔"_s} << u"masculine"_s;
+    QTest::newRow("German auxiliary") << QByteArray(R"({"type":"auxiliaryVerb","language":"German","word":{"word":"gehen"}})")
+                                      << QStringList{u"haben"_s, u"sein"_s, u"I don't know 😔"_s} << u"haben"_s;
+    QTest::newRow("French auxiliary") << QByteArray(R"({"type":"auxiliaryVerb","language":"French","word":{"word":"aller"}})")
+                                      << QStringList{u"avoir"_s, u"être"_s, u"I don't know 😔"_s} << u"avoir"_s;
+    QTest::newRow("separable") << QByteArray(R"({"type":"isSeparable","language":"German","word":{"word":"aufstehen"}})")
+                               << QStringList{u"是的"_s, u"不是"_s, u"I don't know 😔"_s} << u"true"_s;
+}
+
+void TestAnswerControls::genderOptions()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QStringList, labels);
+    QFETCH(QString, first);
+    const Flashcard flashcard = cardFrom(card);
+    const auto prepared = answers::prepareAnswer(&flashcard);
+    QCOMPARE(prepared.gender, first);
+    GenderOptions options(&flashcard, prepared.gender);
+    QCOMPARE(optionLabels(options.options()), labels);
+    QCOMPARE(options.selected(), first);
+    QSignalSpy chosen(&options, &GenderOptions::chosen);
+    options.options().at(1)->click();
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(options.selected(), options.options().at(1)->value());
+    QVERIFY(options.moveSelection(1));
+    QCOMPARE(options.selected(), options.options().at(2)->value());
+    options.setChoosable(false);
+    options.options().at(0)->click();
+    QCOMPARE(options.selected(), options.options().at(2)->value());
+}
+
+void TestAnswerControls::multiOptionTranscriptions()
+{
+    const Flashcard card = cardFrom(R"({"type":"multi","language":"German","question":"哪个元音发长音？","answers":["Tage","<i>matt</i>","Quux"]})");
+    const QStringList options{u"Tage"_s, u"<i>matt</i>"_s, u"Quux"_s, u"xxxxxx"_s};
+    MultiOptions before(&card, options, u"Tage"_s, false);
+    QVERIFY(before.transcriptions().isEmpty());
+    QCOMPARE(optionLabels(before.options()).last(), u"I don't know 😔"_s);
+    QCOMPARE(optionLabels(before.options()).at(1), u"matt"_s);
+
+    MultiOptions after(&card, options, u"Tage"_s, true);
+    QCOMPARE(after.transcriptions().size(), 3);
+    QCOMPARE(after.transcriptions().at(0)->text(), u"[ˈta:gə]"_s);
+    QCOMPARE(after.transcriptions().at(1)->text(), u"[mat]"_s);
+    QVERIFY(after.transcriptions().at(2)->text().isEmpty());
+    QCOMPARE(after.speakers().size(), 3);
+    QCOMPARE(after.speakers().at(0)->toolTip(), u"播放音频"_s);
+
+    const Flashcard underline = cardFrom(R"({"type":"multi-underline","language":"German","question":"发音 xxxx","answers":["Tage","Tage->x"]})");
+    MultiOptions underlined(&underline, {u"Tage"_s, u"xxxxxx"_s}, u"Tage"_s, true);
+    QVERIFY(underlined.transcriptions().isEmpty());
+}
+
+void TestAnswerControls::keyboardInsertsAtTheCaret()
+{
+    const Flashcard card = cardFrom(R"({"type":"word","language":"German","word":{"word":"Haus","meaningChinese":["房子"]}})");
+    FlashcardViewState state = stateFor(card);
+    state.keyboardReady = true;
+    state.showKeyboard = true;
+    state.showKeyboardAtTheEnd = false;
+    NewCardPreviewView view;
+    view.resize(800, 900);
+    view.show();
+    view.render(state);
+    CharacterKeyboard* keyboard = view.characterKeyboard();
+    QVERIFY(keyboard);
+    QCOMPARE(keyboard->keys().size(), 14);
+    QCOMPARE(keyboard->keys().front()->focusPolicy(), Qt::NoFocus);
+    view.answerLine()->setText(u"Hus"_s);
+    view.answerLine()->setCursorPosition(1);
+    const auto key = [&](const QString& label) {
+        for (auto* button : keyboard->keys()) {
+            if (button->text() == label)
+                return button;
+        }
+        return static_cast<QToolButton*>(nullptr);
+    };
+    key(u"ä"_s)->click();
+    QCOMPARE(view.answerLine()->text(), u"Häus"_s);
+    QCOMPARE(view.answerLine()->cursorPosition(), 2);
+    view.answerLine()->setText(u"a"_s);
+    key(u"¨"_s)->click();
+    QCOMPARE(view.answerLine()->text(), u"ä"_s);
+
+    // After a right answer every key is disabled and nothing is written.
+    state.answered = state.correct = true;
+    view.render(state);
+    QVERIFY(!view.characterKeyboard()->keys().front()->isEnabled());
+    view.insertCharacter(u"ß"_s);
+    QCOMPARE(view.answerLine()->text(), u"ä"_s);
+
+    // Meaning cards never show it.
+    const Flashcard meaning = cardFrom(R"({"type":"meaningChinese","language":"German","word":{"word":"Haus"}})");
+    FlashcardViewState other = stateFor(meaning);
+    other.keyboardReady = other.showKeyboard = true;
+    other.cardGeneration = 1;
+    view.render(other);
+    QCoreApplication::processEvents();
+    QVERIFY(!view.findChild<CharacterKeyboard*>());
+}
+
+void TestAnswerControls::keyboardWritesIntoTheLastRow()
+{
+    const Flashcard card = cardFrom(kGehen);
+    FlashcardViewState state = stateFor(card);
+    state.keyboardReady = state.showKeyboard = true;
+    NewCardPreviewView view;
+    view.resize(800, 900);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.render(state);
+    ConjugationForm* form = view.conjugationForm();
+    QVERIFY(form);
+    form->fields().at(2)->setFocus();
+    QTRY_COMPARE(form->rowIndex(), 2);
+    view.primaryButton()->setFocus();
+    form->fields().at(2)->setText(u"g"_s);
+    view.insertCharacter(u"é"_s);
+    QCOMPARE(form->fields().at(2)->text(), u"gé"_s);
+    QCOMPARE(form->fields().at(0)->text(), u"gehen"_s);
+}
+
+void TestAnswerControls::keyboardWrapsOnNarrowScreens()
+{
+    QCOMPARE(CharacterKeyboard::keysPerLine(u"French"_s, false, 13), 7);
+    QCOMPARE(CharacterKeyboard::keysPerLine(u"French"_s, true, 13), 13);
+    QCOMPARE(CharacterKeyboard::keysPerLine(u"German"_s, false, 7), 7);
+    QCOMPARE(CharacterKeyboard::keysPerLine(u"Arabic"_s, false, 13), 13);
+    CharacterKeyboard arabic(u"Arabic"_s, false);
+    QCOMPARE(arabic.keys().last()->text(), u"Delete"_s);
+    QCOMPARE(arabic.keys().at(arabic.keys().size() - 2)->text(), u"Space"_s);
+}
+
+void TestAnswerControls::beforeAnsweringOnlyTheListedControls()
+{
+    const Flashcard card = cardFrom(R"({"_id":"c9","type":"word","language":"English","word":{"word":"apple","meaningChinese":["苹果"]}})");
+    FlashcardViewState state = stateFor(card);
+    state.review = true;
+    state.manage = true;
+    state.previousCard = true;
+    NewCardPreviewView view;
+    view.resize(800, 900);
+    view.render(state);
+    QStringList names;
+    for (const auto* button : tailButtons(view))
+        names << button->objectName();
+    QCOMPARE(names.join(u' '), u"cardReport postponeType chooseReviewType previousCard"_s);
+    QVERIFY(!view.findChild<QWidget*>(u"correctAnswer"_s));
+    QCOMPARE(view.primaryButton()->text(), u"提交（回车键）"_s);
+
+    // After a wrong answer: the answer lines, the answer actions and the word skip.
+    state.answered = true;
+    state.answer = u"aple"_s;
+    state.hideAnswerFeedBack = false;
+    state.canRestartCard = true;
+    view.render(state);
+    QCoreApplication::processEvents();
+    names.clear();
+    for (const auto* button : tailButtons(view))
+        names << button->objectName();
+    QCOMPARE(names.join(u' '), u"wordInfo restart showOriginal postpone42 mastered cardReport skipWordCards "
+                               u"postponeType chooseReviewType previousCard"_s);
+    QVERIFY(view.findChild<QPushButton*>(u"restart"_s)->isEnabled());
+    QVERIFY(!view.findChild<QPushButton*>(u"mastered"_s)->isEnabled());
+    QCOMPARE(view.findChild<QLabel*>(u"correctAnswer"_s)->text(), u"正确答案：“apple”"_s);
+    QVERIFY(view.findChild<SafeTextView*>(u"wrongAnswer"_s)->toPlainText().startsWith(u"您的答案："_s));
+    QCOMPARE(view.findChild<QLabel*>(u"categoryLine"_s)->isVisible(), false);
+}
+
+void TestAnswerControls::narrowAndWide()
+{
+    const Flashcard card = cardFrom(R"({"type":"word","language":"German","word":{"word":"Haus","meaningChinese":["房子"]}})");
+    NewCardPreviewView view;
+    view.resize(600, 800);
+    view.show();
+    view.render(stateFor(card));
+    QVERIFY(!view.wide());
+    QVERIFY(view.findChild<QLabel*>(u"cardTitle"_s)->styleSheet().contains(u"font-size:24px"_s));
+    QVERIFY(view.answerLine()->styleSheet().contains(u"font-size:22px"_s));
+    view.resize(601, 800);
+    QVERIFY(view.wide());
+    QVERIFY(view.findChild<QLabel*>(u"cardTitle"_s)->styleSheet().contains(u"font-size:30px"_s));
+    QVERIFY(view.answerLine()->styleSheet().contains(u"font-size:26px"_s));
+}
+
+void TestAnswerControls::enterOnThePrimaryButtonOncePerPress()
+{
+    const Flashcard card = cardFrom(R"({"type":"word","language":"German","word":{"word":"Haus","meaningChinese":["房子"]}})");
+    FlashcardViewState state = stateFor(card);
+    state.answered = state.correct = true;
+    NewCardPreviewView view;
+    view.resize(800, 900);
+    view.render(state);
+    QSignalSpy submits(&view, &NewCardPreviewView::submitRequested);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.primaryButton(), &press);
+    QCoreApplication::sendEvent(view.primaryButton(), &repeat);
+    QCoreApplication::sendEvent(view.primaryButton(), &repeat);
+    QCoreApplication::sendEvent(view.primaryButton(), &release);
+    QCOMPARE(submits.size(), 1);
+    QCOMPARE(view.primaryButton()->text(), u"下一题（回车键）"_s);
+
+    // Not on choice cards, nor before a right answer.
+    state.correct = false;
+    view.render(state);
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
+    QCoreApplication::sendEvent(view.primaryButton(), &again);
+    QCOMPARE(submits.size(), 1);
+}
+
+void TestAnswerControls::darkQuestionColour()
+{
+    StudyQuestionView view;
+    view.setQuestion(u"<span style=\"COLOR: Red !important\">rot</span>"_s, Qt::white, true, 26);
+    QVERIFY(view.showsHtml());
+    QTextCursor cursor(view.document());
+    cursor.setPosition(1);
+    QCOMPARE(cursor.charFormat().foreground().color(), QColor(0xFFD88B78));
+
+    view.setQuestion(u"Tom & Jerry"_s, Qt::white, true, 26);
+    QVERIFY(!view.showsHtml());
+    QCOMPARE(view.toPlainText(), u"Tom & Jerry"_s);
+    QCOMPARE(view.document()->begin().blockFormat().alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+}
+
+// The buttons below the answer are kept from one render to the next: they follow what the
+// screen offers, come and go with the answer, and stay in their order.
+void TestAnswerControls::lowerButtonsFollowTheState()
+{
+    const Flashcard card = cardFrom(R"({"_id":"c9","type":"word","language":"English","word":{"word":"apple","meaningChinese":["苹果"]}})");
+    FlashcardViewState state = stateFor(card);
+    state.previousCard = true;
+    NewCardPreviewView view;
+    view.resize(800, 900);
+    view.show();
+    view.render(state);
+    const auto names = [&view] {
+        QStringList shown;
+        for (const auto* button : tailButtons(view))
+            shown << button->objectName() + (button->isVisible() ? QString() : u"(hidden)"_s);
+        return shown.join(u' ');
+    };
+    QCOMPARE(names(), u"cardReport previousCard"_s);
+
+    state.answered = state.correct = true;
+    state.answer = u"apple"_s;
+    view.render(state);
+    QCOMPARE(names(), u"wordInfo showOriginal postpone42 mastered cardReport skipWordCards previousCard"_s);
+    QVERIFY(!view.findChild<QPushButton*>(u"mastered"_s)->isEnabled());
+    QCOMPARE(view.findChild<QLabel*>(u"correctAnswer"_s)->text(), u"答对了！正确答案：“apple”"_s);
+
+    // Only what the screen offers changes: the buttons follow.
+    state.enabledActions = {u"mastered"_s, u"previousCard"_s};
+    view.render(state);
+    QVERIFY(view.findChild<QPushButton*>(u"mastered"_s)->isEnabled());
+    QVERIFY(view.findChild<QPushButton*>(u"previousCard"_s)->isEnabled());
+    QVERIFY(!view.findChild<QPushButton*>(u"cardReport"_s)->isEnabled());
+    QCOMPARE(view.findChildren<QLabel*>(u"correctAnswer"_s).size(), 1);
+
+    // The next card: the answer's lines and buttons go, the rest stays in its order.
+    state.cardGeneration = 1;
+    state.answered = state.correct = false;
+    state.answer.clear();
+    state.enabledActions.clear();
+    view.render(state);
+    QCOMPARE(names(), u"cardReport previousCard"_s);
+    QVERIFY(!view.findChild<QWidget*>(u"correctAnswer"_s));
+    QVERIFY(!view.findChild<QPushButton*>(u"previousCard"_s)->isEnabled());
+}
+
+QTEST_MAIN(TestAnswerControls)
+#include "tst_answer_controls.moc"
