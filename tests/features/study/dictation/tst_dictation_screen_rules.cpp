@@ -28,10 +28,14 @@ keys::KeyPress press(keys::Key key, const QString& modifiers = {}, keys::Phase p
     keys::KeyPress p;
     p.key = key;
     p.phase = phase;
-    p.control = modifiers.contains(u'c');
-    p.shift = modifiers.contains(u's');
-    p.alt = modifiers.contains(u'a');
-    p.meta = modifiers.contains(u'm');
+    // The physical keys of this platform: c the Control key, m the Meta key (Super outside macOS).
+    Qt::KeyboardModifiers held;
+    held.setFlag(controlKeyModifier(), modifiers.contains(u'c'));
+    held.setFlag(Qt::ShiftModifier, modifiers.contains(u's'));
+    held.setFlag(Qt::AltModifier, modifiers.contains(u'a'));
+    if (modifiers.contains(u'm'))
+        held |= kKeyPlatform == KeyPlatform::macos ? Qt::ControlModifier : Qt::MetaModifier;
+    p.modifiers = keyModifiers(held);
     return p;
 }
 
@@ -147,7 +151,7 @@ private Q_SLOTS:
         QTest::newRow("Ctrl+P repeat swallowed") << false << int(K::p) << "c" << repeat << "" << true << keys::Action::none;
         QTest::newRow("Ctrl+Shift+P") << false << int(K::p) << "cs" << down << "" << false << keys::Action::none;
         QTest::newRow("Cmd+P") << false << int(K::p) << "m" << down << "" << false << keys::Action::none;
-        QTest::newRow("Ctrl+Cmd+P") << false << int(K::p) << "cm" << down << "" << false << keys::Action::none;
+        QTest::newRow("Ctrl+Meta+P") << false << int(K::p) << "cm" << down << "" << false << keys::Action::none;
         QTest::newRow("Ctrl+P under a dialog") << false << int(K::p) << "c" << down << "d" << false << keys::Action::none;
         QTest::newRow("Ctrl+P while the source opens") << false << int(K::p) << "c" << down << "o" << false << keys::Action::none;
         QTest::newRow("Ctrl+P without a sentence") << false << int(K::p) << "c" << down << "n" << false << keys::Action::none;

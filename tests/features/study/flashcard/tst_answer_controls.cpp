@@ -34,10 +34,14 @@ QStringList optionLabels(const QList<StudyChoiceOption*>& options)
 
 QList<QPushButton*> tailButtons(const NewCardPreviewView& view)
 {
+    // The answer actions stand in three boxes between the panels, each in its layout's order.
     QList<QPushButton*> buttons;
-    for (auto* button : view.findChild<QWidget*>(u"cardTail"_s)->findChildren<QPushButton*>()) {
-        if (button->parent() == view.findChild<QWidget*>(u"cardTail"_s))
-            buttons << button;
+    for (const QString& name : {u"cardTail"_s, u"cardSkips"_s, u"cardTailEnd"_s}) {
+        const QLayout* layout = view.findChild<QWidget*>(name)->layout();
+        for (int i = 0; i < layout->count(); ++i) {
+            if (auto* button = qobject_cast<QPushButton*>(layout->itemAt(i)->widget()))
+                buttons << button;
+        }
     }
     return buttons;
 }
@@ -75,6 +79,7 @@ private Q_SLOTS:
     void darkQuestionColour();
     void arrowsAndEnterOnChoiceCards();
     void lowerButtonsFollowTheState();
+    void panelsBetweenTheAnswerActions();
 };
 
 void TestAnswerControls::arrowsAndEnterOnChoiceCards()
@@ -482,5 +487,44 @@ void TestAnswerControls::lowerButtonsFollowTheState()
     QVERIFY(!view.findChild<QPushButton*>(u"previousCard"_s)->isEnabled());
 }
 
+// The notes panel at the end stands among the answer actions after "显示原文", the examples
+// after the two skips and before the report; the character keyboard at the end closes the card.
+void TestAnswerControls::panelsBetweenTheAnswerActions()
+{
+    const Flashcard card = cardFrom(R"({"_id":"c9","type":"word","language":"German","word":{"word":"Haus","meaningChinese":["房子"]}})");
+    FlashcardViewState state = stateFor(card);
+    state.previousCard = true;
+    state.answered = true;
+    state.answer = u"Hau"_s;
+    state.keyboardReady = state.showKeyboard = state.showKeyboardAtTheEnd = true;
+    NewCardPreviewView view;
+    view.resize(800, 900);
+    view.render(state);
+    // Stand-ins for the panels that their features put into the boxes.
+    for (const auto& [box, name] : {std::pair{u"actionPanels"_s, u"notes"_s}, std::pair{u"examplePanels"_s, u"examples"_s}}) {
+        auto* panel = new QLabel(name, view.findChild<QWidget*>(box));
+        panel->setObjectName(name);
+        panel->parentWidget()->layout()->addWidget(panel);
+    }
+    const QStringList boxes{u"upperPanels"_s, u"cardTail"_s, u"actionPanels"_s, u"cardSkips"_s, u"examplePanels"_s,
+                            u"cardTailEnd"_s};
+    QStringList order;
+    const QLayout* column = view.primaryButton()->parentWidget()->layout();
+    for (int i = column->indexOf(view.primaryButton()); i < column->count(); ++i) {
+        QWidget* widget = column->itemAt(i)->widget();
+        if (!widget || !boxes.contains(widget->objectName())) {
+            order << (widget ? widget->objectName() : QString());
+            continue;
+        }
+        for (int j = 0; j < widget->layout()->count(); ++j) {
+            QWidget* inner = widget->layout()->itemAt(j)->widget();
+            order << (qobject_cast<CharacterKeyboard*>(inner) ? u"keyboard"_s : inner->objectName());
+        }
+    }
+    QCOMPARE(order.join(u' '), u"primary wordInfo restart showOriginal notes postpone42 mastered examples cardReport "
+                               u"previousCard keyboard"_s);
+}
+
 QTEST_MAIN(TestAnswerControls)
+
 #include "tst_answer_controls.moc"

@@ -32,6 +32,9 @@ void TestQuestionText::questionRules_data()
     QTest::newRow("meaning: generated with German article and register")
         << QByteArray(R"({"type":"meaningChinese","language":"German","word":{"word":"Haus","language":"German","gender":"neuter","partOfSpeech":"noun","register":"口语"}})")
         << u"名词“das Haus”是什么意思（口语）？"_s;
+    QTest::newRow("meaning: a word without a language takes the card's")
+        << QByteArray(R"({"type":"meaningChinese","language":"German","word":{"word":"Hund","gender":"masculine"}})")
+        << u"“der Hund”是什么意思？"_s;
     QTest::newRow("meaning: Arabic shows ipa")
         << QByteArray(R"({"type":"meaningChinese","language":"Arabic","word":{"word":"بيت","ipa":"بَيْتٌ","partOfSpeech":"noun"}})")
         << u"名词“بَيْتٌ”是什么意思？"_s;

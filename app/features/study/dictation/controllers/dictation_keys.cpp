@@ -26,7 +26,7 @@ Decision shortcut(const KeyPress& press, const ScreenState& state)
 {
     if (!state.mounted || state.openingOriginal || !state.onTop || !state.hasSentence)
         return {};
-    if (!press.control || press.alt || press.meta || press.shift)
+    if (!press.modifiers.only(KeyModifier::control))
         return {};
     switch (press.key) {
     case Key::p:
@@ -50,7 +50,7 @@ Decision answerKey(const KeyPress& press, const ScreenState& state)
         return decision;
     if (press.key != Key::enter)
         return {};
-    if (press.shift || press.control || press.alt || press.meta)
+    if (!press.modifiers.none())
         return {};
     if (state.composing)
         return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/key_modifiers.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,15 +14,11 @@ enum class Key { p, i, enter, other };
 // Key-down, key-repeat (held down) or key-up.
 enum class Phase { down, repeat, up };
 
-// One key event as the rules see it. `control` is the Control key itself (Qt's Meta modifier on
-// macOS), `meta` the Command or Windows key.
+// One key event as the rules see it, its modifiers mapped by `keyModifiers`.
 struct KeyPress {
     Key key = Key::other;
     Phase phase = Phase::down;
-    bool control = false;
-    bool alt = false;
-    bool meta = false;
-    bool shift = false;
+    KeyModifiers modifiers;
 };
 
 // What the screen is doing when the event arrives.

@@ -37,17 +37,7 @@ dictation_keys::KeyPress keyPressOf(const QKeyEvent* event)
         press.phase = dictation_keys::Phase::up;
     else
         press.phase = event->isAutoRepeat() ? dictation_keys::Phase::repeat : dictation_keys::Phase::down;
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-#ifdef Q_OS_MACOS
-    // Qt reports the Control key as Meta on macOS, and Command as Control.
-    press.control = modifiers.testFlag(Qt::MetaModifier);
-    press.meta = modifiers.testFlag(Qt::ControlModifier);
-#else
-    press.control = modifiers.testFlag(Qt::ControlModifier);
-    press.meta = modifiers.testFlag(Qt::MetaModifier);
-#endif
-    press.alt = modifiers.testFlag(Qt::AltModifier);
-    press.shift = modifiers.testFlag(Qt::ShiftModifier);
+    press.modifiers = keyModifiers(*event);
     return press;
 }
 

@@ -301,7 +301,7 @@ QString meaningQuestion(const Flashcard* card, const StudyWord& word)
         if (const auto ipa = wordText(word, "ipa"))
             shown = *ipa;
     }
-    const QString prefix = languageIs(card, "German") ? article(word) : QString();
+    const QString prefix = languageIs(card, "German") ? article(word, card->language()) : QString();
     return partOfSpeech(word) + u"“"_s + prefix + shown + u"”是什么意思"_s + registerFull(word) + u"？"_s;
 }
 

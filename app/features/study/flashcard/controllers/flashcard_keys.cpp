@@ -11,7 +11,7 @@ FlashcardKeyDecision handled(QList<FlashcardKeyAction> actions = {}, QString val
 
 bool plainControl(const FlashcardKey& key)
 {
-    return key.control() && !key.option() && !key.command() && !key.shift();
+    return key.modifiers.only(KeyModifier::control);
 }
 
 } // namespace
@@ -21,7 +21,8 @@ FlashcardKeyDecision flashcardEarlyKey(const FlashcardKey& key, const FlashcardK
     if (!state.reachable)
         return {};
     if (state.notesFocused) {
-        const bool copy = key.key == Qt::Key_C && (key.control() || key.command()) && !key.option() && !key.shift();
+        const bool copy = key.key == Qt::Key_C
+            && (key.modifiers.only(KeyModifier::control) || key.modifiers.only(KeyModifier::command));
         if (!copy || !state.notesCopyable)
             return {};
         return key.phase == FlashcardKey::Phase::down ? handled({FlashcardKeyAction::copyNotes}) : handled();
@@ -57,7 +58,7 @@ FlashcardKeyDecision flashcardShortcut(const FlashcardKey& key, const FlashcardK
             return handled({FlashcardKeyAction::submit});
     }
     // 4: the first row into the others (consumed even when nothing is copied).
-    if (key.key == Qt::Key_C && key.control() && key.shift() && !key.option() && !key.command() && state.conjugation
+    if (key.key == Qt::Key_C && key.modifiers.only(KeyModifier::control | KeyModifier::shift) && state.conjugation
         && !state.arrayCard)
         return handled({FlashcardKeyAction::copyConjugation});
     // 5

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/key_modifiers.h"
+
 #include <QEvent>
 #include <QList>
 #include <QString>
@@ -9,20 +11,16 @@
 
 namespace qv {
 
-// One key event as the flashcard screen's shortcuts read it. Command is Qt's Control modifier
-// (Command on macOS, Ctrl elsewhere), Control is Qt's Meta modifier, Option is Alt; the keypad
-// modifier is masked, so the keypad's Enter and arrows count as the plain keys.
+// One key event as the flashcard screen's shortcuts read it, its modifiers mapped by
+// `keyModifiers` (on Linux and Windows Control and Command are both the Ctrl key).
 struct FlashcardKey {
     enum class Phase { down, repeat, up };
     int key = 0;
-    Qt::KeyboardModifiers modifiers;
+    KeyModifiers modifiers;
     Phase phase = Phase::down;
 
-    bool command() const { return modifiers & Qt::ControlModifier; }
-    bool control() const { return modifiers & Qt::MetaModifier; }
-    bool option() const { return modifiers & Qt::AltModifier; }
-    bool shift() const { return modifiers & Qt::ShiftModifier; }
-    bool noModifier() const { return !command() && !control() && !option() && !shift(); }
+    bool control() const { return modifiers.has(KeyModifier::control); }
+    bool noModifier() const { return modifiers.none(); }
     bool enter() const { return key == Qt::Key_Return || key == Qt::Key_Enter; }
     bool arrow() const { return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right; }
 };

@@ -71,10 +71,10 @@ CardPanels::CardPanels(NewCardPreview& screen, CardPanelDialogs dialogs)
     , m_notes(new CardNotes(this))
 {
     NewCardPreviewView* view = screen.view();
-    m_notesPanel = new CardNotesPanel(view->lowerPanels());
-    view->lowerPanels()->layout()->addWidget(m_notesPanel);
-    m_examples = new CardExamplesPanel(*m_translations, view->lowerPanels());
-    view->lowerPanels()->layout()->addWidget(m_examples);
+    m_notesPanel = new CardNotesPanel(view->actionPanels());
+    view->actionPanels()->layout()->addWidget(m_notesPanel);
+    m_examples = new CardExamplesPanel(*m_translations, view->examplePanels());
+    view->examplePanels()->layout()->addWidget(m_examples);
     m_notesPanel->hide();
     m_examples->hide();
     m_generation = screen.cardGeneration();
@@ -204,7 +204,7 @@ void CardPanels::update()
     const bool notes = answered && m_notes->loaded() && !m_notes->notes().empty();
     if (notes) {
         if (m_notes->notesAtTheEnd())
-            moveInto(m_notesPanel, view->lowerPanels(), 0);
+            moveInto(m_notesPanel, view->actionPanels(), 0);
         else
             moveInto(m_notesPanel, view->upperPanels(), 0);
         CardNotesPanel::Inputs in;
@@ -220,8 +220,8 @@ void CardPanels::update()
     } else {
         m_notesPanel->hide();
     }
-    showIfFilled(view->upperPanels());
-    showIfFilled(view->lowerPanels());
+    for (QWidget* box : {view->upperPanels(), view->actionPanels(), view->examplePanels()})
+        showIfFilled(box);
 }
 
 void CardPanels::showWord(const StudyWord& word, std::optional<int> chineseIndex, std::optional<int> englishIndex,

@@ -21,7 +21,7 @@ FlashcardKey keyOf(const QKeyEvent& event)
 {
     FlashcardKey key;
     key.key = event.key();
-    key.modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    key.modifiers = keyModifiers(event);
     if (event.type() == QEvent::KeyRelease)
         key.phase = FlashcardKey::Phase::up;
     else if (event.isAutoRepeat())

@@ -12,6 +12,7 @@
 #include "features/study/ai_tutor/screens/card_ai_tutor_link.h"
 #include "features/study/flashcard/screens/card_audio_actions.h"
 #include "features/study/card_dialogs/screens/card_dialog_actions.h"
+#include "features/study/flashcard/screens/card_notes_panel.h"
 #include "features/study/flashcard/screens/card_panels.h"
 #include "features/study/flashcard/screens/card_skipping.h"
 #include "features/study/flashcard/screens/flashcard_key_filter.h"
@@ -164,15 +165,14 @@ std::optional<StudyWord> NewCardPreview::activeWord() const
         return std::nullopt;
     if (auto word = card->word())
         return word;
-    if (answers::customCard(card) || answers::typeIs(card, "single") || answers::choiceCard(card)
-        || answers::arrayCard(card))
+    if (answers::customCard(card) || answers::multiCard(card) || answers::arrayCard(card))
         return StudyWord(Json::object());
     return std::nullopt;
 }
 
 bool NewCardPreview::keyboardCardSupported() const
 {
-    return activeWord().has_value();
+    return answers::supportedCardType(currentCard()) && activeWord().has_value();
 }
 
 std::shared_ptr<StudySaveQueue> NewCardPreview::currentQueue() const
@@ -252,10 +252,15 @@ void NewCardPreview::notify(const QString& text)
 void NewCardPreview::focusAnswer()
 {
     QTimer::singleShot(0, this, [this] {
-        if (!mounted() || inputLocked() || m_correct || !keyboardCardSupported() || !isOnTop())
+        if (!mounted() || notesFocused() || inputLocked() || m_correct || !keyboardCardSupported() || !isOnTop())
             return;
         m_view->focusAnswer();
     });
+}
+
+bool NewCardPreview::notesFocused() const
+{
+    return m_panels && m_panels->notesPanel() && m_panels->notesPanel()->focused();
 }
 
 bool NewCardPreview::answerHasFocus() const

@@ -204,6 +204,8 @@ private:
     void focusAnswer();
     bool answerHasFocus() const;
     bool isOnTop() const;
+    // The notes panel holds the focus: nothing moves it elsewhere then.
+    bool notesFocused() const;
     bool mounted() const;
     bool sessionCurrent() const;
     FlashcardHealthInputs healthInputs() const;

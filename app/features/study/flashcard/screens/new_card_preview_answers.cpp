@@ -9,6 +9,8 @@
 #include "features/study/flashcard/screens/new_card_preview_view.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 // The flashcard screen's answer: the check of each card kind, its outcome, the restart of a wrong
@@ -97,7 +99,7 @@ void NewCardPreview::focusActionAfterFrame()
 {
     const quint64 generation = m_cardGeneration;
     QTimer::singleShot(0, this, [this, generation] {
-        if (mounted() && generation == m_cardGeneration && m_correct && !locked() && isOnTop())
+        if (mounted() && generation == m_cardGeneration && m_correct && !locked() && !notesFocused() && isOnTop())
             m_primary->setFocus();
     });
 }
@@ -170,6 +172,14 @@ void NewCardPreview::restartCard()
     m_firstTry = true;
     render();
     focusAnswer();
+    // The card page goes back to its top once it is laid out again.
+    const quint64 generation = cardGeneration();
+    QTimer::singleShot(0, this, [this, generation] {
+        if (!mounted() || generation != m_cardGeneration || m_answered || !isOnTop())
+            return;
+        if (QScrollArea* scroll = view()->scrollArea())
+            scroll->verticalScrollBar()->setValue(0);
+    });
 }
 
 } // namespace qv

@@ -229,19 +229,21 @@ void NewCardPreviewView::buildCard()
     connect(m_primary, &QPushButton::clicked, this, &NewCardPreviewView::submitClicked);
     m_panelLayout->addWidget(m_primary);
 
-    m_upperPanels = new QWidget(m_panel);
-    m_upperPanels->setObjectName(u"upperPanels"_s);
-    m_tail = new QWidget(m_panel);
-    m_tail->setObjectName(u"cardTail"_s);
-    m_lowerPanels = new QWidget(m_panel);
-    m_lowerPanels->setObjectName(u"lowerPanels"_s);
-    for (QWidget* box : {m_upperPanels, m_tail, m_lowerPanels}) {
-        new QVBoxLayout(box);
-        box->layout()->setContentsMargins(0, 0, 0, 0);
-        m_panelLayout->addWidget(box);
-    }
-    m_upperPanels->hide();
-    m_lowerPanels->hide();
+    const auto box = [this](QWidget*& widget, const QString& name) {
+        widget = new QWidget(m_panel);
+        widget->setObjectName(name);
+        new QVBoxLayout(widget);
+        widget->layout()->setContentsMargins(0, 0, 0, 0);
+        m_panelLayout->addWidget(widget);
+    };
+    box(m_upperPanels, u"upperPanels"_s);
+    box(m_tail, u"cardTail"_s);
+    box(m_actionPanels, u"actionPanels"_s);
+    box(m_tailSkips, u"cardSkips"_s);
+    box(m_examplePanels, u"examplePanels"_s);
+    box(m_tailEnd, u"cardTailEnd"_s);
+    for (QWidget* panels : {m_upperPanels, m_actionPanels, m_examplePanels})
+        panels->hide();
 
     m_scroll->setWidget(page);
 }

@@ -119,9 +119,10 @@ public:
     QPushButton* primaryButton() const { return m_primary; }
     QScrollArea* scrollArea() const { return m_scroll; }
     // The boxes the card's panels go into, filled by the features that own them: after the
-    // primary button, and below the answer actions.
+    // primary button, among the answer actions after "显示原文", and after the two "太简单了" skips.
     QWidget* upperPanels() const { return m_upperPanels; }
-    QWidget* lowerPanels() const { return m_lowerPanels; }
+    QWidget* actionPanels() const { return m_actionPanels; }
+    QWidget* examplePanels() const { return m_examplePanels; }
     StudyQuestionView* questionView() const { return m_question; }
     QLineEdit* answerLine() const { return m_answerLine; }
     QPlainTextEdit* answerLines() const { return m_answerLines; }
@@ -225,9 +226,14 @@ private:
     QPushButton* m_reconnect = nullptr;
     QWidget* m_feedback = nullptr;
     QPushButton* m_primary = nullptr;
-    QWidget* m_tail = nullptr;
+    // Below the primary button, in order: upper panels, answer actions up to "显示原文" (m_tail),
+    // action panels, the skips, example panels, the report and the rest (m_tailEnd).
     QWidget* m_upperPanels = nullptr;
-    QWidget* m_lowerPanels = nullptr;
+    QWidget* m_tail = nullptr;
+    QWidget* m_actionPanels = nullptr;
+    QWidget* m_tailSkips = nullptr;
+    QWidget* m_examplePanels = nullptr;
+    QWidget* m_tailEnd = nullptr;
     QPointer<CharacterKeyboard> m_keyboard;
 };
 

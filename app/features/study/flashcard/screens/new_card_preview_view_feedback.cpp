@@ -188,8 +188,13 @@ void NewCardPreviewView::renderTail()
     const FlashcardViewState& s = m_state;
     const StudyPalette& p = StudyPalette::of(s.dark);
     const Flashcard* card = &*s.card;
-    m_reusable = emptyLayout(m_tail);
+    const QList<QWidget*> boxes{m_tail, m_tailSkips, m_tailEnd};
+    m_reusable.clear();
+    for (QWidget* box : boxes)
+        m_reusable << emptyLayout(box);
     auto* layout = static_cast<QVBoxLayout*>(m_tail->layout());
+    auto* skips = static_cast<QVBoxLayout*>(m_tailSkips->layout());
+    auto* end = static_cast<QVBoxLayout*>(m_tailEnd->layout());
     const QColor ordinary(AppColors::primary);
     // A named button is enabled only while the screen offers its action.
     const auto offered = [&s](const QString& name) { return s.enabledActions.contains(name); };
@@ -207,30 +212,31 @@ void NewCardPreviewView::renderTail()
         }
         addButton(layout, s.openingOriginal ? u"正在打开……"_s : u"显示原文"_s, u"showOriginal"_s, offered(u"showOriginal"_s), ordinary,
                   Qt::white);
-        addButton(layout, u"太简单了，42天后再问我吧"_s, u"postpone42"_s, offered(u"postpone42"_s), p.warningButton, p.warningButtonText);
-        addButton(layout, u"太简单了，别再问我了"_s, u"mastered"_s, offered(u"mastered"_s), p.warningButton, p.warningButtonText);
+        addButton(skips, u"太简单了，42天后再问我吧"_s, u"postpone42"_s, offered(u"postpone42"_s), p.warningButton, p.warningButtonText);
+        addButton(skips, u"太简单了，别再问我了"_s, u"mastered"_s, offered(u"mastered"_s), p.warningButton, p.warningButtonText);
     }
     if (card->id())
-        addButton(layout, u"人工问答、报错或记笔记"_s, u"cardReport"_s, offered(u"cardReport"_s), ordinary, Qt::white);
+        addButton(end, u"人工问答、报错或记笔记"_s, u"cardReport"_s, offered(u"cardReport"_s), ordinary, Qt::white);
     if (s.answered && answers::languageIs(card, "English") && card->word() && card->id()) {
         const bool phrase = card->word()->partOfSpeech() == u"phrase"_s;
-        addButton(layout, phrase ? u"跳过该短语的所有卡片"_s : u"跳过该单词的所有卡片"_s, u"skipWordCards"_s, offered(u"skipWordCards"_s),
+        addButton(end, phrase ? u"跳过该短语的所有卡片"_s : u"跳过该单词的所有卡片"_s, u"skipWordCards"_s, offered(u"skipWordCards"_s),
                   p.wrong, Qt::white);
     }
     if (s.review && s.manage) {
-        addButton(layout, u"推迟此类卡片"_s, u"postponeType"_s, offered(u"postponeType"_s), p.greyButton, p.greyButtonText);
-        addButton(layout, u"选择复习卡片类型"_s, u"chooseReviewType"_s, offered(u"chooseReviewType"_s), p.greyButton, p.greyButtonText);
+        addButton(end, u"推迟此类卡片"_s, u"postponeType"_s, offered(u"postponeType"_s), p.greyButton, p.greyButtonText);
+        addButton(end, u"选择复习卡片类型"_s, u"chooseReviewType"_s, offered(u"chooseReviewType"_s), p.greyButton, p.greyButtonText);
     }
     if (s.previousCard)
-        addButton(layout, u"上一张卡片"_s, u"previousCard"_s, offered(u"previousCard"_s), p.greyButton, p.greyButtonText);
+        addButton(end, u"上一张卡片"_s, u"previousCard"_s, offered(u"previousCard"_s), p.greyButton, p.greyButtonText);
     if (s.showKeyboardAtTheEnd) {
         if (QWidget* keyboard = keyboardFor()) {
-            if (keyboard->parentWidget() != m_tail)
-                keyboard->setParent(m_tail);
-            layout->addWidget(keyboard);
+            if (keyboard->parentWidget() != m_tailEnd)
+                keyboard->setParent(m_tailEnd);
+            end->addWidget(keyboard);
         }
     }
-    settleBox(m_tail);
+    for (QWidget* box : boxes)
+        settleBox(box);
     m_reusable.clear();
 }
 
