@@ -92,6 +92,12 @@ QuillavernInputFormatter* QuillavernInputFormatter::install(QPlainTextEdit* fiel
     return formatter;
 }
 
+bool QuillavernInputFormatter::composing(const QWidget* field)
+{
+    const auto* formatter = field ? field->findChild<QuillavernInputFormatter*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return formatter && formatter->m_composing;
+}
+
 bool QuillavernInputFormatter::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {

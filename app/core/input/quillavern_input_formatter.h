@@ -39,6 +39,8 @@ public:
     static QuillavernInputFormatter* install(QLineEdit* field);
     static QuillavernInputFormatter* install(QTextEdit* field);
     static QuillavernInputFormatter* install(QPlainTextEdit* field);
+    // The input method composes text in `field`, a field the formatter is installed on.
+    static bool composing(const QWidget* field);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

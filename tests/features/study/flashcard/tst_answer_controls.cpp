@@ -8,6 +8,7 @@
 #include "features/study/flashcard/screens/study_question_view.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>

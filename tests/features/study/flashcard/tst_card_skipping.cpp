@@ -1,6 +1,7 @@
 // The "too easy" skips of the flashcard screen against the fake service: which settings reply
 // spares the confirmation, the order of the requests for new and review cards, the skip of every
 // card of an English word, and dialogs left open while the card or the locks change.
+#include "core/key_modifiers.h"
 #include "core/storage/token_storage.h"
 #include "core/config.h"
 #include "core/session.h"
@@ -206,7 +207,7 @@ private Q_SLOTS:
         const QString first = *screen.currentCard()->id();
         if (byKey) {
             QTest::keyClick(screen.view()->answerLine(), action == u"postpone42"_s ? Qt::Key_M : Qt::Key_I,
-                            Qt::MetaModifier);
+                            controlKeyModifier());
         } else {
             screen.runAction(action);
         }

@@ -24,8 +24,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The physical Control key (Qt's Meta modifier on macOS); Command is Qt's Control modifier.
-constexpr Qt::KeyboardModifier kControl = Qt::MetaModifier;
+// The physical key the shortcuts call Control on the platform the tests run on (Ctrl on Linux).
+const Qt::KeyboardModifier kControl = controlKeyModifier();
 
 std::shared_ptr<const NewFlashcardsTask> tasks(const Json& card)
 {
@@ -144,10 +144,6 @@ private Q_SLOTS:
         field(*s)->setText(u"Hu"_s);
         key(s.get(), Qt::Key_D, kControl);
         QCOMPARE(field(*s)->text(), QString());
-        // Command+D is not the shortcut.
-        field(*s)->setText(u"Hu"_s);
-        key(s.get(), Qt::Key_D, Qt::ControlModifier);
-        QCOMPARE(field(*s)->text(), u"Hu"_s);
 
         field(*s)->setText(u"Haus"_s);
         QTest::qWait(120);
@@ -155,6 +151,77 @@ private Q_SLOTS:
         QTRY_VERIFY(s->correct());
         key(s.get(), Qt::Key_R, kControl);
         QVERIFY(s->correct());
+    }
+
+    // One mapping of Qt's modifiers to the shortcuts' names: on macOS Control is the Control key
+    // (Qt's Meta) and Command the Command key (Qt's Control); elsewhere both are the Ctrl key and
+    // the Super key (Qt's Meta) is none of them.
+    void modifierMapping_data()
+    {
+        QTest::addColumn<bool>("mac");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("controlAlone");
+        QTest::addColumn<bool>("commandAlone");
+        QTest::addColumn<bool>("controlShift");
+        QTest::addColumn<bool>("none");
+        const int ctrl = Qt::ControlModifier, meta = Qt::MetaModifier, shift = Qt::ShiftModifier;
+        QTest::newRow("Linux Ctrl") << false << ctrl << true << true << false << false;
+        QTest::newRow("Linux Super") << false << meta << false << false << false << false;
+        QTest::newRow("Linux Ctrl+Super") << false << (ctrl | meta) << false << false << false << false;
+        QTest::newRow("Linux Ctrl+Shift") << false << (ctrl | shift) << false << false << true << false;
+        QTest::newRow("Linux Ctrl+Alt") << false << (ctrl | int(Qt::AltModifier)) << false << false << false << false;
+        QTest::newRow("Linux keypad") << false << int(Qt::KeypadModifier) << false << false << false << true;
+        QTest::newRow("macOS Control") << true << meta << true << false << false << false;
+        QTest::newRow("macOS Command") << true << ctrl << false << true << false << false;
+        QTest::newRow("macOS Control+Command") << true << (ctrl | meta) << false << false << false << false;
+        QTest::newRow("macOS Control+Shift") << true << (meta | shift) << false << false << true << false;
+    }
+    void modifierMapping()
+    {
+        QFETCH(bool, mac);
+        QFETCH(int, modifiers);
+        QFETCH(bool, controlAlone);
+        QFETCH(bool, commandAlone);
+        QFETCH(bool, controlShift);
+        QFETCH(bool, none);
+        const KeyModifiers m =
+            keyModifiers(Qt::KeyboardModifiers(modifiers), mac ? KeyPlatform::macos : KeyPlatform::other);
+        QCOMPARE(m.only(KeyModifier::control), controlAlone);
+        QCOMPARE(m.only(KeyModifier::command), commandAlone);
+        QCOMPARE(m.only(KeyModifier::control | KeyModifier::shift), controlShift);
+        QCOMPARE(m.none(), none);
+    }
+
+    // The field keys of a typed card after a wrong answer, pressed with the platform's Control
+    // key in the answer field: each is the screen's, and the field's own binding of the same keys
+    // (Ctrl+Z undoes the typing) does not also run.
+    void fieldKeysAfterAWrongAnswer_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("Control+Z restarts, the text stays") << int(Qt::Key_Z) << u"Hund"_s << false;
+        QTest::newRow("Control+R restarts") << int(Qt::Key_R) << u"Hund"_s << false;
+        QTest::newRow("Control+D clears") << int(Qt::Key_D) << QString() << true;
+        QTest::newRow("Control+comma clears") << int(Qt::Key_Comma) << QString() << true;
+        QTest::newRow("Control+F focuses") << int(Qt::Key_F) << u"Hund"_s << true;
+    }
+    void fieldKeysAfterAWrongAnswer()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QFETCH(bool, answered);
+        auto s = screen(kWordCard);
+        QVERIFY(ready(*s));
+        // Typed, so that the field has its own undo history.
+        QTest::keyClicks(field(*s), u"Hund"_s);
+        key(s.get(), Qt::Key_Return);
+        QTRY_VERIFY(s->answered() && !s->correct());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field(*s)));
+        key(s.get(), code, kControl);
+        QCOMPARE(field(*s)->text(), text);
+        QCOMPARE(s->answered(), answered);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field(*s)));
     }
 
     // On a choice card the arrows move the selection with wrap-around (also the keypad's), and
@@ -257,7 +324,7 @@ private Q_SLOTS:
         state.hasTask = true;
         state.answered = false;
         state.canSkip = true;
-        FlashcardKey m{Qt::Key_M, kControl};
+        FlashcardKey m{Qt::Key_M, keyModifiers(kControl)};
         QVERIFY(!flashcardShortcut(m, state).handled); // not answered yet
         state.answered = true;
         QCOMPARE(flashcardShortcut(m, state).actions, QList<FlashcardKeyAction>{FlashcardKeyAction::skipPostpone});
@@ -265,7 +332,7 @@ private Q_SLOTS:
         state.canPlayAudio = true;
         state.answered = false;
         state.currentFieldFocused = true;
-        FlashcardKey up{Qt::Key_Up, Qt::NoModifier};
+        FlashcardKey up{Qt::Key_Up, keyModifiers(Qt::NoModifier)};
         QCOMPARE(flashcardShortcut(up, state).actions,
                  (QList<FlashcardKeyAction>{FlashcardKeyAction::caretStart, FlashcardKeyAction::playWord}));
         up.phase = FlashcardKey::Phase::repeat;

@@ -34,7 +34,7 @@ void TestQuestionText::questionRules_data()
         << u"名词“das Haus”是什么意思（口语）？"_s;
     QTest::newRow("meaning: a word without a language takes the card's")
         << QByteArray(R"({"type":"meaningChinese","language":"German","word":{"word":"Hund","gender":"masculine"}})")
-        << u"“der Hund”是什么意思？"_s;
+        << u"单词“der Hund”是什么意思？"_s;
     QTest::newRow("meaning: Arabic shows ipa")
         << QByteArray(R"({"type":"meaningChinese","language":"Arabic","word":{"word":"بيت","ipa":"بَيْتٌ","partOfSpeech":"noun"}})")
         << u"名词“بَيْتٌ”是什么意思？"_s;

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace qv;
@@ -264,6 +266,54 @@ private Q_SLOTS:
         QCOMPARE(shown, (QStringList{cardId(1), cardId(2), cardId(3), cardId(4)}));
         QTRY_COMPARE(confirmedCards, shown);
         QCOMPARE(taskLoads, loadsBefore + 1);
+    }
+
+    // The next card of the batch shows the category line with one card less, whether the card
+    // before was right at once or only after a wrong try.
+    void categoryLineCarriesOver_data()
+    {
+        QTest::addColumn<bool>("wrongFirst");
+        QTest::newRow("right at once") << false;
+        QTest::newRow("wrong first") << true;
+    }
+    void categoryLineCarriesOver()
+    {
+        QFETCH(bool, wrongFirst);
+        service->on("POST", u"/api/v1/study/prefetch-review-cards"_s, [](const FakeRequest&) {
+            return FakeReply::json({{"status", "success"}, {"cards", {item(2)}}});
+        });
+        ProviderContainer container;
+        const auto held = lifecycle;
+        container.overrideProvider(studyQueueProvider, [held](Ref&) { return held; });
+        ReviewBatchInputs in;
+        in.task = reviewTask(1, upcoming({id(2)}), {{"numberOfCards", 5}, {"numOfCurrentCardType", 3}});
+        ReviewBatch batch(container, in);
+        batch.resize(900, 800);
+        batch.show();
+        QTRY_VERIFY(!batch.prefetched().isEmpty());
+        const auto categoryLine = [](NewCardPreview* card) {
+            const auto* label = card->view()->findChild<QLabel*>(u"categoryLine"_s);
+            QTextDocument text;
+            text.setHtml(label->text());
+            return label->isVisibleTo(card) ? text.toPlainText() : QString();
+        };
+        NewCardPreview* first = batch.cardScreen();
+        QTRY_VERIFY(!first->locked());
+        QCOMPARE(categoryLine(first), u"“汉译德”类的复习卡片还剩3张。"_s);
+        if (wrongFirst) {
+            first->view()->setAnswerText(u"falsch"_s);
+            first->view()->primaryButton()->click();
+            QTRY_VERIFY(first->answered() && !first->correct());
+        }
+        first->view()->setAnswerText(u"Wort1"_s);
+        first->view()->primaryButton()->click();
+        QTRY_VERIFY(first->correct());
+        first->view()->primaryButton()->click();
+        QTRY_VERIFY(batch.cardScreen() && batch.cardScreen()->currentCard()
+                    && batch.cardScreen()->currentCard()->id() == cardId(2));
+        NewCardPreview* next = batch.cardScreen();
+        QTRY_VERIFY(!next->locked());
+        QCOMPARE(categoryLine(next), u"“汉译德”类的复习卡片还剩2张。"_s);
     }
 
     // No id left: no request; a failed prefetch serves nothing and the first card reloads.

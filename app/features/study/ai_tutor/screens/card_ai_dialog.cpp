@@ -448,7 +448,7 @@ QCoro::Task<void> CardAiDialog::send(QPointer<CardAiDialog> self, QString mode, 
     const card_ai::ConsentCheck consent = [self](QString token) {
         return AiConsentDialog::ensure(QPointer<QWidget>(self.data()), std::move(token));
     };
-    const card_ai::StillShown shown = [self] { return self && self->isVisible(); };
+    const card_ai::StillShown shown = [self] { return self && self->mounted(); };
     const QPointer<StudyAiSession> session = self->m_session;
     co_await card_ai::ask(session, std::move(asked), consent, shown);
 }
@@ -543,12 +543,12 @@ QCoro::Task<void> CardAiDialog::saveNote(QPointer<CardAiDialog> self)
     self->render();
     try {
         co_await card_ai::saveNote(card, std::move(messages));
-        if (self && self->isVisible()) {
+        if (self && self->mounted()) {
             self->m_noteQuestion.reset();
             showSnackBar(self.data(), u"私人笔记已保存，您可以在您的笔记资料库中查看。"_s);
         }
     } catch (...) {
-        if (self && self->isVisible())
+        if (self && self->mounted())
             showSnackBar(self.data(), u"保存失败，请重试"_s);
     }
     if (!self)
@@ -573,6 +573,7 @@ QCoro::Task<void> CardAiDialog::openTarget(QPointer<CardAiDialog> self, QString 
     request.whileOpen = [self, &hidden](QWidget*, Json, CancelToken) -> QCoro::Task<void> {
         if (self) {
             hidden = true;
+            self->m_steppedAside = true;
             self->hide();
         }
         return nothingMore();
@@ -583,8 +584,10 @@ QCoro::Task<void> CardAiDialog::openTarget(QPointer<CardAiDialog> self, QString 
         if (self && self->isVisible() && activeAuthToken() == token)
             showSnackBar(self.data(), u"无法打开卡片"_s);
     }
-    if (self && hidden)
+    if (self && hidden) {
+        self->m_steppedAside = false;
         self->show();
+    }
 }
 
 } // namespace qv

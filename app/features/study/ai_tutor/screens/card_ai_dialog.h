@@ -57,6 +57,8 @@ private:
     QWidget* notePanel(int n);
     bool busy() const;
     QColor ink() const;
+    // The dialog is still open: shown, or stepped aside while a linked card's page covers it.
+    bool mounted() const { return isVisible() || m_steppedAside; }
 
     const Json m_faces;
     const QPointer<StudyAiSession> m_session;
@@ -65,6 +67,7 @@ private:
     const QDateTime m_openedAt;
     QString m_mode = QStringLiteral("fast");
     bool m_savingNote = false;
+    bool m_steppedAside = false;
     std::optional<int> m_noteQuestion;
     std::optional<QString> m_noteCard;
     // Message position → its bubble on screen.

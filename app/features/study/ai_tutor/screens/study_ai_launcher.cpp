@@ -11,9 +11,9 @@ namespace qv {
 
 namespace {
 
-constexpr int kSquare = 54;
-constexpr int kBox = 60; // the square with room for its glow
+constexpr int kSquare = 54; // the launcher's box, and the square that fills it
 constexpr int kLogo = 34;
+constexpr double kGlow = 3; // the glow's width, inside the box
 
 } // namespace
 
@@ -80,7 +80,7 @@ void StudyAiLauncher::setScale(double scale)
 
 QSize StudyAiLauncher::sizeHint() const
 {
-    const int side = int(std::lround(kBox * m_scale));
+    const int side = int(std::lround(kSquare * m_scale));
     return {side, side};
 }
 
@@ -103,7 +103,10 @@ void StudyAiLauncher::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const double s = m_scale;
     const QColor colour = statusColour();
-    const QRectF square(QPointF((width() - kSquare * s) / 2, (height() - kSquare * s) / 2), QSizeF(kSquare * s, kSquare * s));
+    // The box is the square; the glow and the badge keep inside it, so the square is drawn a
+    // glow's width in from the edges.
+    const double glowWidth = kGlow * s;
+    const QRectF square = QRectF(rect()).adjusted(glowWidth, glowWidth, -glowWidth, -glowWidth);
     const double radius = 14 * s;
 
     if (m_status != AiLauncherStatus::idle) {
@@ -136,7 +139,8 @@ void StudyAiLauncher::paintEvent(QPaintEvent*)
 
     // The badge at the bottom-right corner: a light bulb when an answer waits, else a question mark.
     const double badge = 20 * s;
-    const QRectF badgeRect(square.right() - badge * 0.65, square.bottom() - badge * 0.65, badge, badge);
+    const QRectF badgeRect(std::min(square.right() - badge * 0.65, width() - badge),
+                           std::min(square.bottom() - badge * 0.65, height() - badge), badge, badge);
     painter.setBrush(colour);
     painter.setPen(QPen(m_dark ? QColor(0x26, 0x37, 0x42) : QColor(Qt::white), 1.5));
     painter.drawEllipse(badgeRect);

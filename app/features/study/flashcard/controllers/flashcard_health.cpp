@@ -76,8 +76,10 @@ FlashcardStatusLine flashcardStatusLine(const FlashcardHealthInputs& in, const s
         line.text = *failureText;
     else if (in.queuePresent && in.queueError)
         line.text = QStringLiteral("学习记录同步异常，请返回后重新进入学习。");
-    else if (in.saving)
+    else if (in.saving) {
         line.text = QStringLiteral("正在保存…");
+        line.neutral = true;
+    }
     else
         line.text = QStringLiteral("学习暂不可用，请检查登录或学习队列状态。");
     line.reconnect = !in.saving && (inputLocked || failureText.has_value());

@@ -55,6 +55,7 @@ struct FlashcardStatusLine {
     bool visible = false;
     QString text;
     bool reconnect = false; // the "重新连接" button
+    bool neutral = false;   // a notice ("正在保存…"), not an error
 };
 FlashcardStatusLine flashcardStatusLine(const FlashcardHealthInputs& in, const std::optional<QString>& failureText,
                                         bool batchAdvancing);

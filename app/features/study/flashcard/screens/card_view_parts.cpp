@@ -7,17 +7,12 @@ using namespace Qt::StringLiterals;
 
 namespace qv::cardview {
 
-QString buttonSheet(const QColor& background, const QColor& foreground)
+QString buttonSheet(const QColor& background, const QColor& foreground, int verticalPadding)
 {
-    QColor disabled = foreground;
-    disabled.setAlphaF(0.45);
-    QColor disabledBackground = background;
-    disabledBackground.setAlphaF(0.5);
-    return u"QPushButton { background:%1; color:%2; border:none; border-radius:8px; padding:8px 16px; }"_s
-           u"QPushButton:disabled { background:%3; color:%4; }"_s.arg(background.name(QColor::HexArgb),
-                                                                    foreground.name(QColor::HexArgb),
-                                                                    disabledBackground.name(QColor::HexArgb),
-                                                                    disabled.name(QColor::HexArgb));
+    // The same colours in both states: an action is disabled by the screen, not by its look.
+    return u"QPushButton, QPushButton:disabled { background:%1; color:%2; border:none; border-radius:8px;"_s
+           u" padding:%3px 16px; }"_s.arg(background.name(QColor::HexArgb), foreground.name(QColor::HexArgb))
+               .arg(verticalPadding);
 }
 
 QList<QWidget*> emptyLayout(QWidget* box)

@@ -10,7 +10,8 @@
 namespace qv::cardview {
 
 // A filled button's look, dimmed while it is disabled.
-QString buttonSheet(const QColor& background, const QColor& foreground);
+// A filled action button; a disabled one keeps the same colours. `verticalPadding` in pixels.
+QString buttonSheet(const QColor& background, const QColor& foreground, int verticalPadding = 8);
 
 // Empties the box's layout for a render to fill again, and returns its children: the ones the
 // render shows again are kept (made anew, each would be styled and laid out anew).

@@ -1,5 +1,6 @@
 #include "features/study/flashcard/screens/character_keyboard.h"
 
+#include "core/input/quillavern_input_formatter.h"
 #include "features/study/flashcard/answers/flashcard_layout_rules.h"
 
 #include <QLineEdit>
@@ -119,7 +120,7 @@ void CharacterKeyboard::arrange(int available)
 
 bool insertCharacter(QLineEdit* field, const QString& key)
 {
-    if (!field || field->isReadOnly())
+    if (!field || field->isReadOnly() || QuillavernInputFormatter::composing(field))
         return false;
     answers::KeyTarget target;
     target.text = field->text();
@@ -141,7 +142,7 @@ bool insertCharacter(QLineEdit* field, const QString& key)
 
 bool insertCharacter(QPlainTextEdit* field, const QString& key)
 {
-    if (!field || field->isReadOnly())
+    if (!field || field->isReadOnly() || QuillavernInputFormatter::composing(field))
         return false;
     QTextCursor cursor = field->textCursor();
     answers::KeyTarget target;

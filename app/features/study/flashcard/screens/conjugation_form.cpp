@@ -1,6 +1,7 @@
 #include "features/study/flashcard/screens/conjugation_form.h"
 
 #include "core/input/quillavern_input_formatter.h"
+#include "core/key_modifiers.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/study_palette.h"
 #include "core/ui/safe_text_view.h"
@@ -18,6 +19,8 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -73,7 +76,7 @@ ConjugationForm::ConjugationForm(const Flashcard* card, const QList<ConjugationR
                                                                          palette.mutedText.name()));
         connect(m_copy, &QPushButton::clicked, this, [this] { copyFirstRow(); });
         column->addWidget(m_copy, 0, Qt::AlignLeft);
-        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this);
+        auto* shortcut = new QShortcut(QKeySequence(controlKeyModifier() | Qt::ShiftModifier | Qt::Key_C), this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] { copyFirstRow(); });
     }
@@ -129,7 +132,7 @@ void ConjugationForm::setLocks(bool correct, bool inputLocked, bool skipping)
     m_inputLocked = inputLocked;
     m_skipping = skipping;
     for (auto* field : m_fields)
-        field->setReadOnly(correct || inputLocked);
+        field->setReadOnly(correct || inputLocked || skipping);
     if (m_copy)
         m_copy->setEnabled(!correct && !inputLocked && !skipping);
 }
@@ -156,6 +159,10 @@ bool ConjugationForm::rowCorrect(int index) const
 bool ConjugationForm::copyFirstRow()
 {
     if (m_array || m_correct || m_inputLocked || m_skipping || m_fields.isEmpty() || !isVisible())
+        return false;
+    if (std::any_of(m_fields.cbegin(), m_fields.cend(), [](const QLineEdit* field) {
+            return QuillavernInputFormatter::composing(field);
+        }))
         return false;
     const QString first = m_fields.front()->text();
     if (first.trimmed().isEmpty())
@@ -199,6 +206,8 @@ void ConjugationForm::rebuildResults()
             speaker->setToolTip(u"播放正确答案"_s);
             speaker->setIcon(AppIcons::icon(AppIcon::headphones, right ? palette.rowRight : palette.rowWrong));
             speaker->setAutoRaise(true);
+            // Tab goes from row field to row field only.
+            speaker->setFocusPolicy(Qt::NoFocus);
             speaker->setEnabled(m_results.audioEnabled);
             const int row = int(i);
             connect(speaker, &QToolButton::clicked, this, [this, row] { Q_EMIT rowAudioRequested(row); });

@@ -73,6 +73,9 @@ void NewCardPreview::start()
     m_keys = new FlashcardKeyFilter(*this);
     // Activity anywhere in the application counts as study time; removed at disposal.
     qApp->installEventFilter(this);
+    // Pointer moves without a button count as study activity anywhere over the card: the moves
+    // over any part of it reach the screen.
+    setMouseTracking(true);
 
     if (m_in.task || m_in.reviewTask) {
         m_sessionToken = activeAuthToken();
@@ -381,6 +384,7 @@ void NewCardPreview::render()
     const FlashcardStatusLine line = statusLine();
     state.statusText = line.visible ? line.text : QString();
     state.showReconnect = line.visible && line.reconnect;
+    state.statusNeutral = line.visible && line.neutral;
     for (const auto& [name, action] : m_actions) {
         if (action.enabled && action.enabled())
             state.enabledActions.insert(name);

@@ -31,6 +31,8 @@ using namespace cardview;
 namespace {
 
 constexpr int kColumnWidth = 900;
+// The primary button after a wrong answer in the dark look.
+constexpr QRgb kDarkSlate = 0xFF5A6B7B;
 
 } // namespace
 
@@ -205,15 +207,19 @@ void NewCardPreviewView::buildCard()
     m_panelLayout->addWidget(m_inputBox);
 
     m_statusRow = new QWidget(m_panel);
-    auto* statusRow = new QHBoxLayout(m_statusRow);
+    auto* statusRow = new QVBoxLayout(m_statusRow);
     statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->setSpacing(4);
     m_status = textLine({}, m_statusRow);
     m_status->setObjectName(u"status"_s);
-    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_status);
+    // A text button below the status text.
     m_reconnect = new QPushButton(u"重新连接"_s, m_statusRow);
     m_reconnect->setObjectName(u"reconnect"_s);
+    m_reconnect->setFlat(true);
+    m_reconnect->setCursor(Qt::PointingHandCursor);
     connect(m_reconnect, &QPushButton::clicked, this, &NewCardPreviewView::reconnectRequested);
-    statusRow->addWidget(m_reconnect);
+    statusRow->addWidget(m_reconnect, 0, Qt::AlignHCenter);
     m_panelLayout->addWidget(m_statusRow);
 
     m_feedback = new QWidget(m_panel);
@@ -341,8 +347,10 @@ void NewCardPreviewView::renderCard()
     m_count->setText(u"💪 加油！还剩下<b>%1</b>%2"_s.arg(count).arg(s.review ? u"张记忆卡片要复习。"_s
                                                                                 : u"张新记忆卡片。"_s));
     setSheet(m_count, u"color:%1; font-size:15px"_s.arg(p.text.name()));
-    m_category->setVisible(s.review && s.numOfCurrentCardType.has_value());
-    if (m_category->isVisible())
+    const bool category = s.review && s.numOfCurrentCardType.has_value();
+    m_category->setVisible(category);
+    // Set while the page is still hidden too: the next card of a batch is drawn before it shows.
+    if (category)
         m_category->setText(u"<span style=\"color:%1; font-weight:600\">%2</span>的复习卡片还剩%3张。"_s
                                 .arg(p.highlight.name(), s.categoryLabel.toHtmlEscaped())
                                 .arg(s.numOfCurrentCardType.value_or(0)));
@@ -377,7 +385,10 @@ void NewCardPreviewView::renderCard()
     renderInput();
 
     m_status->setText(s.statusText);
-    setSheet(m_status, u"color:%1"_s.arg(p.wrong.name()));
+    // Saving is news, not an error.
+    setSheet(m_status, u"color:%1"_s.arg((s.statusNeutral ? p.mutedText : p.wrong).name()));
+    setSheet(m_reconnect, u"QPushButton { background:transparent; color:%1; border:none; padding:4px 8px;"_s
+                          u" font-weight:bold; }"_s.arg(p.focusBorder.name()));
     m_statusRow->setVisible(!s.statusText.isEmpty() || s.showReconnect);
     m_reconnect->setVisible(s.showReconnect);
 
@@ -409,10 +420,14 @@ void NewCardPreviewView::renderCard()
         renderFeedback();
 
     m_primary->setText(s.answered && s.correct ? u"下一题（回车键）"_s : u"提交（回车键）"_s);
+    // Teal; lighter once answered in the light look, slate grey after a wrong answer in the dark
+    // one; taller until the card has been answered.
     QColor primary(AppColors::primary);
-    if (s.answered)
+    if (s.dark && s.answered && !s.correct)
+        primary = QColor(kDarkSlate);
+    else if (!s.dark && s.answered)
         primary = primary.lighter(125);
-    setSheet(m_primary, buttonSheet(primary, Qt::white));
+    setSheet(m_primary, buttonSheet(primary, Qt::white, s.answered ? 8 : 16));
     const bool noRows = answers::conjugation(card) && s.preparation.rows.isEmpty();
     m_primary->setEnabled(!s.submitLocked && !noRows);
 

@@ -88,6 +88,7 @@ struct FlashcardViewState {
 
     // The status line and whether it offers "重新连接".
     QString statusText;
+    bool statusNeutral = false; // a notice, not an error
     bool showReconnect = false;
 };
 

@@ -130,7 +130,7 @@ void NewCardPreviewView::renderInput()
         option.setTextDirection(direction);
         m_answerLines->document()->setDefaultTextOption(option);
     }
-    const bool readOnly = s.correct || s.inputLocked;
+    const bool readOnly = s.correct || s.inputLocked || s.skipping;
     m_answerLine->setReadOnly(readOnly);
     m_answerLines->setReadOnly(readOnly);
     if (newCard) {
@@ -277,7 +277,8 @@ bool NewCardPreviewView::eventFilter(QObject* watched, QEvent* event)
     if ((watched == m_column || watched == m_panel) && event->type() == QEvent::MouseButtonPress) {
         // A click outside the answer field takes its focus away.
         QWidget* focused = QApplication::focusWidget();
-        if (focused && (focused == m_answerLine || focused == m_answerLines))
+        const bool rowField = m_form && m_form->fields().contains(qobject_cast<QLineEdit*>(focused));
+        if (focused && (focused == m_answerLine || focused == m_answerLines || rowField))
             focused->clearFocus();
     }
     return QWidget::eventFilter(watched, event);
