@@ -7,6 +7,8 @@
 #include "features/study/flashcard/screens/new_card_preview_view.h"
 #include "features/study/flashcard/screens/study_question_view.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -81,6 +83,9 @@ private Q_SLOTS:
     void arrowsAndEnterOnChoiceCards();
     void lowerButtonsFollowTheState();
     void panelsBetweenTheAnswerActions();
+    void buttonLooks();
+    void rowFieldsKeepToThemselves();
+    void statusLine();
 };
 
 void TestAnswerControls::arrowsAndEnterOnChoiceCards()
@@ -524,6 +529,143 @@ void TestAnswerControls::panelsBetweenTheAnswerActions()
     }
     QCOMPARE(order.join(u' '), u"primary wordInfo restart showOriginal notes postpone42 mastered examples cardReport "
                                u"previousCard keyboard"_s);
+}
+
+namespace {
+
+// The colour of a button's face, away from its text and rounded corners.
+QColor faceOf(QWidget* button)
+{
+    return button->grab().toImage().pixelColor(6, button->height() / 2);
+}
+
+} // namespace
+
+// A disabled action keeps its colours; the primary button is taller before the answer and, in
+// the dark look, slate grey after a wrong answer, teal before it and after a right one.
+void TestAnswerControls::buttonLooks()
+{
+    const Flashcard card = cardFrom(R"({"_id":"c9","type":"word","language":"German","word":{"word":"Haus","meaningChinese":["房子"]}})");
+    FlashcardViewState state = stateFor(card);
+    state.dark = true;
+    NewCardPreviewView view;
+    view.resize(800, 900);
+    view.show();
+    view.render(state);
+    QCoreApplication::processEvents();
+    const int heightBefore = view.primaryButton()->height();
+    const QColor tealBefore = faceOf(view.primaryButton());
+
+    state.answered = true;
+    state.answer = u"Hau"_s;
+    state.enabledActions = {u"postpone42"_s};
+    view.render(state);
+    QCoreApplication::processEvents();
+    auto* postpone = view.findChild<QPushButton*>(u"postpone42"_s);
+    auto* mastered = view.findChild<QPushButton*>(u"mastered"_s);
+    QVERIFY(postpone->isEnabled() && !mastered->isEnabled());
+    QCOMPARE(faceOf(mastered), faceOf(postpone));
+    QVERIFY(view.primaryButton()->height() < heightBefore);
+    const QColor slate = faceOf(view.primaryButton());
+    QVERIFY2(slate.hsvSaturationF() < 0.35, qPrintable(slate.name()));
+
+    state.correct = true;
+    state.answer = u"Haus"_s;
+    view.render(state);
+    QCoreApplication::processEvents();
+    QCOMPARE(faceOf(view.primaryButton()), tealBefore);
+}
+
+// "重新连接" stands below the status text and can be read on the panel; "正在保存…" is no error.
+void TestAnswerControls::statusLine()
+{
+    const Flashcard card = cardFrom(R"({"_id":"c9","type":"word","language":"German","word":{"word":"Haus"}})");
+    for (const bool dark : {false, true}) {
+        FlashcardViewState state = stateFor(card);
+        state.dark = dark;
+        state.statusText = u"学习暂不可用，请检查登录或学习队列状态。"_s;
+        state.showReconnect = true;
+        NewCardPreviewView view;
+        view.resize(800, 900);
+        view.show();
+        view.render(state);
+        QCoreApplication::processEvents();
+        auto* status = view.findChild<QLabel*>(u"status"_s);
+        auto* reconnect = view.findChild<QPushButton*>(u"reconnect"_s);
+        QVERIFY(reconnect->isVisible());
+        QVERIFY(reconnect->mapTo(&view, QPoint(0, 0)).y() >= status->mapTo(&view, QPoint(0, status->height())).y());
+        // The text stands out from what is behind it.
+        const QImage image = reconnect->grab().toImage();
+        double darkest = 1, lightest = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const double v = image.pixelColor(x, y).valueF();
+                darkest = std::min(darkest, v);
+                lightest = std::max(lightest, v);
+            }
+        }
+        QVERIFY2(lightest - darkest > 0.3, qPrintable(u"%1 … %2"_s.arg(darkest).arg(lightest)));
+        const QColor error = status->palette().color(status->foregroundRole());
+
+        state.statusText = u"正在保存…"_s;
+        state.statusNeutral = true;
+        state.showReconnect = false;
+        view.render(state);
+        status->ensurePolished();
+        QVERIFY(status->palette().color(status->foregroundRole()) != error);
+    }
+}
+
+// Tab goes from row field to row field only, past the result lines and their speakers; a click
+// beside a row field takes its focus; while the input method composes in a row, neither the copy
+// of the first row nor a key of the character keyboard writes into the rows.
+void TestAnswerControls::rowFieldsKeepToThemselves()
+{
+    const Flashcard array = cardFrom(R"({"type":"array","language":"German","answers":["rot,blau,grün"]})");
+    ConjugationForm arrayForm(&array, answers::prepareAnswer(&array).rows, false, true);
+    arrayForm.show();
+    QApplication::setActiveWindow(&arrayForm);
+    arrayForm.setResults({true, {u"rot"_s, u"gelb"_s, u"grün"_s}, {true, false, true}, {u"rot"_s, u"blau"_s, u"grün"_s}, true});
+    QVERIFY(!arrayForm.findChildren<QToolButton*>(u"rowSpeaker"_s).isEmpty());
+    arrayForm.fields().at(0)->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, QStringList(4, u"rowField"_s));
+
+    const Flashcard card = cardFrom(kGehen);
+    FlashcardViewState state = stateFor(card);
+    state.preparation = answers::prepareAnswer(&card);
+    state.keyboardReady = state.showKeyboard = true;
+    NewCardPreviewView view;
+    view.resize(800, 900);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    view.render(state);
+    ConjugationForm* form = view.conjugationForm();
+    QTRY_VERIFY(form->isVisible());
+    QLineEdit* second = form->fields().at(1);
+    second->setFocus();
+    QTRY_VERIFY(second->hasFocus());
+    QWidget* panel = view.primaryButton()->parentWidget();
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(4, panel->height() / 2));
+    QVERIFY(!second->hasFocus());
+
+    form->fields().at(0)->setText(u"gehe"_s);
+    second->setFocus();
+    QInputMethodEvent preedit(u"ge"_s, {});
+    QApplication::sendEvent(second, &preedit);
+    QVERIFY(!form->copyFirstRow());
+    QVERIFY(!insertCharacter(second, u"ä"_s));
+    QCOMPARE(form->fields().at(2)->text(), u"gehen"_s);
+    QInputMethodEvent commit;
+    commit.setCommitString(u"geh"_s);
+    QApplication::sendEvent(second, &commit);
+    QVERIFY(insertCharacter(second, u"ä"_s));
+    QVERIFY(form->copyFirstRow());
+    QCOMPARE(form->fields().at(2)->text(), u"gehe"_s);
 }
 
 QTEST_MAIN(TestAnswerControls)

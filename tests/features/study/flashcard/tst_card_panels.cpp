@@ -669,6 +669,28 @@ private Q_SLOTS:
     }
 
     // The notes selection is copied only on the card it was made on.
+    // While the learner reads the notes, the answer field does not take the focus back when the
+    // input opens again.
+    void notesKeepTheFocus()
+    {
+        auto s = screen();
+        service->on("GET", PathMatch::prefix(u"/api/v1/examples/reports/card/"_s),
+                    FakeReply::json({{"reports", Json::array({note(u"n1"_s)})}}));
+        QTRY_VERIFY(!s->locked());
+        answer(*s, u"falsch"_s);
+        CardNotesPanel* panel = s->panels()->notesPanel();
+        QTRY_VERIFY(panel->isVisible());
+        s->activateWindow();
+        panel->text()->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(panel->focused());
+        setActiveAuthToken(u"token-2"_s);
+        QTRY_VERIFY(s->inputLocked());
+        setActiveAuthToken(kToken);
+        QTRY_VERIFY(!s->inputLocked());
+        QTest::qWait(100); // a few ticks
+        QVERIFY(panel->focused());
+    }
+
     void copyNotes()
     {
         auto s = screen();

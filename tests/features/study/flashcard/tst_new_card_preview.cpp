@@ -7,6 +7,7 @@
 #include "features/study/page/providers/study_providers.h"
 #include "features/study/flashcard/screens/choice_options.h"
 #include "features/study/flashcard/screens/new_card_preview.h"
+#include "features/study/flashcard/screens/new_card_preview_view.h"
 #include "features/study/page/screens/study_screen.h"
 #include "features/study/flashcard/services/card_study_duration.h"
 #include "features/study/page/services/study_queue_lifecycle.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QtTest>
 
 using namespace qv;
@@ -377,6 +380,27 @@ private Q_SLOTS:
         QCOMPARE(screen.answer(), u"der"_s);
     }
 
+    // Only custom, multiple-choice and array cards work without a word record; a gender card
+    // without one is a kind the screen cannot show yet.
+    void genderCardWithoutAWordRecord()
+    {
+        NewCardPreviewInputs in = baseInputs();
+        Json json = newCardTask(1)->json();
+        json["flashcards"][0] = {{"_id", toStd(cardId(1))}, {"type", "gender"}, {"language", "German"}, {"question", "Tisch"}};
+        in.task = std::make_shared<NewFlashcardsTask>(json);
+        NewCardPreview screen(std::move(in));
+        screen.show();
+        QTRY_VERIFY(screen.currentCard());
+        QVERIFY(!screen.keyboardCardSupported());
+        QStringList shown;
+        for (const QLabel* label : screen.findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty())
+                shown << label->text();
+        }
+        QVERIFY2(shown.contains(u"下一类型：gender，尚未实现。"_s), qPrintable(shown.join(u" | ")));
+        QVERIFY(!screen.findChild<GenderOptions*>(u"genderOptions"_s));
+    }
+
     void restartTakesBackAWrongAnswer()
     {
         auto screen = newCardScreen(1);
@@ -385,9 +409,15 @@ private Q_SLOTS:
         auto* restart = screen->findChild<QPushButton*>(u"restart"_s);
         QVERIFY(restart->isVisible() && restart->isEnabled());
         QCOMPARE(restart->text(), u"手抖了，其实这题我会做😭"_s);
+        // Scrolled down to the button: taking the answer back shows the card from its top again.
+        screen->resize(700, 320);
+        QScrollBar* bar = screen->view()->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
         restart->click();
         QVERIFY(!screen->answered() && screen->firstTry());
         QCOMPARE(field(*screen)->text(), u"falsch"_s); // the typed text stays
+        QTRY_COMPARE(bar->value(), 0);
         answerWith(*screen, rightAnswer(*screen));
         primary(*screen)->click();
         QTRY_COMPARE(confirmedCards, QStringList{cardId(1)}); // counted as right at the first try
