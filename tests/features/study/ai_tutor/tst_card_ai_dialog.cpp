@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "core/ui/snack_bar.h"
 #include "features/study/card_ai_fixture.h"
+#include "features/study/ai_tutor/controllers/ai_launcher_rules.h"
 #include "features/study/ai_tutor/screens/card_ai_dialog.h"
 #include "features/study/ai_tutor/screens/card_ai_tutor_link.h"
 #include "features/study/flashcard/screens/new_card_preview.h"
@@ -250,6 +251,24 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen.findChild<CardAiTutorLink*>()->opening());
         launcher->click();
         QTRY_COMPARE(session.ai.openDialogs, 1);
+    }
+
+    // The launcher's box is the 54-point square times the window's scale.
+    void launcherBox_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("side");
+        QTest::newRow("shorter side 599") << QSize(900, 599) << 32;
+        QTest::newRow("shorter side 600") << QSize(600, 900) << 43;
+        QTest::newRow("shorter side 1024") << QSize(1280, 1024) << 54;
+    }
+    void launcherBox()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, side);
+        StudyAiLauncher launcher;
+        launcher.setScale(aiLogoScale(QSizeF(window)));
+        QCOMPARE(launcher.size(), QSize(side, side));
     }
 
     void launcherIsDraggedOutOfTheCard()

@@ -683,11 +683,13 @@ private Q_SLOTS:
         s->activateWindow();
         panel->text()->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(panel->focused());
+        // Locked and open again, each for longer than a tick of the screen.
         setActiveAuthToken(u"token-2"_s);
         QTRY_VERIFY(s->inputLocked());
+        QTest::qWait(700);
         setActiveAuthToken(kToken);
         QTRY_VERIFY(!s->inputLocked());
-        QTest::qWait(100); // a few ticks
+        QTest::qWait(700);
         QVERIFY(panel->focused());
     }
 

@@ -227,9 +227,12 @@ private Q_SLOTS:
             CardSkipDialog* dialog = shownDialog<CardSkipDialog>(&screen);
             QVERIFY(dialog);
             QVERIFY(screen.skipping());
+            // The answer takes no edits while the skip runs.
+            QVERIFY(screen.view()->answerLine()->isReadOnly());
             QVERIFY(!dialog->dontAskBox()->isChecked());
             dialog->findChild<QPushButton*>(u"skipClose"_s)->click();
             QTRY_VERIFY(!screen.skipping());
+            QVERIFY(!screen.view()->answerLine()->isReadOnly());
         } else {
             QTRY_VERIFY(SnackBar::current(&screen));
             QCOMPARE(SnackBar::current(&screen)->text(), u"无法读取跳过设置，请重试。"_s);
