@@ -12,6 +12,8 @@
 #include "features/study/flashcard/models/study_word.h"
 #include "features/study/flashcard/screens/card_examples_panel.h"
 #include "features/study/flashcard/screens/card_notes_panel.h"
+#include "features/study/flashcard/screens/new_card_preview_view.h"
+#include "features/study/flashcard/answers/answer_preparation.h"
 
 #include "support/gallery_support.h"
 #include "support/run_task.h"
@@ -19,6 +21,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -133,6 +137,63 @@ private Q_SLOTS:
                 return panel;
             });
         }
+    }
+
+    // The panels in their places on an answered card: the notes among the answer actions after
+    // "显示原文", the examples after the two skips, the character keyboard at the end.
+    void inTheCard_data() { addLookRows({1100, 700}, {420, 700}); }
+    void inTheCard()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const bool wide = size.width() >= 1024;
+        Json cardJson = {{"_id", "6650b1a0c3d4e5f603c00001"}, {"type", "word"}, {"language", "German"},
+                         {"question", "“房子”的德语"}, {"word", germanWord()}};
+        cardJson["word"]["gender"] = "neuter";
+        cardJson["word"]["meaningChinese"] = Json::array({"房子"});
+        const Flashcard card(cardJson);
+        FlashcardViewState state;
+        state.loaded = true;
+        state.dark = dark;
+        state.card = card;
+        state.word = card.word();
+        state.preparation = answers::prepareAnswer(&card);
+        state.answered = true;
+        state.answer = u"Hau"_s;
+        state.hideAnswerFeedBack = false;
+        state.canRestartCard = true;
+        state.previousCard = true;
+        state.keyboardReady = state.showKeyboard = state.showKeyboardAtTheEnd = true;
+        state.enabledActions = {u"wordInfo"_s, u"showOriginal"_s, u"postpone42"_s, u"mastered"_s, u"cardReport"_s,
+                                u"previousCard"_s};
+        NewCardPreviewView view;
+        view.resize(size.width(), 2600);
+        view.render(state);
+        view.setAnswerText(state.answer);
+        const std::vector<Json> notes = sampleNotes();
+        auto* notesPanel = new CardNotesPanel(view.actionPanels());
+        view.actionPanels()->layout()->addWidget(notesPanel);
+        CardNotesPanel::Inputs in;
+        in.dark = dark;
+        in.wide = wide;
+        in.saveOffered = true;
+        in.notes = &notes;
+        in.busy = [](const QString&) { return false; };
+        notesPanel->render(in);
+        ExampleTranslations translations;
+        auto* examples = new CardExamplesPanel(translations, view.examplePanels());
+        view.examplePanels()->layout()->addWidget(examples);
+        examples->render(StudyWord(germanWord()), dark, wide, {true, true, false, true});
+        view.actionPanels()->show();
+        view.examplePanels()->show();
+        view.show();
+        QCoreApplication::processEvents();
+        QTest::qWait(30);
+        QWidget* page = view.scrollArea()->widget();
+        view.resize(size.width(), page->sizeHint().height() + 80);
+        QTest::qWait(30);
+        const QString name = u"in-the-card-%1"_s.arg(QString::fromUtf8(QTest::currentDataTag()));
+        QVERIFY(view.grab().toImage().save(m_gallery.filePath(name + u".png"_s)));
     }
 
 private:
