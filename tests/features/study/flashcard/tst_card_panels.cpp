@@ -154,6 +154,18 @@ class CardPanelsTest : public QObject, public SignedInStudyCase {
         QTRY_VERIFY(s.currentCard() && current(s) != before);
     }
 
+    // Answers the card wrong with one note on it; the notes panel once it shows.
+    CardNotesPanel* wrongWithANote(NewCardPreview& s)
+    {
+        service->on("GET", PathMatch::prefix(u"/api/v1/examples/reports/card/"_s),
+                    FakeReply::json({{"reports", Json::array({note(u"n1"_s)})}}));
+        if (!QTest::qWaitFor([&] { return !s.locked(); }, 5000))
+            return nullptr;
+        answer(s, u"falsch"_s);
+        CardNotesPanel* panel = s.panels()->notesPanel();
+        return QTest::qWaitFor([panel] { return panel->isVisible(); }, 5000) ? panel : nullptr;
+    }
+
     static QString snackText(const NewCardPreview& s)
     {
         const SnackBar* bar = SnackBar::current(&s);
@@ -674,12 +686,8 @@ private Q_SLOTS:
     void notesKeepTheFocus()
     {
         auto s = screen();
-        service->on("GET", PathMatch::prefix(u"/api/v1/examples/reports/card/"_s),
-                    FakeReply::json({{"reports", Json::array({note(u"n1"_s)})}}));
-        QTRY_VERIFY(!s->locked());
-        answer(*s, u"falsch"_s);
-        CardNotesPanel* panel = s->panels()->notesPanel();
-        QTRY_VERIFY(panel->isVisible());
+        CardNotesPanel* panel = wrongWithANote(*s);
+        QVERIFY(panel);
         s->activateWindow();
         panel->text()->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(panel->focused());
@@ -696,12 +704,8 @@ private Q_SLOTS:
     void copyNotes()
     {
         auto s = screen();
-        service->on("GET", PathMatch::prefix(u"/api/v1/examples/reports/card/"_s),
-                    FakeReply::json({{"reports", Json::array({note(u"n1"_s)})}}));
-        QTRY_VERIFY(!s->locked());
-        answer(*s, u"falsch"_s);
-        CardNotesPanel* panel = s->panels()->notesPanel();
-        QTRY_VERIFY(panel->isVisible());
+        CardNotesPanel* panel = wrongWithANote(*s);
+        QVERIFY(panel);
         panel->text()->selectAll();
         QVERIFY(s->actionEnabled(u"copyNotes"_s));
         s->runAction(u"copyNotes"_s);
