@@ -1,4 +1,5 @@
 #include "features/listening/screens/playlist_screen.h"
+#include "core/raster_image.h"
 
 #include "core/async.h"
 #include "core/audio/audio_urls.h"
@@ -1249,7 +1250,7 @@ void PlaylistScreen::refreshCover()
     const PlaylistItem item = current();
     if (m_store) {
         if (const auto file = m_store->cover(m_course, item)) {
-            m_cover->setImage(QImage(*file));
+            m_cover->setImage(readRasterImage(*file));
             return;
         }
     }
