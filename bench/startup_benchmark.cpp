@@ -106,6 +106,18 @@ double timeToFirstPaint(const QString& program, const QString& classes, const QS
 }
 
 
+// Ends `process`: asked first, then killed.
+void endProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
 // An Xvfb server of the benchmark's own, on a display number that the server finds free; it ends
 // with this object.
 class OwnDisplay {
@@ -136,13 +148,7 @@ public:
 
     ~OwnDisplay()
     {
-        if (m_server.state() == QProcess::NotRunning)
-            return;
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000)) {
-            m_server.kill();
-            m_server.waitForFinished();
-        }
+        endProcess(m_server);
     }
 
     // ":N", empty when the server did not start (then error() says why).
@@ -211,11 +217,7 @@ Sighting watchStart(qv::bench::ScreenWatch& watch, const QByteArray& display, co
     sighting.residentMb = residentMb(process.processId());
     // Mesa's drivers are the *_dri.so modules (llvmpipe's is swrast_dri.so).
     sighting.glDriver = procFile(process.processId(), "maps").contains("_dri.so");
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished();
-    }
+    endProcess(process);
     return sighting;
 }
 
@@ -255,13 +257,7 @@ public:
 
     ~DemoService()
     {
-        if (m_service.state() == QProcess::NotRunning)
-            return;
-        m_service.terminate();
-        if (!m_service.waitForFinished(5000)) {
-            m_service.kill();
-            m_service.waitForFinished();
-        }
+        endProcess(m_service);
     }
 
     // The demo build's program; empty when the service is not ready (then error() says why).
