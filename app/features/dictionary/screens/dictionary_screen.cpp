@@ -1,4 +1,5 @@
 #include "features/dictionary/screens/dictionary_screen.h"
+#include "core/ui/plain_text.h"
 
 #include "core/async.h"
 #include "core/audio/audio_urls.h"
@@ -362,8 +363,8 @@ QWidget* DictionaryScreen::wordCard(const Json& entry)
     subtitle->setObjectName(QStringLiteral("wordSubtitle"));
     setTextStyle(subtitle, TextStyle::body);
     const QString full = dictionary::wordSubtitle(entry);
-    subtitle->setText(subtitle->fontMetrics().elidedText(full, Qt::ElideRight, AppTheme::em(card, 70)));
-    subtitle->setToolTip(full);
+    setPlainText(subtitle, subtitle->fontMetrics().elidedText(full, Qt::ElideRight, AppTheme::em(card, 70)));
+    setPlainToolTip(subtitle, full);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     auto* arrow = new QLabel(card);
