@@ -2,6 +2,7 @@
 // else lives in the App library, which is loaded from beside the program (or the bundle's Frameworks).
 #include "main_window.h"
 #include "platform/host_plugin_factories.h"
+#include "platform/web_engine_sandbox.h"
 #include "single_instance.h"
 
 #include "core/platform/host_plugins.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +63,8 @@ QString appLibraryPath()
 
 int main(int argc, char* argv[])
 {
+    // The web engine reads its sandbox setting when it starts, long after this; as root it has none.
+    qv::switchOffWebEngineSandboxForRoot(::geteuid());
     // The web engine, loaded later when a page needs it, shares its GL contexts; this costs nothing now.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
