@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace qv::demo {
 
@@ -27,10 +28,12 @@ QByteArray readFile(const QString& path)
 
 QByteArray substituted(QByteArray text, const Placeholders& values)
 {
-    // Media addresses name the media listener when there is one.
-    return text.replace("${BASE_URL}/media/", values.mediaBaseUrl + "/media/")
-        .replace("${BASE_URL}", values.baseUrl)
-        .replace("${TODAY}", values.today);
+    // Addresses of audio name the media listener when there is one (pictures stay on https: the
+    // app shows pictures of https addresses only).
+    static const QRegularExpression audio(QStringLiteral("\\$\\{BASE_URL\\}(/media/[^\"\\s]*\\.(?:wav|mp3|m4a|aac|ogg|m3u8))"));
+    QString withAudio = QString::fromUtf8(text);
+    withAudio.replace(audio, QString::fromUtf8(values.mediaBaseUrl) + QStringLiteral("\\1"));
+    return withAudio.toUtf8().replace("${BASE_URL}", values.baseUrl).replace("${TODAY}", values.today);
 }
 
 Json readJson(const QString& path, const Placeholders& values)

@@ -28,7 +28,7 @@ struct StaticRoute {
 //   routes/*.json       more fixed replies in the same form, a file per feature
 // Every file may say ${BASE_URL} (the service's own address) and ${TODAY} (today's date in
 // Beijing time, yyyy-MM-dd); both are replaced before the JSON is read. With a media listener,
-// the media addresses, ${BASE_URL}/media/…, name that listener instead.
+// the addresses of audio, ${BASE_URL}/media/….wav (mp3, m4a, …), name that listener instead.
 struct DemoData {
     Json accounts;
     Json nextTasks;
