@@ -19,6 +19,7 @@
 #include "core/ui/snack_bar.h"
 #include "features/dictionary/models/dictionary_modes.h"
 #include "shared/pages/ticket_page.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/page_parts.h"
 
 #include <QEvent>
@@ -61,9 +62,9 @@ DictionaryScreen::DictionaryScreen(QWidget* parent)
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(250);
 
-    QWidget* page = nullptr;
-    QVBoxLayout* pageColumn = pageParts::backgroundPage(this, &page);
-    pageColumn->addWidget(pageParts::appBar(page, QStringLiteral("词典")));
+    const PageFrame frame = pageFrame(this, PageBarLook::surface, QStringLiteral("词典"));
+    QWidget* page = frame.page;
+    QVBoxLayout* pageColumn = frame.column;
 
     auto* bodyRow = new QHBoxLayout;
     auto* body = new QWidget(page);
