@@ -24,7 +24,9 @@ void readPlaylist(const Playlist& playlist)
     (void)playlistIds(playlist.items);
     (void)matchingEntries(playlist.items, QStringLiteral("a"));
     if (!playlist.items.isEmpty()) {
-        if (playlistIndexOf(playlist.items, playlist.items.last()) < 0)
+        // An entry with an "_id" is found (at the first entry of that id).
+        const int found = playlistIndexOf(playlist.items, playlist.items.last());
+        if ((found < 0) == playlist.items.last().contains("_id"))
             __builtin_trap();
         if (movedEntry(playlist.items, 0, int(playlist.items.size()) - 1).size() != playlist.items.size())
             __builtin_trap();

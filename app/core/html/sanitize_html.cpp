@@ -13,9 +13,11 @@ bool isAppResource(const QUrl& url) { return url.scheme() == u"qrc"_s && !url.pa
 QString sanitizeHtml(const QString& html)
 {
     const auto document = html::parseDocument(html);
-    for (html::Node* node :
-         document->querySelectorAll(u"script, iframe, object, embed, applet, link, meta, base, frame, frameset, form"_s))
-        node->remove();
+    // Last first: a removed element may hold others of the list, which go with it.
+    const QList<html::Node*> removed =
+        document->querySelectorAll(u"script, iframe, object, embed, applet, link, meta, base, frame, frameset, form"_s);
+    for (auto node = removed.crbegin(); node != removed.crend(); ++node)
+        (*node)->remove();
     for (html::Node* node : document->querySelectorAll(u"*"_s)) {
         QStringList drop;
         for (const auto& [name, value] : node->attributes()) {
