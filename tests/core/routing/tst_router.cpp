@@ -253,6 +253,24 @@ private Q_SLOTS:
         QVERIFY(!f.router->pop(settings));
     }
 
+    // A feature pushes another's page by name: the root's builder makes it; an unknown name none.
+    void pushedPagesByName()
+    {
+        Fixture f([](PageRegistry& pages) {
+            pages.addPushedPage(pushedPages::settings, [] { return plainPage(QStringLiteral("settingsByName")); });
+        });
+        f.signIn();
+        std::unique_ptr<QWidget> page = f.router->pushedPage(pushedPages::settings);
+        QVERIFY(page);
+        QCOMPARE(page->objectName(), QStringLiteral("settingsByName"));
+        QVERIFY(!f.router->pushedPage(QStringLiteral("nowhere")));
+        // The app's own registry knows both pushed pages.
+        ProviderContainer container;
+        const PageRegistry app = appPages(container);
+        QVERIFY(app.buildPushed(pushedPages::settings));
+        QVERIFY(app.buildPushed(pushedPages::mediaReview));
+    }
+
     void popClosesThePagesAboveToo()
     {
         Fixture f;
