@@ -319,6 +319,8 @@ private Q_SLOTS:
     // Another user of the machine reads none of it, whatever the process's umask.
     void storedFilesAreTheOwnersOnly()
     {
+        m_service->on("GET", PathMatch::prefix(QStringLiteral("/api/v1/library/playlist/original/")),
+                      FakeReply::json(transcript));
         const mode_t previous = ::umask(022);
         const OfflineStore store = openAs(QStringLiteral("alice"));
         const QString course = QStringLiteral("A");

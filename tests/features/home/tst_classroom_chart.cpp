@@ -36,7 +36,7 @@ QList<QPointer<QObject>> areaLines(const QWidget& chart)
             const QGraphicsObject* object = item->toGraphicsObject();
             if (!object || !object->inherits("QChart"))
                 continue;
-            for (QObject* series : object->children()) {
+            for (QObject* series : object->findChildren<QObject*>()) {
                 if (series->inherits("QAreaSeries"))
                     lines.append(series->property("upperSeries").value<QObject*>());
             }
