@@ -6,10 +6,11 @@
 
 namespace {
 
-// Deep enough to overflow any stack; the guard only keeps the compiler from folding it.
+// Deep enough to overflow any stack, in small frames (a long stack is what a debugger walks
+// slowly); the guard only keeps the compiler from folding it.
 int deeper(volatile int* depth)
 {
-    volatile char frame[512];
+    volatile char frame[8];
     frame[0] = char(*depth);
     if (++*depth < 0)
         return 0;
