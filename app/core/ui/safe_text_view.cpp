@@ -8,7 +8,15 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextObjectInterface>
 #include <QTextOption>
+#include <QPainter>
+#include <QPixmap>
+
+#include <memory>
+#include <vector>
 
 #include <algorithm>
 #include <cmath>
@@ -29,15 +37,92 @@ QVariant appImage(int type, const QUrl& name)
     return image;
 }
 
+// Draws the document's images from its resources alone. Qt's own image handler falls back on
+// reading any name as a local file when the document gives no image.
+class ResourceImages : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    using QObject::QObject;
+
+    QSizeF intrinsicSize(QTextDocument* document, int, const QTextFormat& format) override
+    {
+        const QTextImageFormat image = format.toImageFormat();
+        const QImage picture = imageOf(document, image);
+        const QSizeF size = picture.isNull() ? QSizeF() : QSizeF(picture.size()) / picture.devicePixelRatio();
+        const bool hasWidth = image.hasProperty(QTextFormat::ImageWidth);
+        const bool hasHeight = image.hasProperty(QTextFormat::ImageHeight);
+        if (hasWidth && hasHeight)
+            return {image.width(), image.height()};
+        if (size.isEmpty())
+            return {hasWidth ? image.width() : 0.0, hasHeight ? image.height() : 0.0};
+        if (hasWidth)
+            return {image.width(), size.height() * image.width() / size.width()};
+        if (hasHeight)
+            return {size.width() * image.height() / size.height(), image.height()};
+        return size;
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int, const QTextFormat& format) override
+    {
+        const QImage picture = imageOf(document, format.toImageFormat());
+        if (!picture.isNull())
+            painter->drawImage(rect, picture);
+    }
+
+private:
+    static QImage imageOf(QTextDocument* document, const QTextImageFormat& format)
+    {
+        const QUrl name(format.name());
+        if (!isAppResource(name))
+            return {};
+        const QVariant resource = document->resource(QTextDocument::ImageResource, name);
+        if (resource.userType() == QMetaType::QImage)
+            return resource.value<QImage>();
+        if (resource.userType() == QMetaType::QPixmap)
+            return resource.value<QPixmap>().toImage();
+        return {};
+    }
+};
+
 // The document itself refuses too: QTextDocument would otherwise read local files and data:
-// addresses whenever the view gives nothing.
+// addresses whenever the view gives nothing. A copy made to measure the view's document asks
+// that document for the images the app gave it.
 class SafeTextDocument : public QTextDocument {
 public:
-    using QTextDocument::QTextDocument;
+    explicit SafeTextDocument(QObject* parent, const QTextDocument* origin = nullptr)
+        : QTextDocument(parent)
+        , m_origin(origin)
+    {
+        documentLayout()->registerHandler(QTextFormat::ImageObject, new ResourceImages(this));
+    }
 
 protected:
-    QVariant loadResource(int type, const QUrl& name) override { return appImage(type, name); }
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        if (m_origin && type == ImageResource && isAppResource(name))
+            return m_origin->resource(type, name);
+        return appImage(type, name);
+    }
+
+private:
+    const QTextDocument* m_origin;
 };
+
+// A copy of `source` to lay out at another width; unlike QTextDocument::clone, it refuses what
+// the source refuses.
+std::unique_ptr<QTextDocument> measuringCopy(const QTextDocument& source)
+{
+    auto copy = std::make_unique<SafeTextDocument>(nullptr, &source);
+    copy->setDefaultFont(source.defaultFont());
+    copy->setDefaultStyleSheet(source.defaultStyleSheet());
+    copy->setDefaultTextOption(source.defaultTextOption());
+    copy->setIndentWidth(source.indentWidth());
+    if (!source.isEmpty())
+        QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(&source));
+    copy->rootFrame()->setFrameFormat(source.rootFrame()->frameFormat());
+    return copy;
+}
 
 } // namespace
 
@@ -151,10 +236,9 @@ int SafeTextView::heightForWidth(int width) const
         if (known == width)
             return height;
     }
-    QTextDocument* copy = document()->clone();
+    const auto copy = measuringCopy(*document());
     copy->setTextWidth(std::max(1, width - 2 * frameWidth()));
     const int height = int(std::ceil(copy->size().height())) + 2 * frameWidth();
-    delete copy;
     if (m_heights.size() == 4)
         m_heights.removeFirst();
     m_heights.append({width, height});
@@ -188,3 +272,5 @@ void SafeTextView::fitHeight()
 }
 
 } // namespace qv
+
+#include "safe_text_view.moc"

@@ -15,6 +15,7 @@
 #include "features/profile/screens/profile_landing.h"
 #include "shared/widgets/route_error_screen.h"
 #include "support/memory_platform.h"
+#include "support/test_auth.h"
 #include "support/test_ground.h"
 
 #include <QAbstractButton>
@@ -30,18 +31,6 @@ using namespace qv;
 using namespace qv::test;
 
 namespace {
-
-// The real session notifier, with a way for the test to put it into any state.
-class TestAuth : public AuthNotifier {
-public:
-    using AuthNotifier::AuthNotifier;
-    void set(AuthState state, const QString& token = {}, const QString& userId = {})
-    {
-        setActiveAuthToken(token);
-        setActiveUserId(userId);
-        setState(std::move(state));
-    }
-};
 
 User user(const QString& id)
 {
