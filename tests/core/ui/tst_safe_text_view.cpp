@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void linksReachTheCallback();
     void stylesDirectionAndCopy();
     void heightFollowsTheDocument();
+    void manyBlocksTakeLinearTime();
 };
 
 void TestSafeTextView::refusesOutsideResources_data()
@@ -134,6 +136,26 @@ void TestSafeTextView::heightFollowsTheDocument()
     noWrap.setWrapMode(QTextOption::NoWrap);
     view.document()->setDefaultTextOption(noWrap);
     QVERIFY(view.heightForWidth(120) < margined);
+}
+
+// Direction and alignment go to every block in one edit: 20 000 paragraphs took minutes when each
+// block's change laid the document out again.
+void TestSafeTextView::manyBlocksTakeLinearTime()
+{
+    SafeTextView view;
+    view.resize(400, 100);
+    view.setAlignment(Qt::AlignHCenter);
+    QElapsedTimer clock;
+    clock.start();
+    view.setSafeHtml(QStringLiteral("<p>word</p>").repeated(20000));
+    view.setRightToLeft(true);
+    const qint64 took = clock.elapsed();
+    qInfo("20 000 paragraphs: %lld ms", took);
+    QCOMPARE(view.document()->blockCount(), 20000);
+    const QTextBlock last = view.document()->lastBlock();
+    QCOMPARE(last.blockFormat().layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(last.blockFormat().alignment(), Qt::AlignHCenter);
+    QVERIFY2(took < 5000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
 }
 
 QTEST_MAIN(TestSafeTextView)
