@@ -543,6 +543,28 @@ private Q_SLOTS:
         QCOMPARE(reports[1].header("Authorization"), "Bearer " + kToken.toUtf8());
     }
 
+    // A pointer moved over any part of the card, with no button held, counts as study activity.
+    void studyTimeSeesPointerMoves()
+    {
+        ManualClock clock;
+        auto duration = std::make_shared<CardStudyDuration>(clock.clock());
+        auto screen = reviewScreen(true, duration);
+        QTRY_VERIFY(!screen->locked());
+        setApplicationActive(true);
+        QLabel* title = nullptr;
+        for (QLabel* label : screen->findChildren<QLabel*>()) {
+            if (label->text() == u"复习记忆卡片"_s)
+                title = label;
+        }
+        QVERIFY(title && !title->hasMouseTracking());
+        QTest::mouseMove(title, QPoint(10, 10));
+        clock.advance(30000);
+        QTest::mouseMove(title, QPoint(20, 12));
+        QVERIFY(service->waitForRequest("POST", u"/api/v1/study/new-card-duration"_s));
+        QCOMPARE(service->requests("POST", u"/api/v1/study/new-card-duration"_s)[0].json()["totalMilliseconds"].get<qint64>(),
+                 30000);
+    }
+
     // A failed report gives the record up: the next step starts a new one from its own gap.
     void studyTimeAfterAFailedReport()
     {
