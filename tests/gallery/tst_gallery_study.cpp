@@ -1,9 +1,10 @@
 // Renders the study page's own pages offscreen into <build>/gallery/study-*.png, wide and narrow:
 // the status page (loading, an error, a status reply) light and in the visit's dark look, the
 // review-type-complete page and the review-type picker (both keep the light look of the app,
-// captured also on a system with a dark palette).
+// captured also on a system with a dark palette) and the study page with its app bar.
 #include "core/theme/app_theme.h"
 #include "features/study/reviews/screens/review_type_pages.h"
+#include "features/study/page/screens/study_screen.h"
 #include "features/study/page/screens/study_status_page.h"
 #include "shared/widgets/app_background.h"
 
@@ -76,6 +77,10 @@ private Q_SLOTS:
         status(QStringLiteral("reply"), [](StudyStatusPage& p) {
             p.showLines({QStringLiteral("状态：closed"), QStringLiteral("任务类型：—"), QStringLiteral("今天的学习任务已经完成。")});
         });
+
+        // The study page itself: its app bar (back arrow, title) above the page it shows.
+        StudyScreen study(nullptr, nullptr);
+        capture(study, size, QStringLiteral("%1-page-app-bar").arg(variant));
 
         AppBackground complete(new ReviewTypeCompletePage);
         capture(complete, size, QStringLiteral("%1-review-type-complete").arg(variant));

@@ -1,6 +1,7 @@
 #include "features/study/page/screens/study_status_page.h"
 
 #include "core/routing/router.h"
+#include "shared/widgets/page_frame.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/circular_progress_indicator.h"
@@ -61,6 +62,7 @@ StudyStatusPage::StudyStatusPage(bool dark, QWidget* parent)
         if (Router* router = Router::of(this); router && !router->pop(this))
             router->go(QStringLiteral("/"));
     });
+    addBackKeys(back, this);
     barLayout->addWidget(back);
     barLayout->addStretch(1);
     layout->addWidget(bar);
