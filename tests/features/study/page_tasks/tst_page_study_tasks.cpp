@@ -12,6 +12,7 @@
 #include "features/auth/providers/auth_provider.h"
 #include "features/study/page_tasks/controllers/page_poll.h"
 #include "features/study/page_tasks/screens/formal_content_screen.h"
+#include "features/study/page/screens/study_screen.h"
 #include "features/study/page_tasks/screens/media_review_screen.h"
 #include "features/study/page_tasks/screens/read_article_screen.h"
 #include "shared/pages/read_lecture_page.h"
@@ -414,7 +415,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("screenKind");
         QTest::addColumn<QString>("how");
-        for (const char* kind : {"lecture", "mediaReview"})
+        for (const char* kind : {"lecture", "mediaReview", "studyPage"})
             for (const char* how : {"arrow", "escape", "altLeft"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(kind), QLatin1String(how))))
                     << QString::fromLatin1(kind) << QString::fromLatin1(how);
@@ -429,11 +430,21 @@ private Q_SLOTS:
         if (screenKind == QLatin1String("lecture")) {
             screen = push(std::make_unique<ReadLectureScreen>(taskOf<ReadLectureTask>(taskReply("read_lecture")), [this] { ++done; }));
             backName = QStringLiteral("pageBack");
-        } else {
+        } else if (screenKind == QLatin1String("mediaReview")) {
             auto* review = push(std::make_unique<MediaReviewScreen>([this] { ++done; }));
             QTRY_VERIFY(!review->state().busy());
             screen = review;
             backName = QStringLiteral("mediaReviewBack");
+        } else {
+            // The study page showing new cards: its own app bar (results wait in the save queue).
+            service->on("POST", QStringLiteral("/api/v1/study/next-task"),
+                        FakeReply::json(parseJson(R"({"status":"success","type":"new_flashcards","task":{"_id":"6650b1a0c3d4e5f601000101"},
+                            "moduleElementId":"6650b1a0c3d4e5f6020a0001","flashcards":[{"_id":"6650b1a0c3d4e5f603c00001",
+                            "type":"word","question":"房子","word":{"word":"Haus"}}]})")));
+            auto* study = push(std::make_unique<StudyScreen>());
+            QTRY_VERIFY(study->pageKind() == StudyPageKind::newCards);
+            screen = study;
+            backName = QStringLiteral("studyPageBack");
         }
         QWidget* window = router->view()->window();
         window->activateWindow();

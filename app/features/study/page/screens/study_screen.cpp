@@ -38,7 +38,7 @@ StudyScreen::StudyScreen(QWidget* parent, ProviderContainer* container)
     // The app bar of the card pages and the review-type-complete page (the status page and the
     // other task screens bring their own): the back
     // arrow leaves the page, Escape and Alt+Left too; answers already given wait in the save queue.
-    const PageBar bar = pageBar(this, PageBarLook::compact, QStringLiteral("学习"), QStringLiteral("studyBack"));
+    const PageBar bar = pageBar(this, PageBarLook::compact, QStringLiteral("学习"), QStringLiteral("studyPageBack"));
     m_bar = bar.bar;
     m_bar->setObjectName(QStringLiteral("studyBar"));
     connectBack(bar, this);

@@ -8,6 +8,7 @@
 #include "core/routing/page_guard.h"
 #include "core/routing/router.h"
 #include "core/session.h"
+#include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/circular_progress_indicator.h"
@@ -99,7 +100,11 @@ MediaReviewScreen::MediaReviewScreen(std::function<void()> onDone, QWidget* pare
     // The app bar: the back arrow "返回" (when the page can be closed; Escape and Alt+Left too) and
     // the refresh button "刷新"; below it the centred space label.
     const PageBar bar = pageBar(this, PageBarLook::compact, QStringLiteral("学习"), QStringLiteral("mediaReviewBack"));
+    bar.bar->setObjectName(QStringLiteral("mediaReviewBar"));
+    bar.bar->setAttribute(Qt::WA_StyledBackground);
     m_back = bar.back;
+    if (m_dark)
+        m_back->setIcon(AppIcons::icon(AppIcon::arrowBack, QColor(0xFFE4EAF1)));
     m_back->hide();
     connectBack(bar, this, [this] {
         if (Router* router = Router::of(this))
@@ -176,7 +181,7 @@ MediaReviewScreen::MediaReviewScreen(std::function<void()> onDone, QWidget* pare
 
     const QString page = QColor::fromRgba(m_dark ? darkPage : AppColors::pageBackground).name();
     const QString text = QColor::fromRgba(m_dark ? darkText : AppColors::onSurface).name();
-    setStyleSheet(QStringLiteral("#mediaReviewScreen, #mediaReviewContent { background: %1; } "
+    setStyleSheet(QStringLiteral("#mediaReviewScreen, #mediaReviewContent, #mediaReviewBar { background: %1; } "
                                  "#mediaReviewScreen QLabel { color: %2; } "
                                  "#mediaReviewScreen QLabel#errorText, #mediaReviewScreen QLabel#mediaReviewAdvice { color: %3; } "
                                  "#mediaReviewScreen QFrame#mediaReviewDivider { background: %4; }")
