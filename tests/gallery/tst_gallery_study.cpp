@@ -1,9 +1,13 @@
 // Renders the study page's own pages offscreen into <build>/gallery/study-*.png, wide and narrow:
 // the status page (loading, an error, a status reply) light and in the visit's dark look, the
 // review-type-complete page and the review-type picker (both keep the light look of the app,
-// captured also on a system with a dark palette).
+// captured also on a system with a dark palette) and the study page with its app bar.
+#include "core/async.h"
+#include "core/providers/providers.h"
 #include "core/theme/app_theme.h"
+#include "features/study/page/providers/study_providers.h"
 #include "features/study/reviews/screens/review_type_pages.h"
+#include "features/study/page/screens/study_screen.h"
 #include "features/study/page/screens/study_status_page.h"
 #include "shared/widgets/app_background.h"
 
@@ -22,7 +26,11 @@ using namespace qv::test;
 
 namespace {
 
-
+QCoro::Task<std::shared_ptr<const StudyTask>> completeReply()
+{
+    co_await yieldOnce();
+    co_return StudyTask::fromJson(parseJson(R"({"status":"review_type_complete"})"));
+}
 
 } // namespace
 
@@ -76,6 +84,15 @@ private Q_SLOTS:
         status(QStringLiteral("reply"), [](StudyStatusPage& p) {
             p.showLines({QStringLiteral("状态：closed"), QStringLiteral("任务类型：—"), QStringLiteral("今天的学习任务已经完成。")});
         });
+
+        // The study page itself: its app bar (back arrow, title) above the page it shows.
+        ProviderContainer container;
+        container.overrideProvider(studyProvider, [](Ref&) { return completeReply(); });
+        StudyScreen study(nullptr, &container);
+        study.resize(size);
+        study.show();
+        QTRY_VERIFY(study.pageKind() == StudyPageKind::reviewTypeComplete);
+        capture(study, size, QStringLiteral("%1-page-app-bar").arg(variant));
 
         AppBackground complete(new ReviewTypeCompletePage);
         capture(complete, size, QStringLiteral("%1-review-type-complete").arg(variant));

@@ -273,6 +273,19 @@ PathMatch PathMatch::pattern(const QString& regex)
     return PathMatch(Kind::pattern, regex);
 }
 
+QString PathMatch::describe() const
+{
+    switch (m_kind) {
+    case Kind::exact:
+        return m_text;
+    case Kind::prefix:
+        return m_text + QLatin1Char('*');
+    case Kind::pattern:
+        break;
+    }
+    return QLatin1Char('~') + m_text;
+}
+
 bool PathMatch::matches(const QString& path, QStringList* captures) const
 {
     switch (m_kind) {

@@ -138,6 +138,8 @@ public:
     static PathMatch pattern(const QString& regex);
 
     bool matches(const QString& path, QStringList* captures) const;
+    // The path, "<prefix>*" or "~<regex>": equal for two matches that serve the same paths.
+    QString describe() const;
 
 private:
     enum class Kind { exact, prefix, pattern };

@@ -3,7 +3,6 @@
 #include "demo_service.h"
 
 #include <QHash>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 namespace qv::demo {
@@ -45,14 +44,6 @@ CardDialogState& stateOf(const DemoService& service, const DemoAccount& account)
 FakeReply failure(const char* message, int status = 400)
 {
     return FakeReply::json({{"status", "error"}, {"message", message}}, status);
-}
-
-QString ticket()
-{
-    QString text;
-    for (int i = 0; i < 4; ++i)
-        text += QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-    return text;
 }
 
 Json tagList(const QStringList& tags)
@@ -105,6 +96,46 @@ std::optional<int> pageOf(const Json* value)
     return value->get<int>();
 }
 
+// The text of example `exampleId` of card `cardId` in the study tasks: its item of the card's
+// "sentenceExamples" list, without the marks.
+QString exampleText(const Json& node, const QString& exampleId)
+{
+    if (node.is_array()) {
+        for (const Json& child : node)
+            if (const QString text = exampleText(child, exampleId); !text.isEmpty())
+                return text;
+        return {};
+    }
+    if (!node.is_object())
+        return {};
+    if (const Json* ids = jsonMember(node, "sentenceExamplesIds"); ids && ids->is_array()) {
+        static const QRegularExpression item(QStringLiteral("<li>(.*?)</li>"));
+        static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+        const QString list = jsonOptionalString(node, "sentenceExamples").value_or(QString());
+        auto items = item.globalMatch(list);
+        for (const Json& id : *ids) {
+            const QString text = items.hasNext() ? items.next().captured(1) : QString();
+            if (id.is_string() && fromStd(id.get<std::string>()) == exampleId)
+                return QString(text).remove(tag).replace(QLatin1String("&amp;"), QLatin1String("&")).trimmed();
+        }
+    }
+    for (const auto& [key, child] : node.items())
+        if (const QString text = exampleText(child, exampleId); !text.isEmpty())
+            return text;
+    return {};
+}
+
+// The note of a card's panel with id `noteId` (data/card_panels/examples.json), and its card.
+std::optional<std::pair<QString, Json>> panelNote(const DemoService& service, const QString& noteId)
+{
+    const Json notes = service.data().json(QStringLiteral("card_panels/examples.json")).value("notes", Json::object());
+    for (const auto& [card, list] : notes.items())
+        for (const Json& note : list)
+            if (note.value("id", std::string()) == toStd(noteId))
+                return std::pair{fromStd(card), note};
+    return std::nullopt;
+}
+
 const DemoRoutes cardDialogRoutes([](DemoService& demo) {
     DemoService* s = &demo;
     demo.signedInRoute("GET", PathMatch::pattern(QStringLiteral("/api/v1/examples/dictionary/") + kId),
@@ -146,7 +177,7 @@ const DemoRoutes cardDialogRoutes([](DemoService& demo) {
                                .withDelay(std::chrono::milliseconds(900));
                        });
     demo.signedInRoute("POST", QStringLiteral("/api/v1/article/study-original-ticket"), [](const FakeRequest&, DemoAccount&) {
-        return FakeReply::json({{"success", true}, {"ticket", toStd(ticket())}});
+        return FakeReply::json({{"success", true}, {"ticket", toStd(newTicket())}});
     });
 
     demo.signedInRoute("GET", QStringLiteral("/api/v1/examples/reports/quota"), [s](const FakeRequest&, DemoAccount& account) {
@@ -178,7 +209,14 @@ const DemoRoutes cardDialogRoutes([](DemoService& demo) {
                            CardDialogState& state = stateOf(*s, account);
                            if (!state.exampleTags.contains(*tag))
                                state.exampleTags.append(*tag);
-                           state.savedExamples.insert(request.captures.value(2));
+                           const QString exampleId = request.captures.value(2);
+                           state.savedExamples.insert(exampleId);
+                           const Json translations = s->data().json(QStringLiteral("card_panels/examples.json")).value("examples", Json::object());
+                           const Json example = translations.value(toStd(exampleId), Json::object());
+                           addToLibrary(*s, account, "sentences",
+                                        {{"_id", toStd(exampleId)}, {"tag", toStd(*tag)},
+                                         {"text", toStd(exampleText(s->data().nextTasks, exampleId))},
+                                         {"chineseTranslation", example.value("chineseTranslation", std::string())}, {"note", ""}});
                            return FakeReply::json({{"status", "success"}});
                        });
     demo.signedInRoute("GET", QStringLiteral("/api/v1/examples/reports/saved/tags"), [s](const FakeRequest&, DemoAccount& account) {
@@ -192,7 +230,14 @@ const DemoRoutes cardDialogRoutes([](DemoService& demo) {
                            CardDialogState& state = stateOf(*s, account);
                            if (!state.questionTags.contains(*tag))
                                state.questionTags.append(*tag);
-                           state.savedQuestions.insert(request.captures.value(1));
+                           const QString noteId = request.captures.value(1);
+                           state.savedQuestions.insert(noteId);
+                           if (const auto note = panelNote(*s, noteId))
+                               addToLibrary(*s, account, "questions",
+                                            {{"_id", toStd(noteId)}, {"tag", toStd(*tag)},
+                                             {"message", note->second.value("message", std::string())},
+                                             {"reply", note->second.value("reply", std::string())},
+                                             {"type", "card"}, {"objectId", toStd(note->first)}});
                            return FakeReply::json({{"status", "success"}});
                        });
 });

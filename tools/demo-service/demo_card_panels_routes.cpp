@@ -100,10 +100,6 @@ const DemoRoutes cardPanelRoutes([](DemoService& demo) {
                            const Json state = withLikes(*note, account.email);
                            return FakeReply::json({{"liked", state["liked"]}, {"likes", state["likes"]}});
                        });
-    demo.signedInRoute("GET", QStringLiteral("/api/v1/examples/reports/saved/tags"),
-                       [s](const FakeRequest&, DemoAccount&) {
-                           return FakeReply::json({{"tags", s->data().json(kData)["tags"]}});
-                       });
 });
 
 } // namespace

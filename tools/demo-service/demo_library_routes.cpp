@@ -73,6 +73,20 @@ FakeReply change(LibraryState& state, const FakeRequest& request)
     return FakeReply::json({{"success", true}});
 }
 
+} // namespace
+
+void addToLibrary(const DemoService& service, const DemoAccount& account, const char* kind, Json item)
+{
+    Json& items = stateOf(service, account).library[kind];
+    Json kept = Json::array({item});
+    for (const Json& existing : items)
+        if (existing.value("_id", std::string()) != item.value("_id", std::string()))
+            kept.push_back(existing);
+    items = kept;
+}
+
+namespace {
+
 const DemoRoutes libraryRoutes([](DemoService& demo) {
     const DemoService* service = &demo;
     demo.signedInRoute("GET", QStringLiteral("/api/v1/library"), [service](const FakeRequest&, DemoAccount& account) {
@@ -115,8 +129,10 @@ const DemoRoutes libraryRoutes([](DemoService& demo) {
                            liked = kept;
                            return FakeReply::json({{"success", true}});
                        });
+    // The texts behind the library's items (sentences and materials have tickets of their own, in
+    // the dictation and reading routes).
     for (const char* name : {"word-ticket", "card-ticket", "lecture-ticket", "saved-article-ticket", "saved-video-ticket",
-                             "sentence-ticket", "paragraph-ticket", "material-ticket"}) {
+                             "paragraph-ticket"}) {
         demo.signedInRoute("POST", QStringLiteral("/api/v1/article/") + QString::fromLatin1(name),
                            [](const FakeRequest&, DemoAccount&) {
                                return FakeReply::json({{"success", true}, {"ticket", toStd(newTicket())}});

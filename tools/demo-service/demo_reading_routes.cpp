@@ -21,15 +21,7 @@ using test::PathMatch;
 
 namespace {
 
-enum class PageKind { article, video, review, material };
-
-struct TicketPage {
-    QString email;
-    PageKind kind = PageKind::article;
-    QString taskId;
-    QString title;
-    bool video = false;
-};
+using PageKind = DemoPage::Kind;
 
 // What the service keeps per account while it runs.
 struct ReadingState {
@@ -38,12 +30,6 @@ struct ReadingState {
     QHash<QString, QString> reviewedOn;
     QDateTime postponedUntil;
 };
-
-QHash<QString, TicketPage>& tickets()
-{
-    static QHash<QString, TicketPage> all;
-    return all;
-}
 
 ReadingState& stateOf(const QString& email)
 {
@@ -74,18 +60,17 @@ FakeReply studyError(int status, const char* message)
     return FakeReply::json({{"status", "error"}, {"msg", message}}, status);
 }
 
-FakeReply ticketReply(const DemoAccount& account, TicketPage page, Json extra = Json::object())
+FakeReply ticketReply(const DemoAccount& account, DemoPage page, Json extra = Json::object())
 {
-    const QString ticket = newTicket();
     page.email = account.email;
-    tickets().insert(ticket, page);
+    const QString ticket = newTicket(page);
     Json reply = {{"status", "success"}, {"ticket", toStd(ticket)}};
     reply.update(extra);
     return FakeReply::json(reply);
 }
 
 // The practice tasks of next_tasks.json by id: their kind and title.
-std::optional<TicketPage> practiceTask(const DemoService& demo, const QString& taskId)
+std::optional<DemoPage> practiceTask(const DemoService& demo, const QString& taskId)
 {
     for (const Json& task : demo.data().nextTasks) {
         const Json* record = jsonMember(task, "task");
@@ -93,7 +78,7 @@ std::optional<TicketPage> practiceTask(const DemoService& demo, const QString& t
             continue;
         const QString type = text(task, "type");
         const Json* doc = jsonMember(task, "doc");
-        TicketPage page;
+        DemoPage page;
         page.taskId = taskId;
         page.video = type == QLatin1String("watch_video");
         page.kind = page.video ? PageKind::video : PageKind::article;
@@ -101,6 +86,48 @@ std::optional<TicketPage> practiceTask(const DemoService& demo, const QString& t
         return page;
     }
     return std::nullopt;
+}
+
+// What the practice page shows: "video" and "article" parts (tasks, reviews, materials), "source"
+// (the dictation texts) or "text" (a saved text).
+const char* pageKindName(const DemoPage& page)
+{
+    switch (page.kind) {
+    case PageKind::text:
+        return "text";
+    case PageKind::source:
+        return "source";
+    case PageKind::article:
+    case PageKind::video:
+    case PageKind::review:
+    case PageKind::material:
+        break;
+    }
+    return page.video ? "video" : "article";
+}
+
+// Tasks and due reviews are finished on their page; the rest is only read.
+bool finishable(const DemoPage& page)
+{
+    return page.kind == PageKind::article || page.kind == PageKind::video || page.kind == PageKind::review;
+}
+
+const char* pageLead(const DemoPage& page)
+{
+    switch (page.kind) {
+    case PageKind::review:
+        return "复习：再读一遍，然后点击“完成复习”。";
+    case PageKind::material:
+        return "已完成的练习材料";
+    case PageKind::source:
+        return "演示服务的听写句子取自下面两篇短文。";
+    case PageKind::text:
+        return "";
+    case PageKind::article:
+    case PageKind::video:
+        break;
+    }
+    return "读完或看完后，请点击“完成练习”。";
 }
 
 QString nowDate()
@@ -171,7 +198,7 @@ const DemoRoutes readingRoutes([](DemoService& demo) {
                            for (const Json& item : reviewsFile(*service).value("due", Json::array())) {
                                if (text(item, "taskId") != id || id.isEmpty())
                                    continue;
-                               TicketPage page;
+                               DemoPage page;
                                page.kind = PageKind::review;
                                page.taskId = id;
                                page.video = text(item, "type") == QLatin1String("watch_video");
@@ -192,16 +219,20 @@ const DemoRoutes readingRoutes([](DemoService& demo) {
                            return FakeReply::json(reply);
                        });
 
+    // A practice material: the completed practices of the media reviews by their element id; any
+    // other element (a library or records course material) opens as a text to read.
     demo.signedInRoute("POST", QStringLiteral("/api/v1/article/material-ticket"), [service](const FakeRequest& r, DemoAccount& account) {
         const auto json = body(r);
         const Json materials = reviewsFile(*service).value("materials", Json::object());
         const std::string id = json ? toStd(text(*json, "moduleElementId")) : std::string();
-        if (id.empty() || !materials.contains(id))
-            return studyError(404, "没有这份练习材料。");
-        TicketPage page;
-        page.kind = PageKind::material;
-        page.video = text(materials[id], "kind") == QLatin1String("video");
-        page.title = text(materials[id], "title");
+        if (id.empty())
+            return studyError(400, "缺少练习材料编号。");
+        DemoPage page;
+        if (materials.contains(id)) {
+            page.kind = PageKind::material;
+            page.video = text(materials[id], "kind") == QLatin1String("video");
+            page.title = text(materials[id], "title");
+        }
         return ticketReply(account, page);
     });
 
@@ -216,22 +247,20 @@ const DemoRoutes readingRoutes([](DemoService& demo) {
 
     // The practice page's own calls: the ticket names the page and its account.
     demo.route("GET", QStringLiteral("/api/v1/article/demo-page"), [](const FakeRequest& r) {
-        const auto page = tickets().find(r.query.queryItemValue(QStringLiteral("ticket")));
-        if (page == tickets().end())
+        const DemoPage* page = ticketPage(r.query.queryItemValue(QStringLiteral("ticket")));
+        if (!page)
             return studyError(404, "页面已失效。");
-        const char* lead = page->kind == PageKind::review     ? "复习：再读一遍，然后点击“完成复习”。"
-                           : page->kind == PageKind::material ? "已完成的练习材料"
-                                                              : "读完或看完后，请点击“完成练习”。";
         return FakeReply::json({{"status", "success"},
-                                {"kind", page->video ? "video" : (page->kind == PageKind::material ? "material" : "article")},
+                                {"kind", pageKindName(*page)},
+                                {"finishable", finishable(*page)},
                                 {"review", page->kind == PageKind::review},
                                 {"title", toStd(page->title)},
-                                {"lead", lead}});
+                                {"lead", pageLead(*page)}});
     });
     demo.route("POST", QStringLiteral("/api/v1/article/demo-finish"), [](const FakeRequest& r) {
         const auto json = body(r);
-        const auto page = json ? tickets().find(text(*json, "ticket")) : tickets().end();
-        if (page == tickets().end() || page->kind == PageKind::material)
+        const DemoPage* page = json ? ticketPage(text(*json, "ticket")) : nullptr;
+        if (!page || !finishable(*page))
             return studyError(404, "页面已失效。");
         ReadingState& state = stateOf(page->email);
         if (page->kind == PageKind::review)

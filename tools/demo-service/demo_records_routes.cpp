@@ -1,4 +1,4 @@
-// The learning records (every section, enough rows for two pages of the lists), the study
+// The learning records (every section, one row per sample; the words fill two pages), the study
 // durations of the last 70 days and a few payments. Resets and restores are kept per account for
 // as long as the service runs.
 #include "demo_service.h"
@@ -13,9 +13,6 @@ using test::FakeReply;
 using test::FakeRequest;
 
 namespace {
-
-// Rows per list: more than one page of 100.
-constexpr int kRows = 130;
 
 struct RecordsState {
     QSet<QString> resetCards;
@@ -51,25 +48,21 @@ Json success(Json body)
     return reply;
 }
 
-// Titles repeat with a running number, so that the lists are long enough to page.
+// One row per sample title.
 Json titled(const Json& titles, const char* key, int kind)
 {
     Json rows = Json::array();
-    for (int i = 0; i < kRows; ++i) {
-        const std::string base = titles.at(std::size_t(i) % titles.size()).get<std::string>();
-        rows.push_back({{key, i < int(titles.size()) ? base : base + " (" + std::to_string(i / titles.size() + 1) + ")"},
-                        {"moduleElementId", toStd(hexId(kind, i))}});
-    }
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        rows.push_back({{key, titles.at(i)}, {"moduleElementId", toStd(hexId(kind, int(i)))}});
     return rows;
 }
 
-Json cards(const Json& samples, const char* title, const char* idKey, int kind, const RecordsState& state)
+// One row per sample card (the words of the sample data are more than a page of 100).
+Json cards(const Json& samples, const char* idKey, int kind, const RecordsState& state)
 {
     Json rows = Json::array();
-    for (int i = 0; i < kRows; ++i) {
-        Json row = samples.at(std::size_t(i) % samples.size());
-        if (i >= int(samples.size()))
-            row[title] = row[title].get<std::string>() + std::to_string(i / samples.size() + 1);
+    for (int i = 0; i < int(samples.size()); ++i) {
+        Json row = samples.at(std::size_t(i));
         const QString id = hexId(kind, i);
         row[idKey] = toStd(id);
         if (state.resetCards.contains(id)) {
@@ -107,21 +100,21 @@ const DemoRoutes routes([](DemoService& s) {
     s.signedInRoute("GET", base + QStringLiteral("words"), [records](const FakeRequest&, DemoAccount& a) {
         const Json data = records();
         const RecordsState& state = states()[a.email];
-        Json words = cards(data.at("words"), "word", "id", 3, state);
+        Json words = cards(data.at("words"), "id", 3, state);
         for (Json& word : words)
             if (!word["audioFileOfficial"].get<std::string>().empty())
                 word["audioFileOfficial"] = data.at("audio");
         return FakeReply::json(success({{"words", words},
-                                        {"phrases", cards(data.at("phrases"), "phrase", "id", 4, state)},
-                                        {"otherCards", cards(data.at("otherCards"), "question", "_id", 5, state)}}));
+                                        {"phrases", cards(data.at("phrases"), "id", 4, state)},
+                                        {"otherCards", cards(data.at("otherCards"), "_id", 5, state)}}));
     });
     s.signedInRoute("GET", base + QStringLiteral("sentences"), [records](const FakeRequest&, DemoAccount& a) {
         const Json data = records();
         const Json samples = data.at("sentences");
         const RecordsState& state = states()[a.email];
         Json rows = Json::array();
-        for (int i = 0; i < kRows * 2; ++i) {
-            Json row = samples.at(std::size_t(i) % samples.size());
+        for (int i = 0; i < int(samples.size()); ++i) {
+            Json row = samples.at(std::size_t(i));
             const QString id = hexId(7, i);
             const bool ended = i % 2 == 1 && !state.restored.contains(id);
             row["id"] = toStd(id);
@@ -177,11 +170,6 @@ const DemoRoutes routes([](DemoService& s) {
         states()[a.email].restored.insert(jsonString(*id), date);
         return FakeReply::json({{"status", "success"}, {"date", toStd(date)}});
     });
-    for (const char* ticketPath : {"/api/v1/article/material-ticket", "/api/v1/article/sentence-ticket"}) {
-        s.signedInRoute("POST", QString::fromLatin1(ticketPath), [](const FakeRequest&, DemoAccount&) {
-            return FakeReply::json({{"status", "success"}, {"ticket", toStd(newTicket())}});
-        });
-    }
     s.signedInRoute("GET", QStringLiteral("/api/v1/payment-records"), [records](const FakeRequest&, DemoAccount&) {
         return FakeReply::json(success({{"transactions", records().at("payments")}}));
     });

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <cmath>
 #include <QRegularExpression>
@@ -141,8 +142,10 @@ DemoService::DemoService(test::FakeServiceOptions options, const QString& dataDi
     installRoutes();
     for (DemoRoutes::Install install : DemoRoutes::all())
         install(*this);
-    // Installed last, so that a fixed reply of the data files wins over a handler of the same path.
     installStaticRoutes();
+    m_installed = true;
+    if (!m_duplicateRoutes.isEmpty())
+        throw AppError(QStringLiteral("more than one route serves %1").arg(m_duplicateRoutes.join(QStringLiteral(", "))));
 }
 
 namespace {
@@ -165,9 +168,27 @@ const std::vector<DemoRoutes::Install>& DemoRoutes::all()
     return registeredRoutes();
 }
 
-QString newTicket()
+namespace {
+
+QHash<QString, DemoPage>& pageTickets()
 {
-    return DemoAccounts::randomHex(32);
+    static QHash<QString, DemoPage> all;
+    return all;
+}
+
+} // namespace
+
+QString newTicket(const DemoPage& page)
+{
+    const QString ticket = DemoAccounts::randomHex(32);
+    pageTickets().insert(ticket, page);
+    return ticket;
+}
+
+DemoPage* ticketPage(const QString& ticket)
+{
+    const auto found = pageTickets().find(ticket);
+    return found == pageTickets().end() ? nullptr : &found.value();
 }
 
 QUrl DemoService::mediaUrl(const QString& path) const
@@ -182,6 +203,13 @@ bool DemoService::isMediaPath(const QString& path)
 
 void DemoService::route(const QByteArray& method, const PathMatch& path, Handler handler)
 {
+    const QString key = QString::fromLatin1(method) + QLatin1Char(' ') + path.describe();
+    if (m_routeKeys.contains(key)) {
+        if (m_installed)
+            throw AppError(QStringLiteral("more than one route serves %1").arg(key));
+        m_duplicateRoutes.append(key);
+    }
+    m_routeKeys.insert(key);
     auto answer = [this, handler = std::move(handler)](const FakeRequest& request) {
         try {
             return logged(request, handler(request));
@@ -370,6 +398,12 @@ FakeReply DemoService::nextTask(const FakeRequest& request, DemoAccount& account
                 continue;
         }
         account.nextTask = (index + 1) % count;
+        // A dictation task carries the account's daily goal, the one last saved.
+        if (type == QLatin1String("sentence_dictation")) {
+            Json withGoal = task;
+            withGoal["dailyDictationTarget"] = account.dailyDictationGoal;
+            return FakeReply::json(withGoal);
+        }
         return FakeReply::json(task);
     }
     if (!preferredType.isEmpty())

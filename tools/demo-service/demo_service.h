@@ -6,6 +6,8 @@
 #include "support/fake_service.h"
 
 #include <QObject>
+#include <QSet>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -30,8 +32,33 @@ public:
     static const std::vector<Install>& all();
 };
 
-// A one-time page ticket: 64 lower-case hexadecimal characters (the demo's pages take any ticket).
-QString newTicket();
+// What a ticket opens. Every article-type page has one open path ("/api/v1/article/open", the one
+// practice page of data/pages/practice.html); the page reads its ticket from the fragment and asks
+// "/api/v1/article/demo-page" what to show (demo_reading_routes.cpp).
+struct DemoPage {
+    enum class Kind {
+        text,     // a saved or studied text to read (library, records, card dialogs)
+        source,   // the source texts of the dictation sentences
+        article,  // a reading task, finished on the page
+        video,    // a video task, finished on the page
+        review,   // a due media review, finished on the page
+        material, // a completed practice, read only
+    };
+    Kind kind = Kind::text;
+    QString email;
+    QString taskId;
+    QString title;
+    bool video = false;
+};
+
+// A one-time page ticket (64 lower-case hexadecimal characters) for `page`, kept while the service
+// runs; ticketPage() finds it again.
+QString newTicket(const DemoPage& page = {});
+DemoPage* ticketPage(const QString& ticket);
+
+// Puts `item` at the front of the account's library list `kind` ("sentences", "questions"), in
+// place of an item with the same "_id" (demo_library_routes.cpp).
+void addToLibrary(const DemoService& service, const DemoAccount& account, const char* kind, Json item);
 
 // Adding an endpoint: a fixed reply goes into data/static_routes.json or data/routes/<feature>.json;
 // a reply that depends on the request or the account is a handler, in installRoutes() for the
@@ -62,7 +89,9 @@ public:
     using Handler = std::function<test::FakeReply(const test::FakeRequest&)>;
     using SignedInHandler = std::function<test::FakeReply(const test::FakeRequest&, DemoAccount&)>;
 
-    // A route whose replies are logged.
+    // A route whose replies are logged. Each method and path has one route: a second registration of
+    // the same pair (a coded one or a fixed one of the data files) makes the constructor throw an
+    // AppError naming every such pair, or throws at once after construction.
     void route(const QByteArray& method, const test::PathMatch& path, Handler handler);
     // A route for signed-in users: a request without a valid bearer token gets a 401.
     void signedInRoute(const QByteArray& method, const test::PathMatch& path, SignedInHandler handler);
@@ -92,6 +121,9 @@ private:
     DemoData m_data;
     std::unique_ptr<DemoAccounts> m_accounts;
     std::function<void(const QString&)> m_log;
+    QSet<QString> m_routeKeys;
+    QStringList m_duplicateRoutes;
+    bool m_installed = false;
 };
 
 } // namespace qv::demo

@@ -147,7 +147,7 @@ int main(int argc, char* argv[])
     try {
         demo = std::make_unique<qv::demo::DemoService>(options, parser.value(dataOption), mediaPort);
     } catch (const qv::AppError& e) {
-        err() << "quillavern-demo-service: the sample data cannot be read: " << e.text() << Qt::endl;
+        err() << "quillavern-demo-service: cannot start: " << e.text() << Qt::endl;
         return 1;
     }
     if (parser.isSet(sessionsOption))

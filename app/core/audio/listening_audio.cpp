@@ -174,10 +174,14 @@ void ListeningAudio::playerFailed(const QString& detail)
 {
     m_playing = false;
     const auto wait = m_startWait;
-    // A failure after the start is no failure of the start; before it, the detail replaces the
-    // failed state's text (the waiter resumes only later).
-    if (!wait || wait->started)
+    // A failure after the start is no failure of the start, but the page must stop showing
+    // "playing"; before it, the detail replaces the failed state's text (the waiter resumes only
+    // later).
+    if (!wait || wait->started) {
+        if (isActive())
+            Q_EMIT onPlayerFailed(detail);
         return;
+    }
     wait->failure = detail;
     wait->done->finish();
 }

@@ -70,6 +70,8 @@ Q_SIGNALS:
     void onPlayerComplete();
     void onDurationChanged(std::chrono::milliseconds duration);
     void onPositionChanged(std::chrono::milliseconds position);
+    // The player failed after playing had started (a failure of the start is play()'s exception).
+    void onPlayerFailed(const QString& detail);
 
 private:
     struct StartWait;

@@ -1,12 +1,15 @@
 #include "shared/widgets/page_frame.h"
 
+#include "core/routing/router.h"
 #include "core/theme/app_theme.h"
 #include "shared/widgets/home_parts.h"
 #include "shared/widgets/page_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -73,6 +76,35 @@ PageBar pageBar(QWidget* parent, PageBarLook look, const QString& title, const Q
     result.row->addWidget(result.title);
     result.row->addStretch(1);
     return result;
+}
+
+void leavePage(QWidget* page)
+{
+    Router* router = page ? Router::of(page) : nullptr;
+    if (router && !router->pop(page))
+        router->go(QStringLiteral("/"));
+}
+
+void addBackKeys(QAbstractButton* back, QWidget* page)
+{
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Back)}) {
+        auto* shortcut = new QShortcut(keys, page);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, back, [back = QPointer<QAbstractButton>(back)] {
+            if (back && back->isVisible() && back->isEnabled())
+                back->click();
+        });
+    }
+}
+
+void connectBack(const PageBar& bar, QWidget* page, std::function<void()> leave)
+{
+    if (!bar.back)
+        return;
+    if (!leave)
+        leave = [page] { leavePage(page); };
+    QObject::connect(bar.back, &QAbstractButton::clicked, page, std::move(leave));
+    addBackKeys(bar.back, page);
 }
 
 PageFrame pageFrame(QWidget* screen, PageBarLook look, const QString& title, const QString& backName,

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -39,6 +40,16 @@ struct PageBar {
 };
 PageBar pageBar(QWidget* parent, PageBarLook look, const QString& title, const QString& backName = {},
                 const QString& backTip = QStringLiteral("返回"));
+
+// Leaves `page`, a page pushed onto a branch: pops it when its navigator can, else goes to "/".
+void leavePage(QWidget* page);
+
+// Escape and Alt+Left (the platform's Back key) click `back` while `page` is shown and `back` is
+// visible and enabled: the keys do exactly what the back arrow does.
+void addBackKeys(QAbstractButton* back, QWidget* page);
+
+// Wires the back arrow of `bar` to `leave` (leavePage(page) when empty) and adds the back keys.
+void connectBack(const PageBar& bar, QWidget* page, std::function<void()> leave = {});
 
 // The frame of a page on the app background: the widget that fills the background, its column
 // (no margins; the layout's default spacing, or `spacing` when given) and the app bar at its top.

@@ -784,6 +784,41 @@ private Q_SLOTS:
             QCOMPARE(setSources(), 0); // nothing is streamed
     }
 
+    // An item that plays and then fails (a stream that breaks, or the next item of autoplay that
+    // cannot be played after all) shows the failure and the play button, not a frozen "playing".
+    void failureAfterTheStartShowsIt_data()
+    {
+        QTest::addColumn<bool>("advance");
+        QTest::newRow("while playing") << false;
+        QTest::newRow("the autoplayed next item") << true;
+    }
+    void failureAfterTheStartShowsIt()
+    {
+        QFETCH(bool, advance);
+        m_service->on("GET", normalPath, listReply({1, 2}));
+        PlaylistScreen* page = open();
+        page->setAutoplay(true);
+        playNow();
+        if (advance) {
+            const int sources = setSources();
+            player()->complete();
+            QVERIFY(QTest::qWaitFor([&] { return setSources() == sources + 1 && page->playing() && !page->busy(); }, 5000));
+            QCOMPARE(page->index(), 1);
+        }
+        QCOMPARE(playButtonText(), QStringLiteral("暂停"));
+        player()->fail(QStringLiteral("stream broke"));
+        QVERIFY(QTest::qWaitFor([&] { return snackText(page) == QStringLiteral("音频播放失败，请重试。"); }, 5000));
+        QVERIFY(!page->playing());
+        QVERIFY(!page->prepared());
+        QCOMPARE(playButtonText(), QStringLiteral("播放"));
+        QCOMPARE(player()->calls.last(), QStringLiteral("stop"));
+        // Play starts the item afresh.
+        const int sources = setSources();
+        playNow();
+        QCOMPARE(setSources(), sources + 1);
+        QCOMPARE(page->index(), advance ? 1 : 0);
+    }
+
     void navigationColorWhileShown()
     {
         m_service->on("GET", normalPath, listReply({1}));

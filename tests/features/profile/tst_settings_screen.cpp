@@ -24,6 +24,9 @@
 #include "support/run_task.h"
 #include "support/self_signed_certificate.h"
 
+#include "support/test_auth.h"
+#include "core/providers/providers.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
@@ -33,6 +36,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimeEdit>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(qv::test::FakeReply)
@@ -358,6 +364,54 @@ private Q_SLOTS:
         QVERIFY(autoPlay->isEnabled());
         QCOMPARE(f.page->localSettings()->at("autoPlay"), Json(true));
         QCOMPARE(f.snackText(), kSaveFailed);
+    }
+
+    // A change saved from the middle of the list leaves the list where it was (the focused switch
+    // is disabled while the change runs, and the focus must not drag the list to its end).
+    void aChangeKeepsTheScrollPosition()
+    {
+        Fixture f;
+        f.window.resize(600, 360);
+        QVERIFY(f.open());
+        f.page->resize(f.window.size());
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        auto* list = f.child<QScrollArea>(QStringLiteral("settingsList"));
+        QScrollBar* scroll = list->verticalScrollBar();
+        QTRY_VERIFY(scroll->maximum() > 200);
+        auto* autoPlay = f.child<ToggleSwitch>(QStringLiteral("toggle_autoPlay"));
+        list->ensureWidgetVisible(autoPlay);
+        const int position = scroll->value();
+        QVERIFY(position < scroll->maximum());
+        autoPlay->setFocus();
+        QTest::mouseClick(autoPlay, Qt::LeftButton);
+        QVERIFY(f.service.waitForRequest("POST", kSettingsPath));
+        QVERIFY(f.settled());
+        QCOMPARE(scroll->value(), position);
+        QCOMPARE(f.page->localSettings()->at("autoPlay"), Json(false));
+    }
+
+    // A saved name reaches the session at once, so the profile page shows it; another setting
+    // leaves the signed-in user as it was.
+    void aSavedNameReachesTheSession()
+    {
+        ProviderContainer container;
+        container.overrideProvider(authProvider, [](Ref& ref) -> std::shared_ptr<AuthNotifier> { return std::make_shared<TestAuth>(ref); });
+        ProviderContainer::setAppContainer(&container);
+        const auto reset = qScopeGuard([] { ProviderContainer::setAppContainer(nullptr); });
+        auto* auth = static_cast<TestAuth*>(container.read(authProvider).get());
+        Fixture f;
+        f.settings["nickName"] = "u1";
+        auth->signIn(kToken);
+        QVERIFY(f.open());
+        runTask(f.page->save(Json{{"autoPlay", false}}));
+        QCOMPARE(auth->state().user()->nickName(), std::optional<QString>(QStringLiteral("u1")));
+        runTask(f.page->save(Json{{"nickName", "Lina"}}));
+        QVERIFY(f.settled());
+        QVERIFY(auth->state().status() == AuthStatus::authenticated);
+        QCOMPARE(auth->state().user()->nickName(), std::optional<QString>(QStringLiteral("Lina")));
+        QCOMPARE(auth->state().user()->displayName(), QStringLiteral("Lina"));
+        QCOMPARE(auth->state().user()->id(), QStringLiteral("u1"));
     }
 
     void keyboardSettingsFollow()

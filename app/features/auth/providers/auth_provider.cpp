@@ -348,4 +348,12 @@ QCoro::Task<void> AuthNotifier::clearInvalidSession()
                                                 : QStringLiteral("登录已失效，本地凭据清理失败，请重新登录。")));
 }
 
+void AuthNotifier::updateUser(const User& user)
+{
+    const AuthState& now = state();
+    if (now.status() != AuthStatus::authenticated || !now.user() || now.user()->id() != user.id() || *now.user() == user)
+        return;
+    setState(AuthState::authenticated(user, now.message()));
+}
+
 } // namespace qv

@@ -29,6 +29,9 @@ public:
     QCoro::Task<void> initialize();
     QCoro::Task<void> login(QString email, QString password, bool autoLogin, bool remember);
     QCoro::Task<void> logout();
+    // The signed-in user's record changed on the service (a name saved in the settings): the state
+    // follows when `user` is the signed-in user; otherwise nothing happens.
+    void updateUser(const User& user);
 
 private:
     static QCoro::Task<void> invalidateVia(QPointer<AuthNotifier> notifier, QString token);

@@ -7,6 +7,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
+#include "features/home/providers/home_providers.h"
 #include "features/home/services/study_entry_service.h"
 #include "features/study/page/services/study_queue_lifecycle.h"
 
@@ -385,6 +386,20 @@ QCoro::Task<void> StudyEntryDialog::chooseMedia(QPointer<StudyEntryDialog> self)
     self->setBusy(false);
 }
 
+void reloadHomeAfterStudy(Router* router, QWidget* home)
+{
+    // A mend, as after a course page: once the learner leaves the study page, today's figures on
+    // home load again (the answers given there have reached the service or the save queue).
+    auto* watch = new QObject(home);
+    ProviderContainer* container = &router->container();
+    QObject::connect(router, &Router::locationChanged, watch, [watch, container](const QString& location) {
+        if (location == routes::study || location.startsWith(routes::study + QLatin1Char('/')))
+            return;
+        watch->deleteLater();
+        container->invalidate(homeProvider);
+    });
+}
+
 QCoro::Task<void> showStudyEntry(QPointer<QWidget> page, std::shared_ptr<StudyQueueLifecycle> lifecycle)
 {
     if (!page)
@@ -405,6 +420,7 @@ QCoro::Task<void> showStudyEntry(QPointer<QWidget> page, std::shared_ptr<StudyQu
         co_return;
     if (*choice == QStringLiteral("study")) {
         router->go(routes::study);
+        reloadHomeAfterStudy(router, page);
     } else if (*choice == QStringLiteral("media")) {
         std::unique_ptr<QWidget> review = router->pushedPage(pushedPages::mediaReview);
         if (!review)

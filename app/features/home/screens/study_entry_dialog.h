@@ -78,4 +78,9 @@ private:
 // review and waits until it is closed.
 QCoro::Task<void> showStudyEntry(QPointer<QWidget> page, std::shared_ptr<StudyQueueLifecycle> lifecycle);
 
+class Router;
+// Once `router` leaves the study page (its first location outside "/study"), home's figures load
+// again; nothing happens after `home` is gone.
+void reloadHomeAfterStudy(Router* router, QWidget* home);
+
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/audio/listening_audio.h"
+#include "core/errors.h"
 #include "core/routing/navigator.h"
 #include "features/listening/controllers/cover_palette.h"
 #include "features/listening/models/cover_color.h"
@@ -70,6 +71,14 @@ void PlaylistScreen::subscribe()
     m_subscriptions.append(connect(m_audio.get(), &ListeningAudio::onDurationChanged, this,
                                    [this](std::chrono::milliseconds d) { durationChanged(d); }));
     m_subscriptions.append(connect(m_audio.get(), &ListeningAudio::onPlayerComplete, this, [this] { playerCompleted(); }));
+    m_subscriptions.append(connect(m_audio.get(), &ListeningAudio::onPlayerFailed, this, [this](const QString&) {
+        // An item that stops playing by itself shows the failure, never a frozen "playing".
+        if (m_busy || !m_prepared)
+            return;
+        m_playing = false;
+        playbackFailed(QStringLiteral("Playlist playback: "), std::make_exception_ptr(StateError(QStringLiteral("player failed"))));
+        refresh();
+    }));
 }
 
 void PlaylistScreen::positionChanged(std::chrono::milliseconds position)

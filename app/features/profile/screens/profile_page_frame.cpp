@@ -15,7 +15,7 @@ ProfilePageFrame buildProfilePage(QWidget* page, const QString& title)
 {
     const PageFrame frame =
         pageFrame(page, PageBarLook::compact, title, QStringLiteral("backButton"), QStringLiteral("返回"), 0);
-    QObject::connect(frame.bar.back, &QAbstractButton::clicked, page, [page] {
+    connectBack(frame.bar, page, [page] {
         if (Router* router = Router::of(page))
             router->pop(page);
     });

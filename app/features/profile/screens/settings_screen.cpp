@@ -17,6 +17,7 @@
 #include "core/ui/circular_progress_indicator.h"
 #include "core/ui/plain_scroll_area.h"
 #include "core/ui/snack_bar.h"
+#include "features/auth/providers/auth_provider.h"
 #include "features/profile/models/account_deletion.h"
 #include "features/profile/models/settings_values.h"
 #include "features/profile/providers/avatar_updates.h"
@@ -32,12 +33,14 @@
 #include "features/profile/services/settings_service.h"
 #include "shared/widgets/app_background.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -355,6 +358,13 @@ void SettingsScreen::render()
     if (!m_groups)
         buildList();
     m_body->setCurrentWidget(m_list);
+    // A row that loses the focus while disabled would hand it on down the list, and the list would
+    // scroll after it: the list stays where the learner left it.
+    QScrollBar* scroll = m_list->verticalScrollBar();
+    const int position = scroll->value();
+    const QScopeGuard keepPosition([scroll, position] { scroll->setValue(position); });
+    if (QWidget* focus = QApplication::focusWidget(); focus && m_list->isAncestorOf(focus) && m_busy)
+        m_list->setFocus(Qt::OtherFocusReason);
     const Json& settings = *m_settings;
     const bool enabled = !m_busy;
 
@@ -430,6 +440,27 @@ QCoro::Task<void> SettingsScreen::load()
         setBusy(false);
 }
 
+void SettingsScreen::followNames(const Json& settings)
+{
+    // The profile page and everything else that shows the user's name follow a saved name at once.
+    Router* router = Router::of(this);
+    ProviderContainer* container = router ? &router->container() : ProviderContainer::appContainer();
+    if (!container)
+        return;
+    const std::shared_ptr<AuthNotifier> auth = container->read(authProvider);
+    const std::optional<User>& user = auth->state().user();
+    if (!user)
+        return;
+    const auto name = [&settings](const char* key, const std::optional<QString>& now) {
+        const Json* value = jsonMember(settings, key);
+        if (!value)
+            return now;
+        return value->is_string() ? std::optional<QString>(jsonString(*value)) : std::optional<QString>();
+    };
+    auth->updateUser(User(user->id(), user->email(), name("nickName", user->nickName()), name("firstName", user->firstName()),
+                          name("lastName", user->lastName())));
+}
+
 QCoro::Task<void> SettingsScreen::save(Json change)
 {
     if (m_busy)
@@ -440,6 +471,7 @@ QCoro::Task<void> SettingsScreen::save(Json change)
     try {
         Json settings = co_await SettingsService::save(std::move(change), guard.token());
         if (guard) {
+            followNames(settings);
             m_settings = std::move(settings);
             render();
             showSnackBar(this, kSavedText);

@@ -52,6 +52,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Tells the session of the names in `settings` (a saved change's reply).
+    void followNames(const Json& settings);
     struct SwitchRow {
         std::string key;
         ListRow* row;

@@ -14,6 +14,7 @@
 #include "support/run_task.h"
 #include "features/study/signed_in_study.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
 #include <QtTest>
@@ -160,6 +161,18 @@ private Q_SLOTS:
             QTRY_COMPARE(statusTexts(*study), lines);
         if (kind == int(StudyPageKind::reviewTypeComplete))
             QVERIFY(study->findChild<ReviewTypeCompletePage*>());
+
+        // One app bar with one back arrow: the page's own for the card pages and the review-type-
+        // complete page, the status page's or the task screen's for the others (the dictation
+        // stand-in has none).
+        const bool pageBar = kind == int(StudyPageKind::reviewTypeComplete) || screen == "qv::NewCardPreview"
+                             || screen == "qv::ReviewBatch";
+        QCOMPARE(study->findChild<QWidget*>(u"studyBar"_s)->isVisible(), pageBar);
+        int arrows = 0;
+        for (const QAbstractButton* button : study->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->toolTip() == u"返回"_s)
+                ++arrows;
+        QCOMPARE(arrows, screen == "qv::StudyTaskPlaceholder" ? 0 : 1);
     }
 
     // A new task object brings a new screen; the dictation screen stays for the tasks of one

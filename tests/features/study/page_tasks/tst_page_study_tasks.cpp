@@ -12,6 +12,7 @@
 #include "features/auth/providers/auth_provider.h"
 #include "features/study/page_tasks/controllers/page_poll.h"
 #include "features/study/page_tasks/screens/formal_content_screen.h"
+#include "features/study/page/screens/study_screen.h"
 #include "features/study/page_tasks/screens/media_review_screen.h"
 #include "features/study/page_tasks/screens/read_article_screen.h"
 #include "shared/pages/read_lecture_page.h"
@@ -24,6 +25,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -381,7 +383,7 @@ private Q_SLOTS:
         QCOMPARE(texts(screen, QStringLiteral("entryNumber")), QStringList({QStringLiteral("1."), QStringLiteral("2.")}));
         QCOMPARE(texts(screen, QStringLiteral("reviewCount")), QStringList({QStringLiteral("已复习2次"), QStringLiteral("已复习0次")}));
         QCOMPARE(texts(screen, QStringLiteral("entryNote")), QStringList{QStringLiteral("备注：慢速")});
-        QVERIFY(button(screen, QStringLiteral("mediaReviewBack"))->isVisible()); // pushed: it can be closed
+        QVERIFY(screen->findChild<QAbstractButton*>(QStringLiteral("mediaReviewBack"))->isVisible()); // pushed: it can be closed
         QVERIFY(!button(screen, QStringLiteral("mediaReviewNext"))->isVisible());
         QVERIFY(button(screen, QStringLiteral("mediaReviewPostpone"))->isEnabled());
 
@@ -403,8 +405,63 @@ private Q_SLOTS:
         QCOMPARE(texts(screen, QStringLiteral("completedCount")), QStringList{QStringLiteral("已完成 1 个练习")});
         QCOMPARE(texts(screen, QStringLiteral("entryTitle")).value(0), QStringLiteral("视听练习 – A1 Beim Arzt"));
 
-        button(screen, QStringLiteral("mediaReviewBack"))->click();
+        screen->findChild<QAbstractButton*>(QStringLiteral("mediaReviewBack"))->click();
         QTRY_VERIFY(Navigator::isRemoved(screen) || !screen->isVisible());
+    }
+
+    // The task screens share one app bar: its back arrow, Escape and Alt+Left all close the page
+    // pushed onto the branch, and only it.
+    void backArrowAndKeysCloseTheScreen_data()
+    {
+        QTest::addColumn<QString>("screenKind");
+        QTest::addColumn<QString>("how");
+        for (const char* kind : {"lecture", "mediaReview", "studyPage"})
+            for (const char* how : {"arrow", "escape", "altLeft"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(kind), QLatin1String(how))))
+                    << QString::fromLatin1(kind) << QString::fromLatin1(how);
+    }
+    void backArrowAndKeysCloseTheScreen()
+    {
+        QFETCH(QString, screenKind);
+        QFETCH(QString, how);
+        service->on("GET", listsPath, listsReply(Json::array(), Json::array()));
+        QWidget* screen = nullptr;
+        QString backName;
+        if (screenKind == QLatin1String("lecture")) {
+            screen = push(std::make_unique<ReadLectureScreen>(taskOf<ReadLectureTask>(taskReply("read_lecture")), [this] { ++done; }));
+            backName = QStringLiteral("pageBack");
+        } else if (screenKind == QLatin1String("mediaReview")) {
+            auto* review = push(std::make_unique<MediaReviewScreen>([this] { ++done; }));
+            QTRY_VERIFY(!review->state().busy());
+            screen = review;
+            backName = QStringLiteral("mediaReviewBack");
+        } else {
+            // The study page showing new cards: its own app bar (results wait in the save queue).
+            service->on("POST", QStringLiteral("/api/v1/study/next-task"),
+                        FakeReply::json(parseJson(R"({"status":"success","type":"new_flashcards","task":{"_id":"6650b1a0c3d4e5f601000101"},
+                            "moduleElementId":"6650b1a0c3d4e5f6020a0001","flashcards":[{"_id":"6650b1a0c3d4e5f603c00001",
+                            "type":"word","question":"房子","word":{"word":"Haus"}}]})")));
+            auto* study = push(std::make_unique<StudyScreen>());
+            QTRY_VERIFY(study->pageKind() == StudyPageKind::newCards);
+            screen = study;
+            backName = QStringLiteral("studyPageBack");
+        }
+        QWidget* window = router->view()->window();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto* back = screen->findChild<QAbstractButton*>(backName);
+        QVERIFY(back && back->isVisible());
+        QCOMPARE(back->toolTip(), QStringLiteral("返回"));
+        if (how == QLatin1String("arrow"))
+            back->click();
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(screen, Qt::Key_Escape);
+        else
+            QTest::keyClick(screen, Qt::Key_Left, Qt::AltModifier);
+        QTRY_VERIFY(Navigator::isRemoved(screen));
+        QCOMPARE(done, 0);
+        // The caller below is shown again.
+        QTRY_VERIFY(app->caller() && app->caller()->isVisible());
     }
 
     void aFailedFirstLoadHidesTheWayOn()

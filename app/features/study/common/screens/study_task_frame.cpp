@@ -3,11 +3,12 @@
 
 #include "core/routing/router.h"
 #include "core/theme/app_icons.h"
+#include "shared/widgets/page_frame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QToolButton>
+#include <QAbstractButton>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -19,25 +20,15 @@ StudyTaskFrame buildStudyTaskFrame(QWidget* screen, const QString& title, QRgb b
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    frame.bar = new QWidget(screen);
+    // The shared app bar: back arrow (Escape and Alt+Left too), title, then the screen's actions.
+    const PageBar bar = pageBar(screen, PageBarLook::compact, title, QStringLiteral("pageBack"));
+    frame.bar = bar.bar;
     frame.bar->setObjectName(QStringLiteral("studyTaskBar"));
     frame.bar->setAttribute(Qt::WA_StyledBackground);
-    frame.barRow = new QHBoxLayout(frame.bar);
-    frame.barRow->setContentsMargins(AppTheme::em(screen, 0.6), AppTheme::em(screen, 0.6), AppTheme::em(screen, 0.9),
-                                     AppTheme::em(screen, 0.6));
-    auto* back = new QToolButton(frame.bar);
-    back->setObjectName(QStringLiteral("pageBack"));
-    back->setToolTip(QStringLiteral("返回"));
-    back->setAccessibleName(QStringLiteral("返回"));
-    back->setAutoRaise(true);
-    back->setIcon(AppIcons::icon(AppIcon::arrowBack, QColor::fromRgba(barIcon)));
-    QObject::connect(back, &QToolButton::clicked, screen, [screen] {
-        Router* router = Router::of(screen);
-        if (router && !router->pop(screen))
-            router->go(QStringLiteral("/"));
-    });
-    frame.barRow->addWidget(back);
-    frame.barRow->addWidget(studyTaskLabel(title, QStringLiteral("pageTitle"), TextStyle::title, frame.bar), 1);
+    frame.barRow = bar.row;
+    bar.back->setIcon(AppIcons::icon(AppIcon::arrowBack, QColor::fromRgba(barIcon)));
+    bar.title->setWordWrap(true);
+    connectBack(bar, screen);
     outer->addWidget(frame.bar);
 
     auto* scroll = new QScrollArea(screen);

@@ -14,6 +14,8 @@
 #include "features/study/page/models/study_task.h"
 #include "features/study/page/services/study_service.h"
 
+#include "shared/widgets/page_frame.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -157,6 +159,8 @@ void SentenceDictationPreview::buildUi()
     m_darkButton = makeButton(QString(), QStringLiteral("plain"), m_column);
     m_darkButton->setObjectName(QStringLiteral("darkButton"));
     top->addWidget(m_backButton);
+    // Escape and Alt+Left do what "‹ 返回主页" does (nothing while it is disabled).
+    addBackKeys(m_backButton, this);
     top->addStretch();
     top->addWidget(m_darkButton);
     column->addLayout(top);

@@ -18,6 +18,7 @@
 #include "features/study/ai_tutor/services/study_ai_session.h"
 #include "features/study/common/services/study_card_audio_session.h"
 #include "shared/widgets/app_background.h"
+#include "shared/widgets/page_frame.h"
 
 #include <QVBoxLayout>
 
@@ -33,6 +34,15 @@ StudyScreen::StudyScreen(QWidget* parent, ProviderContainer* container)
     m_audio->setParent(this);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    // The app bar of the card pages and the review-type-complete page (the status page and the
+    // other task screens bring their own): the back
+    // arrow leaves the page, Escape and Alt+Left too; answers already given wait in the save queue.
+    const PageBar bar = pageBar(this, PageBarLook::compact, QStringLiteral("学习"), QStringLiteral("studyPageBack"));
+    m_bar = bar.bar;
+    m_bar->setObjectName(QStringLiteral("studyBar"));
+    connectBack(bar, this);
+    m_layout->addWidget(m_bar);
     if (!m_container) {
         rebuild();
         return;
@@ -101,6 +111,24 @@ void StudyScreen::rebuild()
     showPage(screen, dispatch.kind, screen);
 }
 
+bool StudyScreen::hasOwnBar(StudyPageKind kind)
+{
+    switch (kind) {
+    case StudyPageKind::reviewTypeComplete:
+    case StudyPageKind::newCards:
+    case StudyPageKind::review:
+        return false;
+    case StudyPageKind::status:
+    case StudyPageKind::dictation:
+    case StudyPageKind::lecture:
+    case StudyPageKind::readLecture:
+    case StudyPageKind::article:
+    case StudyPageKind::video:
+        break;
+    }
+    return true;
+}
+
 void StudyScreen::showPage(QWidget* page, StudyPageKind kind, QWidget* taskScreen)
 {
     if (m_page) {
@@ -116,7 +144,8 @@ void StudyScreen::showPage(QWidget* page, StudyPageKind kind, QWidget* taskScree
     m_kind = kind;
     m_taskScreen = taskScreen;
     m_page = page;
-    m_layout->addWidget(page);
+    m_bar->setVisible(!hasOwnBar(kind));
+    m_layout->addWidget(page, 1);
     page->show();
 }
 

@@ -49,6 +49,9 @@ private:
     DictationScreenFactory m_dictationFactory;
     void rebuild();
     void showPage(QWidget* page, StudyPageKind kind, QWidget* taskScreen);
+    // The status page and the dictation, lecture, reading and video screens have an app bar of
+    // their own.
+    static bool hasOwnBar(StudyPageKind kind);
     QWidget* statusPage(const StudyDispatch& dispatch);
     QWidget* reviewTypeCompletePage();
     QWidget* taskScreenFor(const StudyDispatch& dispatch);
@@ -63,6 +66,7 @@ private:
     StudyAiSession* m_ai;
     StudyCardAudioSession* m_audio;
     QVBoxLayout* m_layout;
+    QWidget* m_bar = nullptr;
     QPointer<QWidget> m_page;
     QPointer<QWidget> m_taskScreen;
     StudyPageKind m_kind = StudyPageKind::status;

@@ -2,6 +2,7 @@
 #include "core/ui/plain_text.h"
 
 #include "core/routing/router.h"
+#include "shared/widgets/page_frame.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/circular_progress_indicator.h"
@@ -62,6 +63,7 @@ StudyStatusPage::StudyStatusPage(bool dark, QWidget* parent)
         if (Router* router = Router::of(this); router && !router->pop(this))
             router->go(QStringLiteral("/"));
     });
+    addBackKeys(back, this);
     barLayout->addWidget(back);
     barLayout->addStretch(1);
     layout->addWidget(bar);

@@ -8,6 +8,7 @@
 #include "core/routing/page_guard.h"
 #include "core/routing/router.h"
 #include "core/session.h"
+#include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/circular_progress_indicator.h"
@@ -16,11 +17,12 @@
 #include "features/study/reviews/controllers/postpone_hours.h"
 #include "features/study/common/screens/study_task_frame.h"
 #include "shared/pages/ticket_page.h"
+#include "shared/widgets/page_frame.h"
 #include "features/study/common/screens/web_postpone_dialog.h"
 #include "features/study/common/screens/wrapping_row_layout.h"
 
 #include <QFrame>
-#include <QGridLayout>
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -95,27 +97,26 @@ MediaReviewScreen::MediaReviewScreen(std::function<void()> onDone, QWidget* pare
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
-    // Header: back (when the page can be closed), the centred space label, refresh.
-    auto* header = new QGridLayout;
-    m_back = new QPushButton(QStringLiteral("返回"), body);
-    m_back->setObjectName(QStringLiteral("mediaReviewBack"));
-    setButtonStyle(m_back, ButtonStyle::text);
+    // The app bar: the back arrow "返回" (when the page can be closed; Escape and Alt+Left too) and
+    // the refresh button "刷新"; below it the centred space label.
+    const PageBar bar = pageBar(this, PageBarLook::compact, QStringLiteral("学习"), QStringLiteral("mediaReviewBack"));
+    bar.bar->setObjectName(QStringLiteral("mediaReviewBar"));
+    bar.bar->setAttribute(Qt::WA_StyledBackground);
+    m_back = bar.back;
+    if (m_dark)
+        m_back->setIcon(AppIcons::icon(AppIcon::arrowBack, QColor(0xFFE4EAF1)));
     m_back->hide();
-    connect(m_back, &QPushButton::clicked, this, [this] {
+    connectBack(bar, this, [this] {
         if (Router* router = Router::of(this))
             router->pop(this);
     });
-    m_refresh = new QPushButton(QStringLiteral("刷新"), body);
+    m_refresh = new QPushButton(QStringLiteral("刷新"), bar.bar);
     m_refresh->setObjectName(QStringLiteral("mediaReviewRefresh"));
     setButtonStyle(m_refresh, ButtonStyle::text);
     connect(m_refresh, &QPushButton::clicked, this, [this] { fireAndForget(load(), "media review"); });
-    header->addWidget(m_back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    header->addWidget(centred(QStringLiteral("YOUR LEARNING SPACE"), QStringLiteral("spaceLabel"), TextStyle::label, body), 0, 1,
-                      Qt::AlignCenter);
-    header->addWidget(m_refresh, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
-    header->setColumnStretch(0, 1);
-    header->setColumnStretch(2, 1);
-    column->addLayout(header);
+    bar.row->addWidget(m_refresh);
+    outer->insertWidget(0, bar.bar);
+    column->addWidget(centred(QStringLiteral("YOUR LEARNING SPACE"), QStringLiteral("spaceLabel"), TextStyle::label, body));
 
     column->addWidget(centred(QStringLiteral("精读练习"), QStringLiteral("heading"), TextStyle::headline, body));
     m_remaining = centred(QString(), QStringLiteral("mediaReviewRemaining"), TextStyle::subtitle, body);
@@ -180,7 +181,7 @@ MediaReviewScreen::MediaReviewScreen(std::function<void()> onDone, QWidget* pare
 
     const QString page = QColor::fromRgba(m_dark ? darkPage : AppColors::pageBackground).name();
     const QString text = QColor::fromRgba(m_dark ? darkText : AppColors::onSurface).name();
-    setStyleSheet(QStringLiteral("#mediaReviewScreen, #mediaReviewContent { background: %1; } "
+    setStyleSheet(QStringLiteral("#mediaReviewScreen, #mediaReviewContent, #mediaReviewBar { background: %1; } "
                                  "#mediaReviewScreen QLabel { color: %2; } "
                                  "#mediaReviewScreen QLabel#errorText, #mediaReviewScreen QLabel#mediaReviewAdvice { color: %3; } "
                                  "#mediaReviewScreen QFrame#mediaReviewDivider { background: %4; }")

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QLabel;
+class QAbstractButton;
 class QPushButton;
 class QVBoxLayout;
 
@@ -69,7 +70,7 @@ private:
     Json m_reviewTaskId;
     Json m_ticketDate;
 
-    QPushButton* m_back = nullptr;
+    QAbstractButton* m_back = nullptr;
     QPushButton* m_refresh = nullptr;
     QLabel* m_remaining = nullptr;
     QPushButton* m_postpone = nullptr;
