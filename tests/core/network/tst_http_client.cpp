@@ -715,12 +715,15 @@ private Q_SLOTS:
         const QStringList kinds{QStringLiteral("password form"), QStringLiteral("password json"),
                                 QStringLiteral("multipart"), QStringLiteral("session token"),
                                 QStringLiteral("own authorization")};
+        // The rows that follow a redirect come first: each row's servers are new, and after many
+        // rows a new server can take the port of an earlier one whose connection the shared
+        // network manager still keeps.
+        QTest::newRow("307 password form within the origin") << 307 << QStringLiteral("password form") << false;
+        QTest::newRow("308 password json within the origin") << 308 << QStringLiteral("password json") << false;
         for (const int status : {301, 302, 303, 307, 308}) {
             for (const QString& kind : kinds)
                 QTest::addRow("%d %s to another origin", status, qPrintable(kind)) << status << kind << true;
         }
-        QTest::newRow("307 password form within the origin") << 307 << QStringLiteral("password form") << false;
-        QTest::newRow("308 password json within the origin") << 308 << QStringLiteral("password json") << false;
     }
 
     void credentialsStayOnOrigin()
