@@ -6,6 +6,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
+#include "core/ui/dialog_barrier.h"
 #include "core/ui/snack_bar.h"
 
 #include <QFrame>
@@ -73,6 +74,7 @@ GermanTeacherDialog::GermanTeacherDialog(QWidget* parent)
     setObjectName(QStringLiteral("germanTeacherDialog"));
     setWindowTitle(QStringLiteral("跟德国外教学德语"));
     setModal(true);
+    closeOnPressBeside(this);
     setMaximumWidth(500);
     resize(500, 640);
     auto* outer = new QVBoxLayout(this);
