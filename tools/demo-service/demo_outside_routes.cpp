@@ -5,8 +5,8 @@
 #include "demo_service.h"
 
 #include "core/json.h"
+#include "support/png_bytes.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QImage>
 #include <QPainter>
@@ -42,11 +42,7 @@ QByteArray portrait(const QString& name)
     painter.drawEllipse(QPointF(120, 95), 48, 48);
     painter.drawEllipse(QRectF(40, 160, 160, 140));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::pngBytes(image);
 }
 
 QByteArray teacherPage(const QString& name)

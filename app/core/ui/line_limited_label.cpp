@@ -16,32 +16,33 @@ LineLimitedLabel::LineLimitedLabel(QString text, int maxLines, QWidget* parent)
     setText(m_full);
 }
 
-QString LineLimitedLabel::limited(const QString& text, const QFont& font, int width, int maxLines)
+LineLimitedLabel::Lines LineLimitedLabel::linesOf(const QString& text, const QFont& font, int width, int upTo)
 {
-    if (width <= 0 || text.isEmpty())
-        return text;
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    int lastStart = 0;
-    int lines = 0;
-    bool more = false;
+    Lines lines;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        if (lines == maxLines) {
-            more = true;
-            break;
-        }
         line.setLineWidth(width);
-        lastStart = line.textStart();
-        ++lines;
+        if (lines.count < upTo)
+            lines.lastStart = line.textStart();
+        ++lines.count;
     }
     layout.endLayout();
-    if (!more)
+    return lines;
+}
+
+QString LineLimitedLabel::limited(const QString& text, const QFont& font, int width, int maxLines)
+{
+    if (width <= 0 || text.isEmpty())
+        return text;
+    const Lines lines = linesOf(text, font, width, maxLines);
+    if (lines.count <= maxLines)
         return text;
     const QFontMetrics metrics(font);
-    return text.left(lastStart) + metrics.elidedText(text.mid(lastStart), Qt::ElideRight, width);
+    return text.left(lines.lastStart) + metrics.elidedText(text.mid(lines.lastStart), Qt::ElideRight, width);
 }
 
 void LineLimitedLabel::resizeEvent(QResizeEvent* event)

@@ -3,7 +3,6 @@
 #include "core/ui/line_limited_label.h"
 
 #include <QFontMetrics>
-#include <QTextLayout>
 #include <QtTest>
 
 using namespace qv;
@@ -12,18 +11,7 @@ namespace {
 
 int linesOf(const QString& text, const QFont& font, int width)
 {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        ++lines;
-    }
-    layout.endLayout();
-    return lines;
+    return LineLimitedLabel::linesOf(text, font, width).count;
 }
 
 } // namespace

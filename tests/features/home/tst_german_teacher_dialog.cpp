@@ -8,8 +8,8 @@
 #include "features/home/screens/network_picture.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
+#include "support/png_bytes.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPushButton>
 #include <QtTest>
@@ -28,11 +28,7 @@ QByteArray portraitBytes()
 {
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngBytes(image);
 }
 
 } // namespace
