@@ -147,7 +147,7 @@ private Q_SLOTS:
         if (tableWidth) {
             QCOMPARE(tables[0]->widget()->minimumWidth(), tableWidth);
             QVERIFY(tables[0]->width() < tableWidth); // the dialog is narrower: it scrolls sideways
-            QVERIFY(tables[0]->horizontalScrollBar()->maximum() > 0);
+            QTRY_VERIFY(tables[0]->horizontalScrollBar()->maximum() > 0);
         }
     }
 
