@@ -1,6 +1,7 @@
 // Stand-ins for the addresses outside the service that the demo build points here: the storages of
-// the options' pronunciation clips, the recommended teachers' pages and portraits, and the media
-// storage of the shadowing and translation explanation videos.
+// the options' pronunciation clips and the media storage of the shadowing and translation
+// explanation videos (under /media/, so the plain-http media port serves them too), and the
+// recommended teachers' pages and portraits.
 #include "demo_audio.h"
 #include "demo_service.h"
 
@@ -55,7 +56,7 @@ QByteArray teacherPage(const QString& name)
 }
 
 const DemoRoutes outsideRoutes([](DemoService& service) {
-    service.route("GET", PathMatch::pattern(QStringLiteral("\\A/demo/pronunciation/(de|fr)/(.{1,200})\\.mp3\\z")),
+    service.route("GET", PathMatch::pattern(QStringLiteral("\\A/media/pronunciation/(de|fr)/(.{1,200})\\.mp3\\z")),
                   [](const FakeRequest& request) {
                       const QString option = request.captures.value(2);
                       return rangedAudio(spokenClip(option, 1 + int(option.size()) / 5 % 3), request);
@@ -69,7 +70,7 @@ const DemoRoutes outsideRoutes([](DemoService& service) {
                       return FakeReply::raw(200, teacherPage(request.captures.value(1)), "text/html; charset=utf-8");
                   });
     // The explanation videos: a voiced clip stands in for each (the demo has no video encoder).
-    service.route("GET", PathMatch::pattern(QStringLiteral("\\A/demo/media/(.{1,120})\\.mp4\\z")),
+    service.route("GET", PathMatch::pattern(QStringLiteral("\\A/media/explanations/(.{1,120})\\.mp4\\z")),
                   [](const FakeRequest& request) {
                       return rangedAudio(spokenClip(request.captures.value(1), 6), request);
                   });

@@ -1,5 +1,7 @@
 #include "core/ui/line_limited_label.h"
 
+#include "core/ui/plain_text.h"
+
 #include <QFontMetrics>
 #include <QTextLayout>
 
@@ -12,7 +14,7 @@ LineLimitedLabel::LineLimitedLabel(QString text, int maxLines, QWidget* parent)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
-    setToolTip(m_full);
+    setPlainToolTip(this, m_full);
     setText(m_full);
 }
 

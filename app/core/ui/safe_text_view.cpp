@@ -1,7 +1,5 @@
 #include "core/ui/safe_text_view.h"
 
-#include "core/html/html_node.h"
-
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
@@ -11,7 +9,15 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextObjectInterface>
 #include <QTextOption>
+#include <QPainter>
+#include <QPixmap>
+
+#include <memory>
+#include <vector>
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +27,6 @@ using namespace Qt::StringLiterals;
 namespace qv {
 
 namespace {
-
-bool isAppResource(const QUrl& url) { return url.scheme() == u"qrc"_s && !url.path().isEmpty(); }
 
 QVariant appImage(int type, const QUrl& name)
 {
@@ -34,42 +38,94 @@ QVariant appImage(int type, const QUrl& name)
     return image;
 }
 
-// The document itself refuses too: QTextDocument would otherwise read local files and data:
-// addresses whenever the view gives nothing.
-class SafeTextDocument : public QTextDocument {
+// Draws the document's images from its resources alone. Qt's own image handler falls back on
+// reading any name as a local file when the document gives no image.
+class ResourceImages : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
 public:
-    using QTextDocument::QTextDocument;
+    using QObject::QObject;
 
-protected:
-    QVariant loadResource(int type, const QUrl& name) override { return appImage(type, name); }
+    QSizeF intrinsicSize(QTextDocument* document, int, const QTextFormat& format) override
+    {
+        const QTextImageFormat image = format.toImageFormat();
+        const QImage picture = imageOf(document, image);
+        const QSizeF size = picture.isNull() ? QSizeF() : QSizeF(picture.size()) / picture.devicePixelRatio();
+        const bool hasWidth = image.hasProperty(QTextFormat::ImageWidth);
+        const bool hasHeight = image.hasProperty(QTextFormat::ImageHeight);
+        if (hasWidth && hasHeight)
+            return {image.width(), image.height()};
+        if (size.isEmpty())
+            return {hasWidth ? image.width() : 0.0, hasHeight ? image.height() : 0.0};
+        if (hasWidth)
+            return {image.width(), size.height() * image.width() / size.width()};
+        if (hasHeight)
+            return {size.width() * image.height() / size.height(), image.height()};
+        return size;
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int, const QTextFormat& format) override
+    {
+        const QImage picture = imageOf(document, format.toImageFormat());
+        if (!picture.isNull())
+            painter->drawImage(rect, picture);
+    }
+
+private:
+    static QImage imageOf(QTextDocument* document, const QTextImageFormat& format)
+    {
+        const QUrl name(format.name());
+        if (!isAppResource(name))
+            return {};
+        const QVariant resource = document->resource(QTextDocument::ImageResource, name);
+        if (resource.userType() == QMetaType::QImage)
+            return resource.value<QImage>();
+        if (resource.userType() == QMetaType::QPixmap)
+            return resource.value<QPixmap>().toImage();
+        return {};
+    }
 };
 
-} // namespace
-
-QString sanitizeHtml(const QString& html)
-{
-    const auto document = html::parseDocument(html);
-    for (html::Node* node :
-         document->querySelectorAll(u"script, iframe, object, embed, applet, link, meta, base, frame, frameset, form"_s))
-        node->remove();
-    for (html::Node* node : document->querySelectorAll(u"*"_s)) {
-        QStringList drop;
-        for (const auto& [name, value] : node->attributes()) {
-            if (name.startsWith(u"on"_s))
-                drop << name;
-            else if ((name == u"src"_s || name == u"href"_s || name == u"background"_s) &&
-                     value.trimmed().startsWith(u"javascript:"_s, Qt::CaseInsensitive))
-                drop << name;
-        }
-        if (node->name() == u"img"_s && !isAppResource(QUrl(node->attribute(u"src"_s).value_or(QString()))))
-            drop << u"src"_s;
-        if (node->hasAttribute(u"background"_s) && !isAppResource(QUrl(*node->attribute(u"background"_s))))
-            drop << u"background"_s;
-        for (const QString& name : drop)
-            node->removeAttribute(name);
+// The document itself refuses too: QTextDocument would otherwise read local files and data:
+// addresses whenever the view gives nothing. A copy made to measure the view's document asks
+// that document for the images the app gave it.
+class SafeTextDocument : public QTextDocument {
+public:
+    explicit SafeTextDocument(QObject* parent, const QTextDocument* origin = nullptr)
+        : QTextDocument(parent)
+        , m_origin(origin)
+    {
+        documentLayout()->registerHandler(QTextFormat::ImageObject, new ResourceImages(this));
     }
-    return document->outerHtml();
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        if (m_origin && type == ImageResource && isAppResource(name))
+            return m_origin->resource(type, name);
+        return appImage(type, name);
+    }
+
+private:
+    const QTextDocument* m_origin;
+};
+
+// A copy of `source` to lay out at another width; unlike QTextDocument::clone, it refuses what
+// the source refuses.
+std::unique_ptr<QTextDocument> measuringCopy(const QTextDocument& source)
+{
+    auto copy = std::make_unique<SafeTextDocument>(nullptr, &source);
+    copy->setDefaultFont(source.defaultFont());
+    copy->setDefaultStyleSheet(source.defaultStyleSheet());
+    copy->setDefaultTextOption(source.defaultTextOption());
+    copy->setIndentWidth(source.indentWidth());
+    if (!source.isEmpty())
+        QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(&source));
+    copy->rootFrame()->setFrameFormat(source.rootFrame()->frameFormat());
+    return copy;
 }
+
+} // namespace
 
 SafeTextView::SafeTextView(QWidget* parent) : QTextBrowser(parent)
 {
@@ -199,10 +255,9 @@ int SafeTextView::heightForWidth(int width) const
         if (known == width)
             return height;
     }
-    QTextDocument* copy = document()->clone();
+    const auto copy = measuringCopy(*document());
     copy->setTextWidth(std::max(1, width - 2 * frameWidth()));
     const int height = int(std::ceil(copy->size().height())) + 2 * frameWidth();
-    delete copy;
     if (m_heights.size() == 4)
         m_heights.removeFirst();
     m_heights.append({width, height});
@@ -236,3 +291,5 @@ void SafeTextView::fitHeight()
 }
 
 } // namespace qv
+
+#include "safe_text_view.moc"

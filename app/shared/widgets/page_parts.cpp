@@ -1,4 +1,5 @@
 #include "shared/widgets/page_parts.h"
+#include "core/ui/plain_text.h"
 
 #include "shared/widgets/app_background.h"
 #include "shared/widgets/page_frame.h"
@@ -147,9 +148,8 @@ QWidget* sideways(QWidget* parent, QHBoxLayout** row)
 
 QLabel* wrapped(QWidget* parent, const QString& text, TextStyle style, const QString& name)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(text, parent);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     setTextStyle(label, style);
     return label;

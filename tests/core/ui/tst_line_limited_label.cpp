@@ -1,6 +1,7 @@
 // A label of at most a few lines: short texts stay whole, longer ones end in an ellipsis on the
 // last line allowed, and the cut follows the width the label gets.
 #include "core/ui/line_limited_label.h"
+#include "core/ui/plain_text.h"
 
 #include <QFontMetrics>
 #include <QtTest>
@@ -60,7 +61,7 @@ private Q_SLOTS:
         label.resize(400, 100);
         QVERIFY(label.text().size() > narrow.size());
         QCOMPARE(label.fullText(), text);
-        QCOMPARE(label.toolTip(), text);
+        QCOMPARE(label.toolTip(), plainToolTip(text));
     }
 };
 

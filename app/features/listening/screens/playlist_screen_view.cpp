@@ -1,5 +1,6 @@
 #include "features/listening/screens/playlist_screen.h"
 
+#include "core/raster_image.h"
 #include "core/async.h"
 #include "core/routing/page_guard.h"
 #include "core/theme/app_icons.h"
@@ -316,7 +317,7 @@ void PlaylistScreen::refreshCover()
     const PlaylistItem item = current();
     if (m_store) {
         if (const auto file = m_store->cover(m_course, item)) {
-            m_cover->setImage(QImage(*file));
+            m_cover->setImage(readRasterImage(*file));
             return;
         }
     }
