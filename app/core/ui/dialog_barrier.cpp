@@ -70,6 +70,8 @@ void openDialog(QDialog* dialog)
     auto* barrier = new DialogBarrier(dialog, owner->window());
     QObject::connect(dialog, &QDialog::finished, barrier, &QObject::deleteLater);
     QObject::connect(dialog, &QObject::destroyed, barrier, &QObject::deleteLater);
+    // Qt's modality would block the window, and the barrier on it with it.
+    dialog->setModal(false);
     dialog->setWindowModality(Qt::NonModal);
     dialog->setResult(0);
     dialog->show();
