@@ -210,8 +210,10 @@ void SafeTextView::applyOptions()
     option.setTextDirection(m_rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDefaultTextOption(option);
-    // Blocks that carry no alignment of their own take the view's.
+    // Blocks that carry no alignment of their own take the view's. One edit block: the document
+    // is laid out again once at its end, not once per block.
     QTextCursor cursor(document());
+    cursor.beginEditBlock();
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
         format.setLayoutDirection(m_rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
@@ -220,6 +222,7 @@ void SafeTextView::applyOptions()
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
+    cursor.endEditBlock();
     fitHeight();
 }
 
