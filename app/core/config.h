@@ -40,9 +40,17 @@ struct AppConfig {
     struct StudyPages {
         // While a practice or review page is on top, the service is asked this often whether it is done.
         milliseconds completionPoll = 2s;
-        // The service's media storage that holds the tutorial videos of the media review (https).
-        QString mediaStorage = QStringLiteral("https://media.quillavern.com");
+        // The service's media storage that holds the explanation videos of shadowing and
+        // translation, shown by the media review and the classroom (https; a build setting).
+        QString mediaStorage;
     } studyPages;
+
+    // The recommended German teachers' pages on the teacher marketplace and their portraits
+    // (https addresses that a teacher's page name or picture file follows; build settings).
+    struct Teachers {
+        QString profilePages;
+        QString pictures;
+    } teachers;
 
     struct Network {
         milliseconds connectTimeout = 15s;
@@ -119,9 +127,10 @@ struct AppConfig {
         milliseconds generatedReceiveTimeout = 60s;
         // Generated answer addresses kept per screen.
         int generatedUrlCache = 100;
-        // The object-storage hosts of the multiple-choice pronunciation clips (https).
-        QString pronunciationHost = QStringLiteral("pronunciation.quillavern.com");
-        QString frenchPronunciationHost = QStringLiteral("pronunciation-fr.quillavern.com");
+        // Where the multiple-choice pronunciation clips lie, as https addresses that a clip's path
+        // follows: one for French cards, one for the other languages (build settings).
+        QString pronunciationStorage;
+        QString frenchPronunciationStorage;
     } cardAudio;
 
     // Object storage whose plain-http audio links are upgraded to https.
@@ -151,6 +160,11 @@ struct AppConfig {
 };
 
 const AppConfig& config();
+
+// The two explanation videos on the service's media storage.
+enum class ExplanationVideo { shadowing, translation };
+QUrl explanationVideoUrl(ExplanationVideo video);
+
 // Tests adjust the configuration before they start the code under test.
 AppConfig& mutableConfig();
 // Restores the build's configuration (tests call it between cases).

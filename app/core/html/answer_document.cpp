@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 namespace qv::html {
@@ -197,6 +198,77 @@ std::unique_ptr<Node> answerDocument(const QString& text)
     }
     Node::removeAll(dropped);
     return document;
+}
+
+namespace {
+
+bool holdsTable(const Node* node)
+{
+    for (qsizetype i = 0; i < node->childCount(); ++i) {
+        const Node* child = node->child(i);
+        if (child->isElement() && (child->name() == u"table"_s || holdsTable(child)))
+            return true;
+    }
+    return false;
+}
+
+// The rows of `table`, not those of a table inside it.
+void countColumns(const Node* node, int& columns)
+{
+    for (qsizetype i = 0; i < node->childCount(); ++i) {
+        const Node* child = node->child(i);
+        if (!child->isElement() || child->name() == u"table"_s)
+            continue;
+        if (child->name() == u"tr"_s) {
+            int cells = 0;
+            for (qsizetype c = 0; c < child->childCount(); ++c) {
+                const Node* cell = child->child(c);
+                if (cell->isElement() && (cell->name() == u"td"_s || cell->name() == u"th"_s))
+                    ++cells;
+            }
+            columns = std::max(columns, cells);
+        } else {
+            countColumns(child, columns);
+        }
+    }
+}
+
+void cutAtTables(const Node* node, QString& text, QList<AnswerBlock>& blocks)
+{
+    for (qsizetype i = 0; i < node->childCount(); ++i) {
+        const Node* child = node->child(i);
+        if (child->isElement() && child->name() == u"table"_s) {
+            if (!text.trimmed().isEmpty())
+                blocks.append({text, 0});
+            text.clear();
+            int columns = 1;
+            countColumns(child, columns);
+            blocks.append({child->outerHtml(), columns});
+        } else if (child->isElement() && holdsTable(child)) {
+            // The kept wrappers carry no attributes: leaving them out changes nothing shown.
+            cutAtTables(child, text, blocks);
+        } else if (child->isElement()) {
+            text += child->outerHtml();
+        } else if (child->kind() == Node::Kind::text) {
+            text += escapeText(child->data());
+        }
+    }
+}
+
+} // namespace
+
+QList<AnswerBlock> answerBlocks(const QString& text)
+{
+    const std::unique_ptr<Node> document = answerDocument(text);
+    const Node* body = document->firstElement(u"body"_s);
+    QList<AnswerBlock> blocks;
+    if (!body)
+        return blocks;
+    QString rest;
+    cutAtTables(body, rest, blocks);
+    if (!rest.trimmed().isEmpty())
+        blocks.append({rest, 0});
+    return blocks;
 }
 
 QString cleanAnswer(const QString& text)

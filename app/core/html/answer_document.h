@@ -2,6 +2,7 @@
 
 #include "core/html/html_node.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -22,5 +23,17 @@ std::unique_ptr<Node> answerDocument(const QString& text);
 // (code blocks keep their lines as <br>, other line breaks read as the blank they stand for).
 // Empty when the document has no body.
 QString cleanAnswer(const QString& text);
+
+// A part of an answer shown on its own: running text, or one table, which is drawn alone so that
+// it can scroll sideways.
+struct AnswerBlock {
+    QString html;
+    // For a table, the most th and td cells of any of its rows (at least 1); 0 for text.
+    int columns = 0;
+};
+
+// `answerDocument(text)`'s body cut at its tables, in order: the text between two tables is one
+// block, each table (found inside the kept wrappers too) another.
+QList<AnswerBlock> answerBlocks(const QString& text);
 
 } // namespace qv::html

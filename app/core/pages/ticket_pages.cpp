@@ -14,12 +14,12 @@ bool isValidTicket(const QString& ticket)
     return pattern.match(ticket).hasMatch();
 }
 
-std::optional<QString> ticketOf(const Json& reply)
+std::optional<QString> ticketOf(const Json& reply, TicketForm form)
 {
     if (!reply.is_object())
         return std::nullopt;
     const auto ticket = jsonOptionalString(reply, "ticket");
-    if (!ticket || !isValidTicket(*ticket))
+    if (!ticket || (form == TicketForm::hex64 && !isValidTicket(*ticket)))
         return std::nullopt;
     return ticket;
 }
@@ -46,14 +46,18 @@ QUrl pageUrl(const QUrl& base, const QString& openPath, const QString& ticket)
     return url;
 }
 
-QCoro::Task<Ticket> requestTicket(HttpClient& client, QString ticketPath, Json body, QString openPath)
+Ticket ticketFrom(const Json* reply, const QString& openPath, TicketForm form)
 {
-    const HttpResponse reply = co_await client.post(ticketPath, std::move(body));
-    const Json* json = reply.jsonObject();
-    const auto ticket = json ? ticketOf(*json) : std::nullopt;
+    const auto ticket = reply ? ticketOf(*reply, form) : std::nullopt;
     if (!ticket)
         throw FormatError(QStringLiteral("Invalid page ticket"));
-    Ticket result{*json, pageUrl(config().baseUrl, openPath, *ticket)};
+    return Ticket{*reply, pageUrl(config().baseUrl, openPath, *ticket)};
+}
+
+QCoro::Task<Ticket> requestTicket(HttpClient& client, QString ticketPath, Json body, QString openPath, TicketForm form)
+{
+    const HttpResponse reply = co_await client.post(ticketPath, std::move(body));
+    Ticket result = ticketFrom(reply.jsonObject(), openPath, form);
     co_return result;
 }
 

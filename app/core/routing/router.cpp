@@ -3,6 +3,7 @@
 #include "core/routing/navigator.h"
 #include "core/routing/router_shell.h"
 #include "core/session.h"
+#include "core/ui/dialog_barrier.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -258,7 +259,7 @@ QDialog* Router::openDialog(std::unique_ptr<QDialog> dialog)
     connect(raw, &QDialog::finished, raw, &QObject::deleteLater);
     m_dialogs.removeAll(QPointer<QDialog>());
     m_dialogs.append(raw);
-    raw->open();
+    qv::openDialog(raw);
     return raw;
 }
 

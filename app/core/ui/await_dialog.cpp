@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/routing/router.h"
+#include "core/ui/dialog_barrier.h"
 
 namespace qv {
 
@@ -15,7 +16,7 @@ QDialog* openDialogOver(QWidget* page, std::unique_ptr<QDialog> dialog)
     if (page)
         shown->setParent(page->window(), shown->windowFlags() | Qt::Dialog);
     QObject::connect(shown, &QDialog::finished, shown, &QObject::deleteLater);
-    shown->open();
+    openDialog(shown);
     return shown;
 }
 

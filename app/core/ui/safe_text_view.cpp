@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -151,6 +152,24 @@ SafeTextView::SafeTextView(QWidget* parent) : QTextBrowser(parent)
     const auto forgetHeight = [this] { m_heights.clear(); };
     connect(document(), &QTextDocument::contentsChanged, this, forgetHeight);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this, forgetHeight);
+}
+
+void SafeTextView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressedAt = event->position().toPoint();
+    QTextBrowser::mousePressEvent(event);
+}
+
+void SafeTextView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTextBrowser::mouseReleaseEvent(event);
+    const QPoint at = event->position().toPoint();
+    if (!m_tapHandler || event->button() != Qt::LeftButton
+        || (at - m_pressedAt).manhattanLength() >= QApplication::startDragDistance() || !anchorAt(at).isEmpty()
+        || textCursor().hasSelection())
+        return;
+    // Later: what the tap opens may rebuild the page that holds this view.
+    QMetaObject::invokeMethod(this, m_tapHandler, Qt::QueuedConnection);
 }
 
 void SafeTextView::setSafeHtml(const QString& html)

@@ -32,6 +32,8 @@ public:
     void setAlignment(Qt::Alignment alignment);
 
     void setLinkHandler(std::function<void(const QUrl&)> handler) { m_linkHandler = std::move(handler); }
+    // A click on the text that is neither on a link nor the end of a selection.
+    void setTapHandler(std::function<void()> handler) { m_tapHandler = std::move(handler); }
 
     // The selected text as plain text; and a copy of it to the clipboard.
     QString selectedText() const;
@@ -48,12 +50,16 @@ public:
 protected:
     void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void fitHeight();
     void applyOptions();
 
     std::function<void(const QUrl&)> m_linkHandler;
+    std::function<void()> m_tapHandler;
+    QPoint m_pressedAt;
     // The heights for the last few widths, kept until the document is laid out again: layouts ask
     // for them several times a pass, and each answer lays out a copy of the document.
     mutable QList<std::pair<int, int>> m_heights; // (width, height), the latest last

@@ -18,7 +18,7 @@ QCoro::Task<std::optional<Json>> openTicketPage(QWidget* caller, QString session
 {
     const PageGuard guard(caller);
     ticket_pages::Ticket ticket = co_await ticket_pages::requestTicket(ApiClient::dio(), request.ticketPath,
-                                                                      request.body, request.openPath);
+                                                                      request.body, request.openPath, request.ticketForm);
     if (!guard || sessionToken.isEmpty() || activeAuthToken() != sessionToken)
         co_return std::nullopt;
     Router* router = Router::of(caller);

@@ -65,6 +65,24 @@ private Q_SLOTS:
         QCOMPARE(html::cleanAnswer(answer), cleaned);
     }
 
+    // Tables are cut out as blocks of their own, found inside wrappers too, with their widest row.
+    void cutsAnswersAtTables()
+    {
+        const QString answer = QStringLiteral(
+            "<div><p>Vor</p><table><tr><th>a</th><th>b</th></tr><tr><td>1</td><td>2</td><td>3</td></tr></table>"
+            "<p>Mitte</p></div><table><tr></tr></table><p>Nach</p>");
+        const QList<html::AnswerBlock> blocks = html::answerBlocks(answer);
+        QCOMPARE(blocks.size(), 5);
+        QCOMPARE(blocks[0].html, QStringLiteral("<p>Vor</p>"));
+        QCOMPARE(blocks[0].columns, 0);
+        QVERIFY(blocks[1].html.startsWith(QStringLiteral("<table>")));
+        QCOMPARE(blocks[1].columns, 3);
+        QCOMPARE(blocks[2].html, QStringLiteral("<p>Mitte</p>"));
+        QCOMPARE(blocks[3].columns, 1); // a table without cells still counts one column
+        QCOMPARE(blocks[4].html, QStringLiteral("<p>Nach</p>"));
+        QVERIFY(html::answerBlocks(QStringLiteral("  ")).isEmpty());
+    }
+
     // Answers that nest without end, as Markdown or as HTML: shown with their text, quickly.
     void deepAnswersStayBounded_data()
     {

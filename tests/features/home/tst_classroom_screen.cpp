@@ -139,6 +139,23 @@ private Q_SLOTS:
         QVERIFY(!menu->actions()[0]->isEnabled());
     }
 
+    // The explanation videos open from the configured media storage.
+    void explanationVideosOpenFromTheMediaStorage()
+    {
+        App app;
+        mutableConfig().studyPages.mediaStorage = QStringLiteral("https://media.example.test/videos");
+        app.service.on("GET", kClassroom, FakeReply::raw(200, classroomReply("75"), "application/json"));
+        ClassroomScreen* page = app.open();
+        QVERIFY(page && page->data());
+        auto* explanation = page->findChild<QLabel*>(QStringLiteral("classroomExplanation"));
+        QVERIFY(explanation);
+        Q_EMIT explanation->linkActivated(QStringLiteral("shadowing"));
+        Q_EMIT explanation->linkActivated(QStringLiteral("translation"));
+        QCOMPARE(*app.platform.openedUrls,
+                 (QList<QUrl>{QUrl(QStringLiteral("https://media.example.test/videos/%E5%BD%B1%E5%AD%90%E8%B7%9F%E8%AF%BB..mp4")),
+                              QUrl(QStringLiteral("https://media.example.test/videos/%E7%BF%BB%E8%AF%91%E7%BB%83%E4%B9%A0.mp4"))}));
+    }
+
     void failedChangeShowsItsText_data()
     {
         QTest::addColumn<FakeReply>("reply");

@@ -14,8 +14,13 @@
 #include "support/run_task.h"
 #include "support/self_signed_certificate.h"
 
+#include "core/ui/safe_text_view.h"
+
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(qv::test::FakeReply)
@@ -99,6 +104,51 @@ private Q_SLOTS:
         ask(dialog, QStringLiteral("Frage 11"));
         QTRY_COMPARE(dialog.messages().size(), size_t(2));
         QCOMPARE(session.service.count("POST", kAsk), 11);
+    }
+
+    // Answers are shown through the tutor's answer document, tables each in a sideways box.
+    void answersAreShownAsRichText_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("tableWidth"); // the least width of the one table; 0: no table
+        QTest::newRow("markdown") << QStringLiteral("Das ist **fett** und *schräg*.") << QStringLiteral("Das ist fett und schräg.") << 0;
+        QTest::newRow("html fence, link and style dropped")
+            << QStringLiteral("```HTML\n<p style=\"color:red\">Hallo <a href=\"https://x.test\">Link</a>!</p>\n```")
+            << QStringLiteral("Hallo !") << 0;
+        QTest::newRow("markdown table of six columns")
+            << QStringLiteral("Vorher\n\n| a | b | c | d | e | f |\n|---|---|---|---|---|---|\n| 1 | 2 | 3 | 4 | 5 | 6 |\n\nNachher")
+            << QStringLiteral("Vorher|a|b|c|d|e|f|1|2|3|4|5|6|Nachher") << 900;
+    }
+
+    void answersAreShownAsRichText()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, shown);
+        QFETCH(int, tableWidth);
+        Session session;
+        session.service.on("POST", kAsk, FakeReply::json({{"status", "success"}, {"answer", toStd(answer)}}));
+        HomeAiDialog dialog(false);
+        dialog.show();
+        ask(dialog, QStringLiteral("Frage"));
+        QTRY_COMPARE(dialog.messages().size(), size_t(2));
+        QCoreApplication::processEvents();
+        QWidget* bubble = nullptr;
+        QTRY_VERIFY((bubble = dialog.findChild<QWidget*>(QStringLiteral("homeAiAnswer"))));
+        QStringList parts;
+        for (const SafeTextView* view : bubble->findChildren<SafeTextView*>())
+            parts.append(view->toPlainText().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' ')));
+        QString text = parts.join(QLatin1Char('|'));
+        if (tableWidth)
+            text = text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral("|"));
+        QCOMPARE(text, shown);
+        const auto tables = bubble->findChildren<QScrollArea*>(QStringLiteral("aiAnswerTable"));
+        QCOMPARE(tables.size(), tableWidth ? 1 : 0);
+        if (tableWidth) {
+            QCOMPARE(tables[0]->widget()->minimumWidth(), tableWidth);
+            QVERIFY(tables[0]->width() < tableWidth); // the dialog is narrower: it scrolls sideways
+            QTRY_VERIFY(tables[0]->horizontalScrollBar()->maximum() > 0);
+        }
     }
 
     void failedQuestionKeepsTheConversation_data()

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(qv::Json)
+
 using namespace qv;
 using namespace qv::test;
 
@@ -84,10 +86,19 @@ class HomeCatalogTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void courseOpensByTicketAndReloadsWhenClosed_data()
+    {
+        QTest::addColumn<QString>("ticket");
+        QTest::newRow("64 hex characters") << kTicketValue;
+        // The course ticket's form is not checked: any text opens the page.
+        QTest::newRow("any other text") << QStringLiteral("Kurs-7_ABC");
+    }
+
     void courseOpensByTicketAndReloadsWhenClosed()
     {
+        QFETCH(QString, ticket);
         App app;
-        app.service.on("POST", kTicket, FakeReply::json({{"ticket", toStd(kTicketValue)}}));
+        app.service.on("POST", kTicket, FakeReply::json({{"ticket", toStd(ticket)}}));
         QTRY_VERIFY(app.catalog());
         QCOMPARE(app.catalog()->findChildren<QPushButton*>(QStringLiteral("catalogCourseMore")).size(), 2);
         const int homeLoads = app.service.count("GET", kHome);
@@ -100,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].json(), Json({{"courseId", "7"}, {"dark", false}}));
         QCOMPARE(app.record->views.back()->url(),
-                 app.service.url(QStringLiteral("/api/v1/course-catalog/open#") + kTicketValue));
+                 app.service.url(QStringLiteral("/api/v1/course-catalog/open#") + ticket));
 
         app.router->pop(page);
         QTRY_VERIFY(app.service.count("GET", kHome) > homeLoads);
@@ -110,15 +121,18 @@ private Q_SLOTS:
     void failedTicketShowsItsText_data()
     {
         QTest::addColumn<int>("status");
-        QTest::newRow("refused") << 500;
-        QTest::newRow("no ticket") << 200;
+        QTest::addColumn<Json>("reply");
+        QTest::newRow("refused") << 500 << Json{{"message", "x"}};
+        QTest::newRow("no ticket") << 200 << Json{{"message", "x"}};
+        QTest::newRow("a ticket that is no text") << 200 << Json{{"ticket", 7}};
     }
 
     void failedTicketShowsItsText()
     {
         QFETCH(int, status);
+        QFETCH(Json, reply);
         App app;
-        app.service.on("POST", kTicket, FakeReply::json({{"message", "x"}}, status));
+        app.service.on("POST", kTicket, FakeReply::json(reply, status));
         QTRY_VERIFY(app.catalog());
         app.gridCourseButton()->click();
         QTRY_VERIFY(SnackBar::current(app.catalog()));

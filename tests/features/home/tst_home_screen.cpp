@@ -285,6 +285,40 @@ private Q_SLOTS:
         QTRY_COMPARE(app.router->location(), routes::study);
     }
 
+    // The study entry and the teachers' dialog close on a press beside them.
+    void aPressBesideClosesTheDialog_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("study entry") << QStringLiteral("homeStartStudy") << QStringLiteral("StudyEntryDialog");
+        QTest::newRow("teachers") << QStringLiteral("homeTeachers") << QStringLiteral("GermanTeacherDialog");
+    }
+    void aPressBesideClosesTheDialog()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, dialog);
+        App app;
+        app.service.on("GET", kHome, homeReply(homeData("德语", nullptr)));
+        app.signIn();
+        HomeScreen* home = app.home();
+        QTRY_VERIFY(home->findChild<QPushButton*>(entry));
+        home->findChild<QPushButton*>(entry)->click();
+        const auto shown = [&]() -> QDialog* {
+            for (auto* d : app.router->view()->findChildren<QDialog*>())
+                if (d->isVisible() && QLatin1String(d->metaObject()->className()) == QStringLiteral("qv::") + dialog)
+                    return d;
+            return nullptr;
+        };
+        QTRY_VERIFY(shown());
+        QPointer<QDialog> open = shown();
+        QWidget* barrier = app.router->view()->window()->findChild<QWidget*>(QStringLiteral("dialogBarrier"));
+        QVERIFY(barrier && barrier->isVisible());
+        QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!open || !open->isVisible());
+        QTRY_VERIFY(!app.router->view()->window()->findChild<QWidget*>(QStringLiteral("dialogBarrier")));
+        QVERIFY(app.home()); // nothing opened
+    }
+
     void dailyGoal_data()
     {
         QTest::addColumn<QString>("typed");

@@ -320,6 +320,23 @@ void LibraryScreenTest::selfTestHidesTheSentence()
     QCOMPARE(f.landing->findChildren<QLabel*>(QStringLiteral("sentenceTranslation")).first()->text(), QStringLiteral("我喜欢学习。"));
     QVERIFY(f.landing->findChild<QLineEdit*>(QStringLiteral("selfTest_s1:日常")));
     QCOMPARE(f.landing->findChild<QPushButton*>(QStringLiteral("libraryHideOriginal"))->text(), QStringLiteral("显示原文"));
+
+    // What was typed stays with its card while keystrokes in the search field rebuild the list.
+    const auto field = [&f](const QString& name) { return f.landing->findChild<QLineEdit*>(QStringLiteral("selfTest_") + name); };
+    QTest::keyClicks(field(QStringLiteral("s1:日常")), QStringLiteral("Ich lerne"));
+    auto* search = f.landing->findChild<QLineEdit*>(QStringLiteral("librarySearch"));
+    for (const QString& typed : {QStringLiteral("x"), QStringLiteral("")}) {
+        search->setText(typed);
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY(field(QStringLiteral("s1:日常")) && field(QStringLiteral("s2:")));
+    QCOMPARE(field(QStringLiteral("s1:日常"))->text(), QStringLiteral("Ich lerne"));
+    QCOMPARE(field(QStringLiteral("s2:"))->text(), QString());
+    // Showing the originals again ends the self-test and forgets it.
+    f.landing->findChild<QPushButton*>(QStringLiteral("libraryHideOriginal"))->click();
+    f.landing->findChild<QPushButton*>(QStringLiteral("libraryHideOriginal"))->click();
+    QTRY_VERIFY(field(QStringLiteral("s1:日常")));
+    QCOMPARE(field(QStringLiteral("s1:日常"))->text(), QString());
 }
 
 QTEST_MAIN(LibraryScreenTest)

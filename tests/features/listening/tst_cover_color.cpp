@@ -4,6 +4,7 @@
 #include "features/listening/models/cover_color.h"
 #include "support/fake_service.h"
 #include "support/test_ground.h"
+#include "support/png_bytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -27,11 +28,7 @@ QImage filled(const QColor& color, int side = 32)
 
 QByteArray png(const QImage& image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngBytes(image);
 }
 
 } // namespace

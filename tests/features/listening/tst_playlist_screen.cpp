@@ -335,6 +335,23 @@ private Q_SLOTS:
         }
     }
 
+    // The normal list came empty and the AI-made one could not be reached: the kept AI-made list
+    // is shown, not the normal one kept last.
+    void offlineAfterAnEmptyNormalListReadsTheAiMadeCache()
+    {
+        m_service->on("GET", normalPath, listReply({}));
+        m_service->on("GET", smartPath, FakeReply::closeWithoutReply());
+        const OfflineStore s = store();
+        resultOf(s.write(s.list(), Json{{"course", toStd(course)}, {"playlist", entries({1, 2})}, {"smart", false}}));
+        resultOf(s.write(s.listFor(true), Json{{"course", toStd(course)}, {"playlist", entries({6, 7})}, {"smart", true}}));
+        for (const int n : {1, 2, 6, 7})
+            keepDownloaded(s, entry(n));
+        PlaylistScreen* page = open();
+        QCOMPARE(names(page->items()), namesOf({6, 7}));
+        QVERIFY(page->offline());
+        QVERIFY(page->smart());
+    }
+
     void refreshReturnsToTheNormalList()
     {
         m_service->on("GET", normalPath, listReply({}));

@@ -100,6 +100,30 @@ private Q_SLOTS:
         QCOMPARE(stations.at(3).logoAddress(), stations.at(3).img);
     }
 
+    // The list shows each station's logo, and the name box where a station has none.
+    void theListShowsTheLogos()
+    {
+        mutableConfig().radio.streamOverride.clear();
+        QHash<QString, QImage> logos;
+        QImage red(64, 48, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        for (const RadioStation& station : radioStations())
+            if (!station.logoAddress().isEmpty())
+                logos.insert(station.logoAddress(), red);
+        RadioListDialog dialog(0, false, false, logos);
+        dialog.show();
+        const auto centre = [&dialog](int row) {
+            QWidget* cover = dialog.findChild<QWidget*>(QStringLiteral("stationRow%1").arg(row))
+                                 ->findChild<QWidget*>(QStringLiteral("stationCover"));
+            const QImage drawn = cover->grab().toImage();
+            return drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+        };
+        QCOMPARE(centre(0), QColor(Qt::red));
+        QCOMPARE(centre(3), QColor(Qt::red));
+        QVERIFY(radioStations().at(37).img.isEmpty());
+        QVERIFY(centre(37) != QColor(Qt::red));
+    }
+
     void opensIdleOnTheFirstStation()
     {
         open();

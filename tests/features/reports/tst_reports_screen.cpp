@@ -105,6 +105,7 @@ private Q_SLOTS:
     void aReplyToALeftTabIsDropped();
     void malformedReplyFailsTheLoad();
     void noteLinksOtherThanTheSourceAreInert();
+    void tappingTheQuestionOpensItsSource();
 };
 
 void ReportsScreenTest::sourceLinkPlacement_data()
@@ -283,6 +284,28 @@ void ReportsScreenTest::noteLinksOtherThanTheSourceAreInert()
     Q_EMIT question->anchorClicked(QUrl(reports::kSourceLink));
     QTRY_COMPARE(f.snack(), QStringLiteral("此类原始内容暂未开放。"));
     QCOMPARE(f.service.requests().size(), before);
+}
+
+// A tap on the question's text opens its source, once at a time.
+void ReportsScreenTest::tappingTheQuestionOpensItsSource()
+{
+    Fixture f;
+    FakeReply slow = FakeReply::json({{"ticket", "not a ticket"}});
+    slow.delay = std::chrono::milliseconds(400);
+    const QString ticketPath = QStringLiteral("/api/v1/article/word-ticket");
+    f.service.on("POST", ticketPath, slow);
+    f.open();
+    QVERIFY(f.loaded());
+    const auto tap = [&f] {
+        auto* question = f.page->findChildren<SafeTextView*>(QStringLiteral("noteQuestion")).first();
+        QTest::mouseClick(question->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    };
+    tap();
+    QTRY_COMPARE(f.service.count("POST", ticketPath), 1);
+    QCOMPARE(f.service.lastRequest("POST", ticketPath)->json(), Json({{"wordId", "w1"}, {"language", "Chinese"}}));
+    tap(); // while opening: nothing
+    QTRY_COMPARE(f.snack(), QStringLiteral("无法打开原始内容，请稍后重试。"));
+    QCOMPARE(f.service.count("POST", ticketPath), 1);
 }
 
 QTEST_MAIN(ReportsScreenTest)

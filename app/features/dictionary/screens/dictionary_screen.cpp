@@ -14,6 +14,7 @@
 #include "core/session.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/line_limited_label.h"
 #include "core/ui/plain_scroll_area.h"
 #include "core/ui/safe_text_view.h"
 #include "core/ui/slow_progress_bar.h"
@@ -350,12 +351,9 @@ QWidget* DictionaryScreen::wordCard(const Json& entry)
     auto* row = new QHBoxLayout(card);
     auto* texts = new QVBoxLayout;
     texts->addWidget(pageParts::wrapped(card, html::valueText(entry, "word"), TextStyle::subtitle, QStringLiteral("wordTitle")));
-    auto* subtitle = new QLabel(card);
+    auto* subtitle = new LineLimitedLabel(dictionary::wordSubtitle(entry), 2, card);
     subtitle->setObjectName(QStringLiteral("wordSubtitle"));
     setTextStyle(subtitle, TextStyle::body);
-    const QString full = dictionary::wordSubtitle(entry);
-    setPlainText(subtitle, subtitle->fontMetrics().elidedText(full, Qt::ElideRight, AppTheme::em(card, 70)));
-    setPlainToolTip(subtitle, full);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     auto* arrow = new QLabel(card);

@@ -39,9 +39,6 @@ namespace qv {
 
 namespace {
 
-// The explanation videos of the two exercises, on the service's media storage.
-const QString kShadowingVideo = QStringLiteral("/media/videos/shadowing-explained.mp4");
-const QString kTranslationVideo = QStringLiteral("/media/videos/translation-explained.mp4");
 
 QLabel* heading(QWidget* parent, const QString& text, const QString& name = {})
 {
@@ -315,7 +312,8 @@ QWidget* ClassroomScreen::buildContent(const Json& data)
                            "<a href=\"translation\" style=\"color:#2196F3;\">翻译练习</a>"
                            "才能增加上面的百分比和缩短剩余学习时间，其他学习行为对上面的数字的影响很小。"));
         connect(explanation, &QLabel::linkActivated, this, [](const QString& link) {
-            openInBrowser(classroom::serviceAddress(config().baseUrl, link == QLatin1String("shadowing") ? kShadowingVideo : kTranslationVideo));
+            openInBrowser(explanationVideoUrl(link == QLatin1String("shadowing") ? ExplanationVideo::shadowing
+                                                                                 : ExplanationVideo::translation));
         });
         column->addWidget(explanation);
     }

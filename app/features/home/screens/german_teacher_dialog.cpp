@@ -1,12 +1,15 @@
 #include "features/home/screens/german_teacher_dialog.h"
 #include "shared/widgets/home_parts.h"
 
+#include "core/config.h"
 #include "core/platform/platform.h"
 #include "core/platform/url_launcher.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
+#include "core/ui/dialog_barrier.h"
 #include "core/ui/snack_bar.h"
+#include "features/home/screens/network_picture.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,17 +23,16 @@ namespace qv {
 
 namespace {
 
-// The recommended teachers: placeholder people of our own, with drawn initials for portraits.
+// The recommended teachers: placeholder people of our own. Each one's page on the marketplace and
+// portrait are named by `page` under the configured addresses.
 struct Teacher {
-    const char* initials;
+    const char* page;
     const char* name;
-    const char* profile;
-    QRgb colour;
 };
 
 const Teacher kTeachers[] = {
-    {"AM", "Anna M.老师", "https://teachers.example.com/profiles/anna-m", 0xFF5099A7},
-    {"JK", "Jonas K.老师", "https://teachers.example.com/profiles/jonas-k", 0xFF7E6BB5},
+    {"anna-m", "Anna M.老师"},
+    {"jonas-k", "Jonas K.老师"},
 };
 
 const char* const kParagraphs[] = {
@@ -41,19 +43,22 @@ const char* const kParagraphs[] = {
     "您与老师之间的一切往来均由外教平台负责处理，本站运营方不从中收取任何费用，也不对由此产生的纠纷或法律后果承担任何责任。",
 };
 
-QPixmap initialsPortrait(const Teacher& teacher, int side)
+QUrl profileAddress(const Teacher& teacher)
 {
-    QPixmap picture(side, side);
-    picture.fill(QColor::fromRgba(teacher.colour));
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(side * 2 / 5);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(picture.rect(), Qt::AlignCenter, QString::fromLatin1(teacher.initials));
-    return picture;
+    return QUrl(config().teachers.profilePages + QLatin1Char('/') + QLatin1String(teacher.page));
+}
+
+QUrl portraitAddress(const Teacher& teacher)
+{
+    return QUrl(config().teachers.pictures + QLatin1Char('/') + QLatin1String(teacher.page) + QStringLiteral(".jpg"));
+}
+
+// A person outline in place of a portrait that could not be loaded.
+void personIcon(QPainter& painter, const QRect& area)
+{
+    const int side = 48;
+    const QRect icon(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
+    painter.drawPixmap(icon, AppIcons::pixmap(AppIcon::person, QColor(AppColors::onSurfaceVariant), side, painter.device()->devicePixelRatioF()));
 }
 
 QLabel* paragraph(QWidget* parent, const QString& text)
@@ -73,6 +78,7 @@ GermanTeacherDialog::GermanTeacherDialog(QWidget* parent)
     setObjectName(QStringLiteral("germanTeacherDialog"));
     setWindowTitle(QStringLiteral("跟德国外教学德语"));
     setModal(true);
+    closeOnPressBeside(this);
     setMaximumWidth(500);
     resize(500, 640);
     auto* outer = new QVBoxLayout(this);
@@ -106,15 +112,15 @@ GermanTeacherDialog::GermanTeacherDialog(QWidget* parent)
         card->setObjectName(QStringLiteral("germanTeacherCard"));
         setSurface(card, Surface::card);
         auto* cardColumn = new QVBoxLayout(card);
-        auto* portrait = new QLabel(card);
-        portrait->setPixmap(initialsPortrait(teacher, 160));
-        portrait->setAlignment(Qt::AlignCenter);
-        cardColumn->addWidget(portrait);
+        auto* portrait = new NetworkPicture(portraitAddress(teacher), NetworkPicture::Fit::cover, personIcon, card);
+        portrait->setObjectName(QStringLiteral("germanTeacherPortrait"));
+        portrait->setFixedSize(160, 160);
+        cardColumn->addWidget(portrait, 0, Qt::AlignHCenter);
         auto* name = new QPushButton(QString::fromUtf8(teacher.name), card);
         name->setObjectName(QStringLiteral("germanTeacherName"));
         setButtonStyle(name, ButtonStyle::text);
         name->setAutoDefault(false);
-        const QUrl profile(QString::fromLatin1(teacher.profile));
+        const QUrl profile = profileAddress(teacher);
         connect(name, &QPushButton::clicked, this, [this, profile] { openProfile(profile); });
         cardColumn->addWidget(name);
         cards->addWidget(card, 1);

@@ -9,10 +9,12 @@
 #include "core/ui/ai_consent_dialog.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/safe_text_view.h"
+#include "shared/widgets/ai_answer_view.h"
 #include "features/ai_conversation/models/home_ai_conversation.h"
 #include "features/home/services/home_ai_service.h"
 #include "features/teacher_report/services/home_report_service.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -39,7 +41,7 @@ Palette paletteFor(bool dark)
                           QStringLiteral("#172D3B")};
 }
 
-QWidget* bubble(QWidget* parent, const QString& text, bool fromUser, bool answer, const Palette& palette)
+QWidget* bubble(QWidget* parent, const QString& text, bool fromUser, bool answer, const Palette& palette, bool dark)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
@@ -48,14 +50,14 @@ QWidget* bubble(QWidget* parent, const QString& text, bool fromUser, bool answer
                               .arg(fromUser ? palette.userBubble : palette.otherBubble,
                                    fromUser ? QStringLiteral("white") : palette.ink);
     if (answer) {
-        // Answers are shown as plain text in the safe view: nothing in them is read as markup.
-        auto* view = new SafeTextView(row);
-        view->setObjectName(QStringLiteral("homeAiAnswer"));
-        view->setDefaultStyles({{QStringLiteral("body"),
-                                 QStringLiteral("color:%1;font-size:18px;line-height:1.45;").arg(palette.ink)}});
-        view->setPlainContent(text);
-        view->setStyleSheet(QStringLiteral("QTextBrowser{%1border:none;}").arg(style));
-        layout->addWidget(view, 1);
+        // Answers go through the tutor's answer document: Markdown, the allow-list, sideways tables.
+        auto* frame = new QFrame(row);
+        frame->setObjectName(QStringLiteral("homeAiAnswer"));
+        frame->setStyleSheet(QStringLiteral("#homeAiAnswer{background:%1;border-radius:14px;}").arg(palette.otherBubble));
+        auto* inside = new QVBoxLayout(frame);
+        inside->setContentsMargins(10, 10, 10, 10);
+        inside->addWidget(makeRichAnswerBlocks(text, QColor(palette.ink), dark, frame, 18));
+        layout->addWidget(frame, 1);
         return row;
     }
     auto* label = new QLabel(text, row);
@@ -117,7 +119,7 @@ HomeAiDialog::HomeAiDialog(bool dark, QWidget* parent)
     m_conversation->addWidget(opened);
     m_conversation->addWidget(bubble(list,
                                      QStringLiteral("您好，我是您的AI助教。您可以随便问我任何与外语学习有关的问题，我一定会尽力为您解答。"),
-                                     false, false, palette));
+                                     false, false, palette, m_dark));
     m_conversation->addStretch(1);
     outer->addWidget(m_scroll, 1);
 
@@ -278,13 +280,13 @@ void HomeAiDialog::render()
     for (const Json& message : m_messages) {
         const bool fromUser = jsonOptionalString(message, "role") == QStringLiteral("user");
         column->addWidget(bubble(m_bubbles, jsonOptionalString(message, "content").value_or(QString()), fromUser,
-                                 !fromUser, palette));
+                                 !fromUser, palette, m_dark));
     }
     if (m_busy)
         column->addWidget(bubble(m_bubbles,
                                  m_runningMode == QLatin1String("deep") ? QStringLiteral("正在深度思考……")
                                                                         : QStringLiteral("正在快速回答……"),
-                                 false, false, palette));
+                                 false, false, palette, m_dark));
     m_conversation->insertWidget(2, m_bubbles);
 
     for (QPushButton* chip : m_modes) {

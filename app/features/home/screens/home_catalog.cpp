@@ -224,6 +224,7 @@ QCoro::Task<void> HomeCatalog::openCourse(QPointer<HomeCatalog> self, QString co
     request.body = {{"courseId", toStd(courseId)}, {"dark", false}};
     request.openPath = QStringLiteral("/api/v1/course-catalog/open");
     request.title = QStringLiteral("课程详情");
+    request.ticketForm = ticket_pages::TicketForm::anyText;
     try {
         const std::optional<Json> closed = co_await openTicketPage(self, activeAuthToken(), request);
         if (!closed || !self || !self->isVisible())

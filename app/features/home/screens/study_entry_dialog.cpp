@@ -7,6 +7,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
+#include "core/ui/dialog_barrier.h"
 #include "features/home/providers/home_providers.h"
 #include "features/home/services/study_entry_service.h"
 #include "features/study/page/services/study_queue_lifecycle.h"
@@ -89,6 +90,7 @@ StudyEntryDialog::StudyEntryDialog(std::shared_ptr<StudyQueueLifecycle> lifecycl
     setObjectName(QStringLiteral("studyEntryDialog"));
     setWindowTitle(QStringLiteral("准备好开始学习了吗？"));
     setModal(true);
+    closeOnPressBeside(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

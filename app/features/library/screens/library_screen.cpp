@@ -146,6 +146,9 @@ void LibraryScreen::setKind(int kind)
 
 void LibraryScreen::render()
 {
+    // The self-test fields leave the page with the mode, and what was typed in them with them.
+    if (!m_hideOriginal)
+        m_selfTest.clear();
     bool empty = true;
     for (const auto& list : m_items)
         empty = empty && list.empty();
@@ -294,11 +297,12 @@ QWidget* LibraryScreen::sentenceCard(const Json& item)
         column->addWidget(sentence);
     } else {
         auto* answer = new QLineEdit(card);
-        // Named after the item so that what was typed could be told apart per card.
-        answer->setObjectName(QStringLiteral("selfTest_") + html::valueText(item, "_id") + QLatin1Char(':')
-                              + html::valueText(item, "tag"));
+        const QString key = html::valueText(item, "_id") + QLatin1Char(':') + html::valueText(item, "tag");
+        answer->setObjectName(QStringLiteral("selfTest_") + key);
         answer->setPlaceholderText(QStringLiteral("您的翻译……"));
         QuillavernInputFormatter::install(answer);
+        answer->setText(m_selfTest.value(key));
+        connect(answer, &QLineEdit::textChanged, this, [this, key](const QString& typed) { m_selfTest.insert(key, typed); });
         column->addWidget(answer);
     }
     column->addSpacing(6);

@@ -5,6 +5,7 @@
 
 #include "shared/widgets/page_parts.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -66,6 +67,8 @@ private:
     bool m_loading = false;
     bool m_hideOriginal = false;
     bool m_opening = false;
+    // What was typed in the self-test, by card ("_id:tag"), kept while the list is rebuilt.
+    QHash<QString, QString> m_selfTest;
 };
 
 } // namespace qv

@@ -27,6 +27,8 @@ QCoro::Task<void> PlaylistScreen::load(bool smart)
     m_message.clear();
     refresh();
     const PageGuard guard(this);
+    // The kind asked for last: the offline fallback reads the cache of that kind.
+    bool requested = smart;
     std::exception_ptr failure;
     try {
         try {
@@ -48,9 +50,16 @@ QCoro::Task<void> PlaylistScreen::load(bool smart)
             if (!guard)
                 co_return;
         }
-        const Playlist playlist = co_await PlaylistService::load(smart);
+        Playlist playlist = co_await PlaylistService::load(requested);
         if (!guard)
             co_return;
+        // An empty normal list gives way to the AI-made one (a refused normal list has thrown).
+        if (!requested && playlist.items.isEmpty()) {
+            requested = true;
+            playlist = co_await PlaylistService::load(true);
+            if (!guard)
+                co_return;
+        }
         applyList(playlist);
         m_autoplay = true;
         m_offline = false;
@@ -76,7 +85,7 @@ QCoro::Task<void> PlaylistScreen::load(bool smart)
         if (!guard)
             co_return;
         if (OfflineStore::networkFailure(failure)) {
-            fallBackToCache(smart);
+            fallBackToCache(requested);
         } else {
             m_items.clear();
             m_message = QStringLiteral("播放列表加载失败，请重试。");

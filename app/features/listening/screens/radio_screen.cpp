@@ -75,6 +75,11 @@ public:
         m_logo = logo;
         update();
     }
+    void showLogo(const QImage& logo)
+    {
+        m_logo = logo;
+        update();
+    }
     bool showsLogo() const { return !m_logo.isNull(); }
     QColor boxColor() const { return m_box; }
 
@@ -108,6 +113,25 @@ private:
     QColor m_box;
     QImage m_logo;
 };
+
+namespace {
+
+// A row's logo in the station list; the name box stays when it cannot be loaded.
+QCoro::Task<void> fetchRowLogo(QPointer<RadioListDialog> dialog, QPointer<RadioCover> cover, QString address)
+{
+    QImage logo;
+    try {
+        logo = co_await fetchCoverImage(address);
+    } catch (...) {
+        co_return;
+    }
+    if (!dialog || !cover || logo.isNull())
+        co_return;
+    cover->showLogo(logo);
+    Q_EMIT dialog->logoLoaded(address, logo);
+}
+
+} // namespace
 
 RadioScreen::RadioScreen(QWidget* parent)
     : QWidget(parent)
@@ -348,8 +372,10 @@ void RadioScreen::updatePalette()
 QCoro::Task<void> RadioScreen::showList()
 {
     const QPointer<QWidget> self(this);
-    auto dialog = std::make_unique<RadioListDialog>(m_index, m_playing, m_connecting);
+    auto dialog = std::make_unique<RadioListDialog>(m_index, m_playing, m_connecting, m_logos);
     QPointer<RadioListDialog> list = dialog.get();
+    connect(list, &RadioListDialog::logoLoaded, this,
+            [this](const QString& address, const QImage& logo) { m_logos.insert(address, logo); });
     QPointer<QDialog> open = openDialogOver(this, std::move(dialog));
     std::optional<int> chosen;
     connect(list, &RadioListDialog::finished, this, [list, &chosen] {
@@ -407,7 +433,8 @@ void RadioScreen::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------------------------
 
-RadioListDialog::RadioListDialog(int current, bool playing, bool connecting, QWidget* parent)
+RadioListDialog::RadioListDialog(int current, bool playing, bool connecting, const QHash<QString, QImage>& logos,
+                                 QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("radioListDialog"));
@@ -445,8 +472,12 @@ RadioListDialog::RadioListDialog(int current, bool playing, bool connecting, QWi
         }
         auto* line = new QHBoxLayout(row);
         auto* cover = new RadioCover(row);
+        cover->setObjectName(QStringLiteral("stationCover"));
         cover->setFixedSize(units(this, 64), units(this, 48));
-        cover->show(station, {});
+        const QString logo = station.logoAddress();
+        cover->show(station, logos.value(logo));
+        if (!logo.isEmpty() && !cover->showsLogo())
+            fireAndForget(fetchRowLogo(this, cover, logo), "station logo");
         line->addWidget(cover);
         auto* texts = new QVBoxLayout;
         auto* name = new QLabel(station.name, row);

@@ -94,8 +94,13 @@ private:
 class RadioListDialog : public QDialog {
     Q_OBJECT
 public:
-    RadioListDialog(int current, bool playing, bool connecting, QWidget* parent = nullptr);
+    // `logos`: the logos already loaded, by address; the others are fetched for their rows.
+    RadioListDialog(int current, bool playing, bool connecting, const QHash<QString, QImage>& logos,
+                    QWidget* parent = nullptr);
     std::optional<int> chosen() const { return m_chosen; }
+
+Q_SIGNALS:
+    void logoLoaded(QString address, QImage logo);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -34,17 +34,8 @@ void requireSuccess(const HttpResponse& response)
 
 QCoro::Task<Playlist> PlaylistService::load(bool smart)
 {
-    HttpResponse response = co_await ApiClient::dio().get(smart ? smartPath : normalPath);
-    bool loadedSmart = smart;
-    if (!smart) {
-        // Checked before the empty test, so that a refused normal list is not hidden by the smart one.
-        const Playlist normal = playlistFromReply(replyObject(response), false);
-        if (!normal.items.isEmpty())
-            co_return normal;
-        response = co_await ApiClient::dio().get(smartPath);
-        loadedSmart = true;
-    }
-    Playlist playlist = playlistFromReply(replyObject(response), loadedSmart);
+    const HttpResponse response = co_await ApiClient::dio().get(smart ? smartPath : normalPath);
+    Playlist playlist = playlistFromReply(replyObject(response), smart);
     co_return playlist;
 }
 

@@ -13,9 +13,8 @@ class OfflineStore;
 // The playlist requests of the service and the lists kept on the device for offline use.
 class PlaylistService {
 public:
-    // The normal list, or the AI-made ("smart") one when `smart` is set or the normal list is
-    // empty. `Playlist::smart` says which one came. Failures of the request, a reply without
-    // "success" true and a reply of the wrong shape reach the caller.
+    // The normal list, or the AI-made ("smart") one when `smart` is set. Failures of the request,
+    // a reply without "success" true and a reply of the wrong shape reach the caller.
     static QCoro::Task<Playlist> load(bool smart);
     // Stores the order of the whole normal list (the "_id" of every entry).
     static QCoro::Task<void> order(QString course, QList<PlaylistItem> items);

@@ -284,6 +284,10 @@ QWidget* ReportsScreen::card(const Json& note)
         if (self && url.toString() == reports::kSourceLink && !self->m_opening)
             fireAndForget(self->openSource(note), "note source");
     });
+    question->setTapHandler([self, note] {
+        if (self && !self->m_opening)
+            fireAndForget(self->openSource(note), "note source");
+    });
     column->addWidget(question);
     if (m_openingId && *m_openingId == html::valueText(note, "_id")) {
         auto* progress = new SlowProgressBar(card);

@@ -21,6 +21,7 @@
 
 using namespace qv;
 using namespace qv::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -152,6 +153,25 @@ private Q_SLOTS:
         QCOMPARE(env->service.count("POST", kTicketPath), reply.isEmpty() ? 0 : 1);
         QVERIFY(!router->view()->findChild<ReadLecturePage*>());
         QTRY_VERIFY(originalButton()->isEnabled());
+    }
+
+    // The screen was covered while the ticket was on its way: whatever the reply holds, nothing is
+    // shown, not even the failure of a bad ticket.
+    void aReplyForACoveredScreenShowsNothing()
+    {
+        sentenceId = QStringLiteral("6650b1a0c3d4e5f605e00001");
+        static_cast<TestAuth*>(container->read(authProvider).get())->signIn(QStringLiteral("tok1"));
+        QTRY_VERIFY(screen() && screen()->clip()->playing());
+        FakeReply bad = FakeReply::json({{"ticket", "not a ticket"}});
+        bad.delay = 300ms;
+        env->service.on("POST", kTicketPath, bad);
+        originalButton()->click();
+        QTRY_COMPARE(env->service.count("POST", kTicketPath), 1);
+        router->push(std::make_unique<QWidget>(), screen());
+        QTRY_VERIFY(originalButton()->isEnabled());
+        QTest::qWait(50);
+        QVERIFY(!SnackBar::current(screen()));
+        QVERIFY(!router->view()->findChild<ReadLecturePage*>());
     }
 };
 

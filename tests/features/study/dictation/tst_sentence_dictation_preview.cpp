@@ -312,6 +312,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("saved");
         QTest::newRow("service says do not ask") << true << "" << 200 << true;
         QTest::newRow("cancelled") << false << "cancel" << 200 << false;
+        QTest::newRow("Enter does not confirm") << false << "enter" << 200 << false;
         QTest::newRow("confirmed") << false << "confirm" << 200 << true;
         QTest::newRow("confirmed, never ask again") << false << "tick" << 200 << true;
         QTest::newRow("never ask again not stored") << false << "tick" << 500 << false;
@@ -341,7 +342,16 @@ private Q_SLOTS:
             QCOMPARE(screen->clip()->playing(), playing);
             if (choice == QLatin1String("tick"))
                 dialog->findChild<QCheckBox*>()->setChecked(true);
-            buttonWith(dialog, choice == QLatin1String("cancel") ? QStringLiteral("取消") : QStringLiteral("确认不再复习"))->click();
+            const QPointer<DictationTooEasyDialog> shown(dialog);
+            if (choice == QLatin1String("enter")) {
+                // Enter never confirms; at most it refuses, through the focused "取消".
+                QTest::keyClick(dialog, Qt::Key_Return);
+                QTest::qWait(50);
+            }
+            if (shown && shown->isVisible()) {
+                const bool refuse = choice == QLatin1String("cancel") || choice == QLatin1String("enter");
+                buttonWith(dialog, refuse ? QStringLiteral("取消") : QStringLiteral("确认不再复习"))->click();
+            }
         }
         if (saved)
             QTRY_COMPARE(nexts, 1);

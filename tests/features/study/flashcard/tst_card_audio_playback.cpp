@@ -233,6 +233,38 @@ private Q_SLOTS:
         QCOMPARE(snackBars, failed ? QStringList{QStringLiteral("语音播放失败，请重试。")} : QStringList());
     }
 
+    // An option's pronunciation comes from the configured storage of its card's language.
+    void optionPronunciation_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("clip"); // the path asked for
+        QTest::addColumn<bool>("served");
+        QTest::newRow("German") << QStringLiteral("German") << QStringLiteral("/pron-de/Tage.mp3") << true;
+        QTest::newRow("French") << QStringLiteral("French") << QStringLiteral("/pron-fr/Tage.mp3") << true;
+        QTest::newRow("missing clip") << QStringLiteral("German") << QStringLiteral("/pron-de/Tage.mp3") << false;
+    }
+    void optionPronunciation()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, clip);
+        QFETCH(bool, served);
+        mutableConfig().cardAudio.pronunciationStorage = service->url(QStringLiteral("/pron-de")).toString();
+        mutableConfig().cardAudio.frenchPronunciationStorage = service->url(QStringLiteral("/pron-fr")).toString();
+        service->on("GET", clip, served ? FakeReply::raw(200, wavBytes(), "audio/mpeg") : FakeReply::text("no", 404));
+        if (!served)
+            onPlays = {OnPlay::fail, OnPlay::fail, OnPlay::fail};
+        shown.card = Flashcard(Json{{"_id", toStd(kCardId)}, {"type", "multiple_choice"}, {"language", toStd(language)}});
+        audio->playOption(QStringLiteral("Tage"));
+        QTRY_VERIFY(!players.isEmpty());
+        QCOMPARE(firstCall(0), QStringLiteral("setSource ") + service->url(clip).toString());
+        if (served) {
+            QTRY_COMPARE(players.first()->state, AudioPlayer::State::playing);
+            QVERIFY(snackBars.isEmpty());
+        } else {
+            QTRY_COMPARE(snackBars, QStringList{QStringLiteral("语音播放失败，请重试。")});
+        }
+    }
+
     // A clip prepared ahead (by the screen or the review batch) starts without a new source.
     void preparedClips_data()
     {

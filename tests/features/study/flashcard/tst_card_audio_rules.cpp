@@ -151,8 +151,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("url");
-        const QString host = QStringLiteral("https://") + config().cardAudio.pronunciationHost;
-        const QString french = QStringLiteral("https://") + config().cardAudio.frenchPronunciationHost;
+        const QString host = config().cardAudio.pronunciationStorage;
+        const QString french = config().cardAudio.frenchPronunciationStorage;
         QTest::newRow("plain") << "German" << "Tage" << host + u"/Tage.mp3"_s;
         QTest::newRow("encoded as a component") << "German" << "a b/c?" << host + u"/a%20b%2Fc%3F.mp3"_s;
         QTest::newRow("Café") << "German" << "Café" << host + u"/Cafee.mp3"_s;

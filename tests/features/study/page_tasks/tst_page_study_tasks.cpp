@@ -507,6 +507,26 @@ private Q_SLOTS:
         QVERIFY(!screen->poll()->isRunning());
     }
 
+    void everyReviewInARowIsPolledUntilDone()
+    {
+        serveTicket(QStringLiteral("/api/v1/article/media-review-ticket"), {{"date", "2026-12-20"}});
+        service->on("GET", listsPath, listsReply(Json::array({reviewItem("r1", "Im Zug"), reviewItem("r2", "Am Bahnhof")})));
+        for (const char* id : {"r1", "r2"})
+            service->on("GET", QStringLiteral("/api/v1/article/media-review-status/") + QLatin1String(id),
+                        FakeReply::json({{"status", "success"}, {"date", "2026-12-27"}}));
+        auto* screen = push(std::make_unique<MediaReviewScreen>([this] { ++done; }));
+        for (const int round : {0, 1}) {
+            QTRY_VERIFY(!screen->state().busy());
+            shownButtons(screen, QStringLiteral("entryTitle")).at(round)->click();
+            const QString status = QStringLiteral("/api/v1/article/media-review-status/r%1").arg(round + 1);
+            QTRY_COMPARE(service->count("GET", status), 1);
+            QTRY_VERIFY(!screen->state().busy());
+            QVERIFY(!shownPage()); // closed by the poll, not left open
+            QCOMPARE(service->count("GET", status), 1);
+        }
+        QCOMPARE(service->count("GET", listsPath), 3);
+    }
+
     void aReviewClosedByTheLearnerReloads()
     {
         serveTicket(QStringLiteral("/api/v1/article/media-review-ticket")); // no date: a null date

@@ -275,7 +275,7 @@ private Q_SLOTS:
                  QByteArray("https://media.example.test/%E7%BF%BB%E8%AF%91%E7%BB%83%E4%B9%A0.mp4"));
     }
 
-    // The poll asks only while it may act, one query at a time, and says done once.
+    // The poll asks only while it may act, one query at a time, and says done once a run.
     void pollAsksOnlyWhileItMayAct()
     {
         bool mayAct = false;
@@ -293,9 +293,9 @@ private Q_SLOTS:
         done = true;
         QTRY_COMPARE(doneSignals, 1);
         QVERIFY(!poll.isRunning());
-        poll.start(); // after done it stays stopped
-        QTest::qWait(100);
-        QCOMPARE(doneSignals, 1);
+        poll.start(); // the next page shown: a new run, asked until done again
+        QVERIFY(poll.isRunning());
+        QTRY_COMPARE(doneSignals, 2);
         QVERIFY(!poll.isRunning());
     }
 

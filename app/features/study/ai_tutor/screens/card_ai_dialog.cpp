@@ -12,7 +12,7 @@
 #include "core/ui/snack_bar.h"
 #include "features/ai_conversation/models/home_ai_conversation.h"
 #include "features/study/ai_tutor/controllers/card_ai_tutor.h"
-#include "features/study/ai_tutor/screens/ai_answer_view.h"
+#include "shared/widgets/ai_answer_view.h"
 #include "features/study/ai_tutor/screens/study_read_only_face.h"
 #include "shared/pages/ticket_page.h"
 #include "features/study/ai_tutor/services/study_ai_session.h"

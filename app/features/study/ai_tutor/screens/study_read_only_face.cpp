@@ -3,7 +3,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/study_palette.h"
 #include "core/ui/safe_text_view.h"
-#include "features/study/ai_tutor/screens/ai_answer_view.h"
+#include "shared/widgets/ai_answer_view.h"
 #include "features/study/flashcard/screens/choice_options.h"
 #include "features/study/flashcard/screens/study_question_view.h"
 #include "features/study/common/screens/wrapping_row_layout.h"

@@ -26,7 +26,8 @@ DictationTooEasyDialog::DictationTooEasyDialog(std::shared_ptr<Choice> choice, Q
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     setButtonStyle(cancel, ButtonStyle::text);
     auto* confirm = new QPushButton(QStringLiteral("确认不再复习"), this);
-    confirm->setDefault(true);
+    // The choice cannot be undone: only a press of the button confirms, never Enter.
+    confirm->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cancel);

@@ -47,10 +47,13 @@ QCoro::Task<void> SentenceDictationPreview::openOriginal()
     try {
         const QString ticketPath = QStringLiteral("/api/v1/article/sentence-ticket");
         const Json body = {{"sentenceId", toStd(id)}};
-        const ticket_pages::Ticket ticket = co_await ticket_pages::requestTicket(
-            ApiClient::dio(), ticketPath, body, ticket_pages::openPathFor(ticketPath).value_or(QString()));
+        const HttpResponse reply = co_await ApiClient::dio().post(ticketPath, body);
         Router* router = self ? Router::of(this) : nullptr;
+        // The screen's conditions come before the ticket: a reply for a sentence no longer shown is
+        // dropped whatever it holds.
         if (stillHere() && !m_saving && isOnTop() && router) {
+            const ticket_pages::Ticket ticket = ticket_pages::ticketFrom(
+                reply.jsonObject(), ticket_pages::openPathFor(ticketPath).value_or(QString()));
             auto page = std::make_unique<ReadLecturePage>(QStringLiteral("原文"), ticket.pageUrl);
             co_await router->pushAndWait(std::move(page), this);
         }

@@ -237,11 +237,11 @@ QString multiAudioUrl(const Flashcard* card, const QString& option)
         if (at >= 0)
             text.replace(at, from.size(), to);
     }
-    const QString& host = answers::languageIs(card, "French") ? config().cardAudio.frenchPronunciationHost
-                                                               : config().cardAudio.pronunciationHost;
+    const QString& storage = answers::languageIs(card, "French") ? config().cardAudio.frenchPronunciationStorage
+                                                                  : config().cardAudio.pronunciationStorage;
     // As a URI component: letters, digits and - _ . ! ~ * ' ( ) stay as they are.
     const QByteArray encoded = QUrl::toPercentEncoding(text, "!*'()");
-    return u"https://"_s + host + u"/"_s + QString::fromLatin1(encoded) + u".mp3"_s;
+    return storage + u"/"_s + QString::fromLatin1(encoded) + u".mp3"_s;
 }
 
 } // namespace qv::cardaudio

@@ -16,8 +16,10 @@ PagePoll::PagePoll(std::chrono::milliseconds interval, std::function<bool()> may
 
 void PagePoll::start()
 {
-    if (!m_done)
-        m_timer.start();
+    ++m_run;
+    m_done = false;
+    m_checking = false;
+    m_timer.start();
 }
 
 QCoro::Task<void> PagePoll::started(QPointer<PagePoll> poll)
@@ -42,6 +44,7 @@ void PagePoll::tick()
 QCoro::Task<void> PagePoll::check()
 {
     const QPointer<PagePoll> self(this);
+    const unsigned run = m_run;
     m_checking = true;
     bool finished = false;
     try {
@@ -50,7 +53,7 @@ QCoro::Task<void> PagePoll::check()
     } catch (...) {
         finished = false;
     }
-    if (!self)
+    if (!self || run != m_run)
         co_return;
     m_checking = false;
     // The answer counts only while the page may still be acted on, and only while ticking.

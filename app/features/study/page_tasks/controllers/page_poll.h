@@ -16,7 +16,7 @@ namespace qv {
 // page is covered or its screen gone asks nothing, so the poll rests until the page is on top
 // again. One query at a time; a tick that finds one running does nothing. A failed query counts as
 // not done. When a query says done and the page may still be acted on, the poll stops and emits
-// `done` once.
+// `done` once for that run; `start` begins a new run for the next page shown.
 class PagePoll : public QObject {
     Q_OBJECT
 public:
@@ -24,7 +24,8 @@ public:
 
     PagePoll(std::chrono::milliseconds interval, std::function<bool()> mayAct, Query query, QObject* parent = nullptr);
 
-    // Starts ticking (again); nothing after `done`.
+    // Starts a new run: ticking again, not done; an answer still on its way from an earlier run is
+    // dropped.
     void start();
     // Starts `poll` and completes at once: the step of a ticket page that runs while it is open.
     static QCoro::Task<void> started(QPointer<PagePoll> poll);
@@ -46,6 +47,7 @@ private:
     Query m_query;
     bool m_checking = false;
     bool m_done = false;
+    unsigned m_run = 0;
 };
 
 } // namespace qv

@@ -125,10 +125,7 @@ QCoro::Task<void> postpone(HttpClient& client, double hours)
 
 QUrl tutorialUrl(Tutorial tutorial)
 {
-    // The file names are percent-encoded already and stay exactly so.
-    const QString file = tutorial == Tutorial::shadowing ? QStringLiteral("/%E5%BD%B1%E5%AD%90%E8%B7%9F%E8%AF%BB..mp4")
-                                                         : QStringLiteral("/%E7%BF%BB%E8%AF%91%E7%BB%83%E4%B9%A0.mp4");
-    return QUrl(config().studyPages.mediaStorage + file, QUrl::StrictMode);
+    return explanationVideoUrl(tutorial == Tutorial::shadowing ? ExplanationVideo::shadowing : ExplanationVideo::translation);
 }
 
 } // namespace qv::media_review

@@ -1,9 +1,12 @@
-#include "features/study/ai_tutor/screens/ai_answer_view.h"
+#include "shared/widgets/ai_answer_view.h"
 
 #include "core/html/answer_document.h"
 #include "core/ui/safe_text_view.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QVBoxLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -30,6 +33,47 @@ void styleFrames(QTextFrame* frame, const QColor& border)
     }
 }
 
+constexpr int columnWidth = 150;
+
+// One table of an answer: as wide as the room it gets, or 150 per column when that is wider, and
+// as high as the table.
+class SidewaysTable : public QScrollArea {
+public:
+    SidewaysTable(SafeTextView* table, int columns, QWidget* parent)
+        : QScrollArea(parent)
+        , m_table(table)
+        , m_minimumWidth(columns * columnWidth)
+    {
+        setObjectName(QStringLiteral("aiAnswerTable"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        viewport()->setAutoFillBackground(false);
+        table->setMinimumWidth(m_minimumWidth);
+        setWidget(table);
+        fit(width());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        fit(width());
+    }
+
+private:
+    void fit(int available)
+    {
+        const int inner = std::max(available, m_minimumWidth);
+        const int bar = inner > available ? horizontalScrollBar()->sizeHint().height() : 0;
+        setFixedHeight(m_table->heightForWidth(inner) + bar);
+    }
+
+    SafeTextView* m_table;
+    int m_minimumWidth;
+};
+
 } // namespace
 
 void styleAnswerDocument(QTextDocument* document, const QColor& ink, bool dark)
@@ -49,7 +93,7 @@ void styleAnswerDocument(QTextDocument* document, const QColor& ink, bool dark)
     }
 }
 
-SafeTextView* makeRichAnswer(const QString& html, const QColor& ink, bool dark, QWidget* parent)
+SafeTextView* makeRichAnswer(const QString& html, const QColor& ink, bool dark, QWidget* parent, int fontPixels)
 {
     auto* view = new SafeTextView(parent);
     view->setObjectName(QStringLiteral("aiRichText"));
@@ -61,7 +105,7 @@ SafeTextView* makeRichAnswer(const QString& html, const QColor& ink, bool dark, 
     palette.setColor(QPalette::Text, ink);
     view->setPalette(palette);
     view->setDefaultStyles({
-        {QStringLiteral("body"), QStringLiteral("color:%1;font-size:17px;").arg(ink.name())},
+        {QStringLiteral("body"), QStringLiteral("color:%1;font-size:%2px;").arg(ink.name()).arg(fontPixels)},
         {QStringLiteral("h1, h2, h3, h4, h5, h6, th"), QStringLiteral("font-weight:bold;")},
         {QStringLiteral("code, pre"), QStringLiteral("font-family:monospace;")},
     });
@@ -70,6 +114,22 @@ SafeTextView* makeRichAnswer(const QString& html, const QColor& ink, bool dark, 
     view->setSafeHtml(body ? body->innerHtml() : QString());
     styleAnswerDocument(view->document(), ink, dark);
     return view;
+}
+
+QWidget* makeRichAnswerBlocks(const QString& text, const QColor& ink, bool dark, QWidget* parent, int fontPixels)
+{
+    auto* column = new QWidget(parent);
+    column->setObjectName(QStringLiteral("aiAnswerBlocks"));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const html::AnswerBlock& block : html::answerBlocks(text)) {
+        SafeTextView* view = makeRichAnswer(block.html, ink, dark, nullptr, fontPixels);
+        if (block.columns > 0)
+            layout->addWidget(new SidewaysTable(view, block.columns, column));
+        else
+            layout->addWidget(view);
+    }
+    return column;
 }
 
 } // namespace qv
