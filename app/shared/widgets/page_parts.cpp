@@ -2,6 +2,7 @@
 
 #include "shared/widgets/app_background.h"
 
+#include "core/ui/text_limit.h"
 #include "core/audio/audio_urls.h"
 #include "core/platform/audio_player.h"
 #include "core/platform/platform.h"
@@ -160,7 +161,7 @@ QWidget* sideways(QWidget* parent, QHBoxLayout** row)
 
 QLabel* wrapped(QWidget* parent, const QString& text, TextStyle style, const QString& name)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(labelText(text), parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);

@@ -9,6 +9,7 @@
 #include "features/dictionary/screens/dictionary_landing.h"
 #include "features/dictionary/screens/dictionary_screen.h"
 #include "support/fake_service.h"
+#include "support/loop_stall.h"
 #include "support/memory_platform.h"
 
 #include <QLabel>
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void partsOfSpeechOfferedByTheReply();
     void hostileNoteIsShownInert();
     void noteHighlightIsLiteralAndKeepsMarkup();
+    void longReplyKeepsTheWindowResponsive_data();
+    void longReplyKeepsTheWindowResponsive();
 };
 
 void DictionaryScreenTest::labelsFollowTheLanguage()
@@ -237,6 +240,43 @@ void DictionaryScreenTest::noteHighlightIsLiteralAndKeepsMarkup()
                                    audio),
              QStringLiteral("a<br>b"));
     QCOMPARE(audio, QStringList{QStringLiteral("https://x.example/a.mp3")});
+}
+
+
+void DictionaryScreenTest::longReplyKeepsTheWindowResponsive_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("5 000 words") << 5000 << 5000;
+    QTest::newRow("10^6 words, the list bounded") << 1000000 << 10000;
+}
+
+// A long reply is shown a batch of rows per turn of the event loop: the window keeps answering.
+void DictionaryScreenTest::longReplyKeepsTheWindowResponsive()
+{
+    QFETCH(int, count);
+    QFETCH(int, shown);
+    Fixture f;
+    Json results = Json::array();
+    for (int i = 0; i < count; ++i) {
+        if (i < 5000)
+            results.push_back({{"_id", "w" + std::to_string(i)}, {"word", "Haus" + std::to_string(i)}, {"partOfSpeech", "noun"},
+                               {"meaningChinese", Json::array({"房子"})}});
+        else
+            results.push_back(Json::object());
+    }
+    f.service.on("GET", kSuggest, FakeReply::json({{"results", std::move(results)}}));
+    DictionaryScreen* screen = f.open();
+    QTRY_VERIFY(f.service.count("GET", QStringLiteral("/api/v1/dictionary/language")) == 1);
+    QTest::qWait(50);
+    LoopStallMeter meter;
+    f.field()->setText(QStringLiteral("Haus"));
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.landing->findChildren<QWidget*>(QStringLiteral("wordResult")).size()), shown, 60000);
+    QTest::qWait(100);
+    qInfo("%d results: the longest stall of the event loop was %lld ms", count, meter.longest());
+    QVERIFY2(meter.longest() < 1000, qPrintable(QStringLiteral("stalled %1 ms").arg(meter.longest())));
+    QCOMPARE(screen->results().size(), size_t(shown));
 }
 
 QTEST_MAIN(DictionaryScreenTest)

@@ -10,6 +10,7 @@
 #include "features/library/screens/library_landing.h"
 #include "features/library/screens/library_screen.h"
 #include "support/fake_service.h"
+#include "support/loop_stall.h"
 #include "support/memory_platform.h"
 
 #include <QDialog>
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void originalWithoutPageSendsNothing();
     void failedLoadShowsRetry();
     void selfTestHidesTheSentence();
+    void thousandsOfItemsKeepTheWindowResponsive();
 };
 
 void LibraryScreenTest::eachKindListsItsItems()
@@ -320,6 +322,31 @@ void LibraryScreenTest::selfTestHidesTheSentence()
     QCOMPARE(f.landing->findChildren<QLabel*>(QStringLiteral("sentenceTranslation")).first()->text(), QStringLiteral("我喜欢学习。"));
     QVERIFY(f.landing->findChild<QLineEdit*>(QStringLiteral("selfTest_s1:日常")));
     QCOMPARE(f.landing->findChild<QPushButton*>(QStringLiteral("libraryHideOriginal"))->text(), QStringLiteral("显示原文"));
+}
+
+// 5 000 saved questions and sentences are built a batch of rows per turn of the event loop.
+void LibraryScreenTest::thousandsOfItemsKeepTheWindowResponsive()
+{
+    Fixture f;
+    Json questions = Json::array();
+    Json sentences = Json::array();
+    for (int i = 0; i < 5000; ++i) {
+        const std::string n = std::to_string(i);
+        questions.push_back({{"_id", "q" + n}, {"tag", "标签" + std::to_string(i % 40)}, {"message", "<p>问题 " + n + "</p>"},
+                             {"reply", "回答 " + n}, {"type", "card"}, {"objectId", "c" + n}});
+        sentences.push_back({{"_id", "s" + n}, {"tag", "日常"}, {"text", "Satz " + n}, {"chineseTranslation", "句子"}, {"note", ""}});
+    }
+    f.library["questions"] = std::move(questions);
+    f.library["sentences"] = std::move(sentences);
+    LoopStallMeter meter;
+    f.open();
+    QVERIFY(f.loaded());
+    QTRY_COMPARE_WITH_TIMEOUT(f.cards(QStringLiteral("questionCard")), 5000, 60000);
+    f.kind("sentences");
+    QTRY_COMPARE_WITH_TIMEOUT(f.cards(QStringLiteral("sentenceCard")), 5000, 60000);
+    QTest::qWait(100);
+    qInfo("5 000 items: the longest stall of the event loop was %lld ms", meter.longest());
+    QVERIFY2(meter.longest() < 1000, qPrintable(QStringLiteral("stalled %1 ms").arg(meter.longest())));
 }
 
 QTEST_MAIN(LibraryScreenTest)

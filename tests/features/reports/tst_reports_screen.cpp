@@ -10,6 +10,7 @@
 #include "features/reports/models/report_notes.h"
 #include "features/reports/screens/reports_screen.h"
 #include "support/fake_service.h"
+#include "support/loop_stall.h"
 #include "support/memory_platform.h"
 
 #include <QCheckBox>
@@ -105,6 +106,7 @@ private Q_SLOTS:
     void aReplyToALeftTabIsDropped();
     void malformedReplyFailsTheLoad();
     void noteLinksOtherThanTheSourceAreInert();
+    void thousandsOfNotesKeepTheWindowResponsive();
 };
 
 void ReportsScreenTest::sourceLinkPlacement_data()
@@ -283,6 +285,26 @@ void ReportsScreenTest::noteLinksOtherThanTheSourceAreInert()
     Q_EMIT question->anchorClicked(QUrl(reports::kSourceLink));
     QTRY_COMPARE(f.snack(), QStringLiteral("此类原始内容暂未开放。"));
     QCOMPARE(f.service.requests().size(), before);
+}
+
+// 5 000 notes are built a batch of rows per turn of the event loop.
+void ReportsScreenTest::thousandsOfNotesKeepTheWindowResponsive()
+{
+    Fixture f;
+    Json reply = tabReply("p");
+    Json reports = Json::array();
+    for (int i = 0; i < 5000; ++i)
+        reports.push_back({{"_id", "n" + std::to_string(i)}, {"message", "<p>问题 " + std::to_string(i) + "</p>"},
+                           {"reply", "答案"}, {"createdAt", "2024-03-04T17:05:00Z"}, {"type", "word"}, {"objectId", "w"}});
+    reply["reports"] = std::move(reports);
+    f.service.on("GET", kPublic, FakeReply::json(reply));
+    LoopStallMeter meter;
+    f.open();
+    QVERIFY(f.loaded());
+    QTRY_COMPARE_WITH_TIMEOUT(f.cards(), 5000, 60000);
+    QTest::qWait(100);
+    qInfo("5 000 notes: the longest stall of the event loop was %lld ms", meter.longest());
+    QVERIFY2(meter.longest() < 1000, qPrintable(QStringLiteral("stalled %1 ms").arg(meter.longest())));
 }
 
 QTEST_MAIN(ReportsScreenTest)

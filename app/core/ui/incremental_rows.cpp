@@ -1,0 +1,73 @@
+#include "core/ui/incremental_rows.h"
+
+#include <QBoxLayout>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+namespace qv {
+
+namespace {
+
+// Long enough for a batch to be worth a turn, short enough that input and painting go on.
+constexpr qint64 kBatchMilliseconds = 12;
+constexpr int kRowsPerGroup = 40;
+
+} // namespace
+
+IncrementalRows::IncrementalRows(QBoxLayout* layout, QObject* parent)
+    : QObject(parent)
+    , m_layout(layout)
+    , m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(0);
+    connect(m_timer, &QTimer::timeout, this, &IncrementalRows::buildBatch);
+}
+
+void IncrementalRows::start(qsizetype count, int at, Builder builder)
+{
+    stop();
+    m_builder = std::move(builder);
+    m_count = count;
+    m_next = 0;
+    m_at = at;
+    buildBatch();
+}
+
+void IncrementalRows::stop()
+{
+    m_timer->stop();
+    m_count = 0;
+    m_next = 0;
+    m_builder = nullptr;
+    m_group = nullptr;
+    m_groups = 0;
+}
+
+void IncrementalRows::buildBatch()
+{
+    if (!m_layout || !m_builder)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (m_next < m_count && (clock.elapsed() < kBatchMilliseconds || m_next == 0)) {
+        if (!m_group || m_group->count() >= kRowsPerGroup) {
+            auto* group = new QWidget(m_layout->parentWidget());
+            m_group = new QVBoxLayout(group);
+            m_group->setContentsMargins(0, 0, 0, 0);
+            m_group->setSpacing(m_layout->spacing());
+            m_layout->insertWidget(m_at + m_groups++, group);
+        }
+        m_group->addWidget(m_builder(m_next));
+        ++m_next;
+    }
+    if (m_next < m_count) {
+        m_timer->start();
+        return;
+    }
+    m_builder = nullptr;
+    Q_EMIT finished();
+}
+
+} // namespace qv
