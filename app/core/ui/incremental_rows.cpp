@@ -12,6 +12,7 @@ namespace {
 // Long enough for a batch to be worth a turn, short enough that input and painting go on.
 constexpr qint64 kBatchMilliseconds = 12;
 constexpr int kRowsPerGroup = 40;
+constexpr qsizetype kFirstRows = 30;
 
 } // namespace
 
@@ -51,7 +52,8 @@ void IncrementalRows::buildBatch()
         return;
     QElapsedTimer clock;
     clock.start();
-    while (m_next < m_count && (clock.elapsed() < kBatchMilliseconds || m_next == 0)) {
+    // The first screenful comes at once, whatever it costs: a short list is never shown in parts.
+    while (m_next < m_count && (clock.elapsed() < kBatchMilliseconds || m_next < kFirstRows)) {
         if (!m_group || m_group->count() >= kRowsPerGroup) {
             auto* group = new QWidget(m_layout->parentWidget());
             m_group = new QVBoxLayout(group);

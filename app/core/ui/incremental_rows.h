@@ -25,7 +25,7 @@ public:
     explicit IncrementalRows(QBoxLayout* layout, QObject* parent = nullptr);
 
     // Stops any rows still to build and builds `count` rows, the first at layout position `at`.
-    // The first batch is built at once.
+    // The first batch (at least the first screenful) is built at once.
     void start(qsizetype count, int at, Builder builder);
     // Builds no further rows (those built stay).
     void stop();

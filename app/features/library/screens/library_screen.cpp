@@ -53,7 +53,6 @@ LibraryScreen::LibraryScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("libraryScreen"));
     m_page = pageParts::listPage(this, QStringLiteral("library"), QStringLiteral("我的收藏"));
-    m_rows = new IncrementalRows(m_page.listColumn, this);
     QVBoxLayout* body = m_page.body;
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
@@ -75,6 +74,7 @@ LibraryScreen::LibraryScreen(QWidget* parent)
     m_hideButton = pageParts::textButton(m_page.content, QString(), QStringLiteral("libraryHideOriginal"));
     body->addWidget(m_hideButton, 0, Qt::AlignLeft);
     m_page.addList(QStringLiteral("library"));
+    m_rows = new IncrementalRows(m_page.listColumn, this);
 
     const QPointer<LibraryScreen> self(this);
     auto reload = [self] {

@@ -118,7 +118,6 @@ ReportsScreen::ReportsScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("reportsScreen"));
     m_page = pageParts::listPage(this, QStringLiteral("reports"), QStringLiteral("与我有关的笔记和问题"));
-    m_rows = new IncrementalRows(m_page.listColumn, this);
     QVBoxLayout* body = m_page.body;
     m_tabBox = new QBoxLayout(QBoxLayout::LeftToRight);
     m_tabBox->setSpacing(8);
@@ -136,6 +135,7 @@ ReportsScreen::ReportsScreen(QWidget* parent)
     m_showHidden = pageParts::textButton(m_page.content, QStringLiteral("显示已隐藏的笔记"), QStringLiteral("reportsShowHidden"));
     body->addWidget(m_showHidden, 0, Qt::AlignLeft);
     m_page.addList(QStringLiteral("reports"));
+    m_rows = new IncrementalRows(m_page.listColumn, this);
 
     const QPointer<ReportsScreen> self(this);
     auto reload = [self] {
