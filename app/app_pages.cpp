@@ -14,11 +14,15 @@
 #include "features/library/screens/library_landing.h"
 #include "features/listening/screens/listening_landing.h"
 #include "features/profile/screens/profile_landing.h"
+#include "features/profile/screens/settings_screen.h"
 #include "features/reports/screens/reports_screen.h"
 #include "features/statistics/screens/statistics_screen.h"
 #include "features/study/page/screens/study_screen.h"
+#include "features/study/page_tasks/screens/media_review_screen.h"
 #include "shared/widgets/app_shell.h"
 #include "shared/widgets/route_error_screen.h"
+
+#include <QPointer>
 
 namespace qv {
 
@@ -53,6 +57,22 @@ PageRegistry appPages(ProviderContainer& container)
     pages.addPage(routes::reports, [] { return std::make_unique<ReportsScreen>(); });
     pages.addPage(routes::listening, [] { return std::make_unique<ListeningLanding>(); });
     pages.addPage(routes::profile, [c] { return std::make_unique<ProfileLanding>(*c); });
+
+    pages.addPushedPage(pushedPages::settings, [] { return std::make_unique<SettingsScreen>(); });
+    pages.addPushedPage(pushedPages::mediaReview, [] {
+        // "进入下一项学习任务" closes the review and goes on to the study page.
+        auto shown = std::make_shared<QPointer<QWidget>>();
+        auto review = std::make_unique<MediaReviewScreen>([shown] {
+            QWidget* self = shown->data();
+            Router* router = self ? Router::of(self) : nullptr;
+            if (!router)
+                return;
+            router->pop(self);
+            router->go(routes::study);
+        });
+        *shown = review.get();
+        return review;
+    });
     return pages;
 }
 

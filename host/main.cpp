@@ -61,8 +61,9 @@ QString appLibraryPath()
 
 int main(int argc, char* argv[])
 {
-    // The web engine, loaded later when a page needs it, shares its GL contexts; this costs nothing now.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts: it makes the application create a GL context at start-up, which
+    // loads the system's GL driver before the first frame. The web engine, loaded when the first
+    // page needs it, composites without a shared context.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillavern"));
     std::unique_ptr<FirstPaintReporter> paintReporter;

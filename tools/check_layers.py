@@ -4,6 +4,10 @@
 - Nothing under app/core/ includes a header of app/features/, app/shared/ or the root.
 - A source of the logic library (every source whose path does not match the UI pattern that
   app/CMakeLists.txt builds the libraries by) includes no header of the UI library.
+- A feature includes no other feature's screens, and app/shared/ none at all: a feature opens
+  another's pages through the router (a location, or a pushed page the root registers), and what
+  two features share lives below both, in shared/ or in a feature of its own. The root
+  (app_pages, quillavern_app) wires every feature's pages and is exempt.
 
 Usage: check_layers.py APP_DIR UI_PATH_REGEX
 """
@@ -12,6 +16,8 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+SCREENS = re.compile(r"^features/([^/]+)/(?:[^/]+/)*screens/")
+FEATURE = re.compile(r"^features/([^/]+)/")
 
 
 def main() -> int:
@@ -35,6 +41,10 @@ def main() -> int:
                 faults.append(f"{rel}:{number}: core/ includes {header}")
             elif is_logic and ui.search(header):
                 faults.append(f"{rel}:{number}: the logic library includes {header} of the UI library")
+            elif rel.startswith(("features/", "shared/")) and (screens := SCREENS.match(header)):
+                own = FEATURE.match(rel)
+                if not own or own.group(1) != screens.group(1):
+                    faults.append(f"{rel}:{number}: includes {header}, a screen of another feature")
     for fault in faults:
         print(fault)
     if faults:

@@ -26,4 +26,12 @@ inline constexpr int branchCount = 6;
 inline constexpr int listeningBranch = 4;
 } // namespace routes
 
+// Pages that a feature pushes onto its branch without knowing their screens: the root registers
+// their builders (PageRegistry::addPushedPage) and `Router::pushedPage` makes one.
+namespace pushedPages {
+inline const QString settings = QStringLiteral("settings");
+// The due media reviews; finishing them goes on to the study page.
+inline const QString mediaReview = QStringLiteral("media-review");
+} // namespace pushedPages
+
 } // namespace qv

@@ -6,6 +6,7 @@
 #include "core/routing/router.h"
 #include "core/session.h"
 #include "features/auth/providers/auth_provider.h"
+#include "support/test_auth.h"
 
 #include <QWidget>
 
@@ -18,16 +19,7 @@ namespace qv::test {
 // library links no Qt Widgets. Made after the test's PageTestEnvironment, and gone before it.
 class CallerRouter {
 public:
-    class Auth : public AuthNotifier {
-    public:
-        using AuthNotifier::AuthNotifier;
-        void signIn(const QString& token)
-        {
-            setActiveAuthToken(token);
-            setActiveUserId(QStringLiteral("u1"));
-            setState(AuthState::authenticated(User(QStringLiteral("u1"), QStringLiteral("u1@example.com"), QStringLiteral("u1"))));
-        }
-    };
+    using Auth = TestAuth;
 
     explicit CallerRouter(QSize size, const QString& token = QStringLiteral("tok1"))
     {

@@ -51,7 +51,7 @@ const DemoRoutes dictationRoutes([](DemoService& service) {
         const auto id = body && body->is_object() ? jsonOptionalString(*body, "sentenceId") : std::nullopt;
         if (!id || !sentenceId.match(*id).hasMatch())
             return FakeReply::json({{"status", "error"}, {"msg", "句子编号无效。"}}, 400);
-        return FakeReply::json({{"status", "success"}, {"ticket", toStd(DemoAccounts::randomHex(32))}});
+        return FakeReply::json({{"status", "success"}, {"ticket", toStd(newTicket())}});
     });
     service.signedInRoute("GET", QStringLiteral("/api/v1/settings"),
                           [](const FakeRequest&, DemoAccount& account) { return settingsReply(account); });

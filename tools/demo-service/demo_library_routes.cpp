@@ -4,7 +4,6 @@
 #include "demo_service.h"
 
 #include <QHash>
-#include <QRandomGenerator>
 
 namespace qv::demo {
 
@@ -72,14 +71,6 @@ FakeReply change(LibraryState& state, const FakeRequest& request)
         return FakeReply::json({{"success", false}, {"message", "未知的操作。"}}, 400);
     }
     return FakeReply::json({{"success", true}});
-}
-
-QString newTicket()
-{
-    QString ticket;
-    for (int i = 0; i < 4; ++i)
-        ticket += QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-    return ticket;
 }
 
 const DemoRoutes libraryRoutes([](DemoService& demo) {

@@ -5,7 +5,6 @@
 
 #include "core/json.h"
 
-#include <QRandomGenerator>
 
 namespace qv::demo {
 
@@ -13,15 +12,6 @@ using test::FakeReply;
 using test::FakeRequest;
 
 namespace {
-
-// 64 lower-case hexadecimal characters.
-QString newTicket()
-{
-    QString ticket;
-    for (int i = 0; i < 4; ++i)
-        ticket += QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-    return ticket;
-}
 
 // A ticket request names its page by the task's id, a non-empty text.
 bool namesTask(const FakeRequest& request)

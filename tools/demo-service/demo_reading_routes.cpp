@@ -74,9 +74,9 @@ FakeReply studyError(int status, const char* message)
     return FakeReply::json({{"status", "error"}, {"msg", message}}, status);
 }
 
-FakeReply newTicket(const DemoAccount& account, TicketPage page, Json extra = Json::object())
+FakeReply ticketReply(const DemoAccount& account, TicketPage page, Json extra = Json::object())
 {
-    const QString ticket = DemoAccounts::randomHex(32);
+    const QString ticket = newTicket();
     page.email = account.email;
     tickets().insert(ticket, page);
     Json reply = {{"status", "success"}, {"ticket", toStd(ticket)}};
@@ -149,7 +149,7 @@ const DemoRoutes readingRoutes([](DemoService& demo) {
             const auto page = json ? practiceTask(*service, text(*json, "taskId")) : std::nullopt;
             if (!page || text(*json, "durationId").isEmpty() || page->video != video)
                 return studyError(400, "缺少任务或学习时长编号。");
-            return newTicket(account, *page);
+            return ticketReply(account, *page);
         });
     }
 
@@ -177,7 +177,7 @@ const DemoRoutes readingRoutes([](DemoService& demo) {
                                page.video = text(item, "type") == QLatin1String("watch_video");
                                page.title = text(item, "name");
                                const QString date = stateOf(account).reviewedOn.value(id);
-                               return newTicket(account, page, {{"date", date.isEmpty() ? Json() : Json(toStd(date))}});
+                               return ticketReply(account, page, {{"date", date.isEmpty() ? Json() : Json(toStd(date))}});
                            }
                            return studyError(404, "没有这个复习任务。");
                        });
@@ -202,7 +202,7 @@ const DemoRoutes readingRoutes([](DemoService& demo) {
         page.kind = PageKind::material;
         page.video = text(materials[id], "kind") == QLatin1String("video");
         page.title = text(materials[id], "title");
-        return newTicket(account, page);
+        return ticketReply(account, page);
     });
 
     demo.signedInRoute("POST", QStringLiteral("/api/v1/article/media-review-postpone"), [](const FakeRequest& r, DemoAccount& account) {

@@ -5,7 +5,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QSet>
 
 namespace qv::demo {
@@ -42,15 +41,6 @@ QDate beijingDay()
 QString dayText(const QDate& date)
 {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-// A one-time ticket of the demo's page of the material (any ticket opens the same sample page).
-QString newTicket()
-{
-    QString ticket;
-    for (int i = 0; i < 4; ++i)
-        ticket += QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-    return ticket;
 }
 
 Json success(Json body)

@@ -145,6 +145,11 @@ const std::vector<DemoRoutes::Install>& DemoRoutes::all()
     return registeredRoutes();
 }
 
+QString newTicket()
+{
+    return DemoAccounts::randomHex(32);
+}
+
 void DemoService::route(const QByteArray& method, const PathMatch& path, Handler handler)
 {
     m_service->on(method, path, [this, handler = std::move(handler)](const FakeRequest& request) {

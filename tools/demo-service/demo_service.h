@@ -29,6 +29,9 @@ public:
     static const std::vector<Install>& all();
 };
 
+// A one-time page ticket: 64 lower-case hexadecimal characters (the demo's pages take any ticket).
+QString newTicket();
+
 // Adding an endpoint: a fixed reply goes into data/static_routes.json or data/routes/<feature>.json;
 // a reply that depends on the request or the account is a handler, in installRoutes() for the
 // core endpoints or in a feature's DemoRoutes (see the others for the session check and the reply

@@ -46,14 +46,6 @@ QString withoutFences(QString text)
     return text;
 }
 
-void collect(Node* node, QList<Node*>& out)
-{
-    for (Node* child : node->children()) {
-        out.append(child);
-        collect(child, out);
-    }
-}
-
 bool insidePre(const Node* node)
 {
     for (const Node* up = node->parent(); up; up = up->parent()) {
@@ -69,13 +61,10 @@ bool isLineBreak(QChar c)
 }
 
 // Line breaks inside code blocks become <br> elements; elsewhere a line break is white space.
-void flattenLines(Node* node)
+void flattenLines(Node* root)
 {
-    for (Node* child : node->children()) {
-        if (child->isElement()) {
-            flattenLines(child);
-            continue;
-        }
+    // The text nodes are taken before any is replaced, so none of the new ones is visited.
+    for (Node* child : root->descendants()) {
         if (child->kind() != Node::Kind::text)
             continue;
         const QString data = child->data();
@@ -113,6 +102,58 @@ void flattenLines(Node* node)
     }
 }
 
+// Markdown whose lines open at most `maxMarkdownMarkers` block quotes and list items each: the
+// markers past that are left out, so the parser's containers stay few.
+constexpr int maxMarkdownMarkers = 64;
+
+QString boundedMarkdown(const QString& markdown)
+{
+    QString out;
+    out.reserve(markdown.size());
+    qsizetype start = 0;
+    while (start <= markdown.size()) {
+        qsizetype end = markdown.indexOf(u'\n', start);
+        if (end < 0)
+            end = markdown.size();
+        const QStringView line = QStringView(markdown).mid(start, end - start);
+        int markers = 0;
+        qsizetype i = 0;
+        qsizetype keptUntil = 0;
+        while (true) {
+            while (i < line.size() && (line[i] == u' ' || line[i] == u'\t'))
+                ++i;
+            qsizetype marker = i;
+            if (marker < line.size() && line[marker] == u'>') {
+                ++marker;
+            } else if (marker < line.size() && (line[marker] == u'-' || line[marker] == u'+' || line[marker] == u'*')) {
+                ++marker;
+            } else {
+                while (marker < line.size() && line[marker].isDigit() && marker - i < 9)
+                    ++marker;
+                if (marker == i || marker >= line.size() || (line[marker] != u'.' && line[marker] != u')'))
+                    break;
+                ++marker;
+            }
+            if (line[i] != u'>' && marker < line.size() && line[marker] != u' ' && line[marker] != u'\t')
+                break;
+            i = marker;
+            if (++markers <= maxMarkdownMarkers)
+                keptUntil = i;
+        }
+        if (markers > maxMarkdownMarkers) {
+            out += line.left(keptUntil);
+            out += u' ';
+            out += line.mid(i).trimmed();
+        } else {
+            out += line;
+        }
+        if (end < markdown.size())
+            out += u'\n';
+        start = end + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 QString markdownToHtml(const QString& markdown)
@@ -124,7 +165,7 @@ QString markdownToHtml(const QString& markdown)
         if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
             cmark_parser_attach_syntax_extension(parser, extension);
     }
-    const QByteArray utf8 = markdown.toUtf8();
+    const QByteArray utf8 = boundedMarkdown(markdown).toUtf8();
     cmark_parser_feed(parser, utf8.constData(), size_t(utf8.size()));
     cmark_node* document = cmark_parser_finish(parser);
     char* rendered = cmark_render_html(document, options, cmark_parser_get_syntax_extensions(parser));
@@ -144,8 +185,7 @@ std::unique_ptr<Node> answerDocument(const QString& text)
 
     // Every node is visited once from a list taken before any change; what is not allowed is
     // removed together after the walk, since the list still points into it.
-    QList<Node*> nodes;
-    collect(document.get(), nodes);
+    const QList<Node*> nodes = document->descendants();
     QList<Node*> dropped;
     for (Node* node : nodes) {
         if (node->isElement() && allowedElements().contains(node->name())) {

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cctype>
 
 using namespace Qt::StringLiterals;
 
@@ -41,46 +42,203 @@ QString tagName(const GumboElement& element)
     return QString::fromUtf8(piece.data, qsizetype(piece.length)).toLower();
 }
 
-std::unique_ptr<Node> convert(const GumboNode* source);
+// ---- bounding the input ----
 
-void convertChildren(const GumboVector& children, Node* target)
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Elements the tokenizer reads as text up to their end tag.
+bool isRawTextTag(const QByteArray& name)
 {
-    for (unsigned i = 0; i < children.length; ++i) {
-        if (auto node = convert(static_cast<const GumboNode*>(children.data[i])))
-            target->appendChild(std::move(node));
+    static const QSet<QByteArray> names{"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"};
+    return names.contains(name);
+}
+
+// Start tags that open no element that stays open below its next sibling of the same kind (void
+// elements, elements whose end tag is implied, the document's own), so they are not counted.
+bool isUncountedTag(const QByteArray& name)
+{
+    static const QSet<QByteArray> names{
+        "area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img", "input", "keygen",
+        "link", "meta", "param", "source", "track", "wbr", "image", "p", "li", "dt", "dd", "tr", "td", "th",
+        "option", "optgroup", "tbody", "thead", "tfoot", "caption", "colgroup", "html", "head", "body"};
+    return names.contains(name);
+}
+
+qsizetype findFrom(const QByteArray& bytes, const char* needle, qsizetype from, bool caseless = false)
+{
+    if (!caseless) {
+        const qsizetype at = bytes.indexOf(needle, from);
+        return at < 0 ? bytes.size() : at;
+    }
+    const qsizetype length = qsizetype(qstrlen(needle));
+    for (qsizetype at = from; at + length <= bytes.size(); ++at) {
+        if (bytes[at] == needle[0] && qstrnicmp(bytes.constData() + at, needle, length) == 0)
+            return at;
+    }
+    return bytes.size();
+}
+
+// The end of the tag that starts at `from` (just past its ">", or the end of the input): quoted
+// attribute values may hold ">".
+qsizetype tagEnd(const QByteArray& bytes, qsizetype from)
+{
+    bool afterEquals = false;
+    for (qsizetype i = from; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '>')
+            return i + 1;
+        if (c == '=') {
+            afterEquals = true;
+            continue;
+        }
+        if (afterEquals && (c == '"' || c == '\'')) {
+            const qsizetype close = bytes.indexOf(c, i + 1);
+            if (close < 0)
+                return bytes.size();
+            i = close;
+        }
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f')
+            afterEquals = false;
+    }
+    return bytes.size();
+}
+
+// The markup with at most `maxOpenTags` counted elements open at any point: start tags beyond
+// that are left out, and so is the end tag that would close each of them. A cheap reading of the
+// tokenizer's rules, not the tree builder's: it only has to keep the parser's open elements few.
+QByteArray boundedMarkup(const QByteArray& bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    int open = 0;
+    int leftOut = 0;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const qsizetype lt = bytes.indexOf('<', i);
+        if (lt < 0) {
+            out.append(bytes.constData() + i, bytes.size() - i);
+            break;
+        }
+        out.append(bytes.constData() + i, lt - i);
+        i = lt;
+        const char next = lt + 1 < bytes.size() ? bytes[lt + 1] : '\0';
+        qsizetype end = lt + 1;
+        bool keep = true;
+        if (bytes.mid(lt, 4) == "<!--") {
+            end = std::min(bytes.size(), findFrom(bytes, "-->", lt + 4) + 3);
+        } else if (next == '!' || next == '?') {
+            end = tagEnd(bytes, lt + 2);
+        } else if (next == '/' && lt + 2 < bytes.size() && isAsciiLetter(bytes[lt + 2])) {
+            qsizetype nameEnd = lt + 2;
+            while (nameEnd < bytes.size() && std::isalnum(static_cast<unsigned char>(bytes[nameEnd])))
+                ++nameEnd;
+            const QByteArray name = bytes.mid(lt + 2, nameEnd - lt - 2).toLower();
+            end = tagEnd(bytes, nameEnd);
+            if (!isUncountedTag(name)) {
+                if (leftOut > 0) {
+                    --leftOut;
+                    keep = false;
+                } else {
+                    open = std::max(0, open - 1);
+                }
+            }
+        } else if (isAsciiLetter(next)) {
+            qsizetype nameEnd = lt + 1;
+            while (nameEnd < bytes.size() && std::isalnum(static_cast<unsigned char>(bytes[nameEnd])))
+                ++nameEnd;
+            const QByteArray name = bytes.mid(lt + 1, nameEnd - lt - 1).toLower();
+            end = tagEnd(bytes, nameEnd);
+            if (name == "plaintext") {
+                end = bytes.size();
+            } else if (isRawTextTag(name)) {
+                end = findFrom(bytes, "</" + name, end, true);
+            } else if (!isUncountedTag(name)) {
+                if (open >= maxOpenTags) {
+                    ++leftOut;
+                    keep = false;
+                } else {
+                    ++open;
+                }
+            }
+        }
+        if (keep)
+            out.append(bytes.constData() + lt, end - lt);
+        i = end;
+    }
+    return out;
+}
+
+QByteArray boundedInput(const QString& html)
+{
+    QByteArray bytes = html.toUtf8();
+    if (bytes.size() > maxInputBytes) {
+        qsizetype cut = maxInputBytes;
+        while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+            --cut;
+        bytes.truncate(cut);
+    }
+    return boundedMarkup(bytes);
+}
+
+// ---- the gumbo tree into ours ----
+
+std::unique_ptr<Node> convertLeaf(const GumboNode* source)
+{
+    switch (source->type) {
+    case GUMBO_NODE_TEXT:
+    case GUMBO_NODE_CDATA:
+    case GUMBO_NODE_WHITESPACE: return Node::createText(fromPiece(source->v.text.text));
+    case GUMBO_NODE_COMMENT: return Node::createComment(fromPiece(source->v.text.text));
+    default: return nullptr;
     }
 }
 
-std::unique_ptr<Node> convert(const GumboNode* source)
+// Converts without recursing; elements below `maxElementDepth` give their content to the element
+// at that depth.
+void convertChildren(const GumboVector& children, Node* target)
 {
-    switch (source->type) {
-    case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE: {
+    struct Frame {
+        const GumboVector* children;
+        unsigned next;
+        Node* target;
+        int depth;
+    };
+    std::vector<Frame> stack{{&children, 0, target, 0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next >= top.children->length) {
+            stack.pop_back();
+            continue;
+        }
+        const auto* source = static_cast<const GumboNode*>(top.children->data[top.next++]);
+        if (source->type != GUMBO_NODE_ELEMENT && source->type != GUMBO_NODE_TEMPLATE) {
+            if (auto leaf = convertLeaf(source))
+                top.target->appendChild(std::move(leaf));
+            continue;
+        }
         const GumboElement& element = source->v.element;
+        Node* parent = top.target;
+        const int depth = top.depth;
+        if (depth >= maxElementDepth) {
+            stack.push_back({&element.children, 0, parent, depth});
+            continue;
+        }
         auto node = Node::createElement(tagName(element));
         for (unsigned i = 0; i < element.attributes.length; ++i) {
             const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
             node->setAttribute(fromPiece(attribute->name).toLower(), fromPiece(attribute->value));
         }
-        convertChildren(element.children, node.get());
-        return node;
+        Node* added = parent->appendChild(std::move(node));
+        stack.push_back({&element.children, 0, added, depth + 1});
     }
-    case GUMBO_NODE_TEXT:
-    case GUMBO_NODE_CDATA:
-    case GUMBO_NODE_WHITESPACE:
-        return Node::createText(fromPiece(source->v.text.text));
-    case GUMBO_NODE_COMMENT:
-        return Node::createComment(fromPiece(source->v.text.text));
-    case GUMBO_NODE_DOCUMENT:
-        break;
-    }
-    return nullptr;
 }
 
 std::unique_ptr<Node> parse(const QString& html, bool fragment)
 {
-    const QByteArray bytes = html.toUtf8();
+    const QByteArray bytes = boundedInput(html);
     GumboOptions options = kGumboDefaultOptions;
+    // The error list would keep a copy of the open elements for every error.
+    options.max_errors = 0;
     if (fragment) {
         options.fragment_context = GUMBO_TAG_BODY;
         options.fragment_namespace = GUMBO_NAMESPACE_HTML;
@@ -98,6 +256,52 @@ std::unique_ptr<Node> parse(const QString& html, bool fragment)
     }
     gumbo_destroy_output(&options, output);
     return document;
+}
+
+// ---- walks without recursion ----
+
+// Calls `enter` for `root` and the nodes below it in document order, going below a node only
+// when `enter` returns true; `leave` follows the subtree of each node gone below.
+template <typename Enter, typename Leave>
+void walk(const Node& root, Enter enter, Leave leave)
+{
+    struct Frame {
+        const Node* node;
+        qsizetype next;
+    };
+    if (!enter(root))
+        return;
+    std::vector<Frame> stack{{&root, 0}};
+    while (!stack.empty()) {
+        const Node* node = stack.back().node;
+        const qsizetype next = stack.back().next;
+        if (next < node->childCount()) {
+            ++stack.back().next;
+            const Node* child = node->child(next);
+            if (enter(*child))
+                stack.push_back({child, 0});
+        } else {
+            stack.pop_back();
+            leave(*node);
+        }
+    }
+}
+
+// Calls `visit` for every node below `root` in document order until it returns false.
+template <typename Visit>
+void forEachDescendant(const Node& root, Visit visit)
+{
+    std::vector<const Node*> pending;
+    for (qsizetype i = root.childCount() - 1; i >= 0; --i)
+        pending.push_back(root.child(i));
+    while (!pending.empty()) {
+        const Node* node = pending.back();
+        pending.pop_back();
+        if (!visit(const_cast<Node*>(node)))
+            return;
+        for (qsizetype i = node->childCount() - 1; i >= 0; --i)
+            pending.push_back(node->child(i));
+    }
 }
 
 void appendEscaped(QString& out, const QString& text, bool attribute)
@@ -129,40 +333,54 @@ void appendEscaped(QString& out, const QString& text, bool attribute)
     }
 }
 
-void serialise(const Node& node, QString& out);
-
-void serialiseChildren(const Node& node, QString& out)
+void appendAttributes(QString& out, const Node& node, const QSet<QString>* allowed)
 {
-    for (qsizetype i = 0; i < node.childCount(); ++i)
-        serialise(*node.child(i), out);
+    for (const auto& [name, value] : node.attributes()) {
+        if (allowed && !allowed->contains(name))
+            continue;
+        out += u' ' + name + u"=\""_s;
+        if (allowed) {
+            // Another parser reads these again: no angle bracket is left to misread.
+            QString escaped;
+            appendEscaped(escaped, value, true);
+            out += escaped.replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
+        } else {
+            appendEscaped(out, value, true);
+        }
+        out += u'"';
+    }
 }
 
-void serialise(const Node& node, QString& out)
+void serialise(const Node& root, QString& out, bool withRoot)
 {
-    switch (node.kind()) {
-    case Node::Kind::document: serialiseChildren(node, out); break;
-    case Node::Kind::doctype: out += u"<!DOCTYPE "_s + node.name() + u'>'; break;
-    case Node::Kind::comment: out += u"<!--"_s + node.data() + u"-->"_s; break;
-    case Node::Kind::text:
-        if (node.parent() && node.parent()->isElement() && isRawTextElement(node.parent()->name()))
-            out += node.data();
-        else
-            appendEscaped(out, node.data(), false);
-        break;
-    case Node::Kind::element:
-        out += u'<' + node.name();
-        for (const auto& [name, value] : node.attributes()) {
-            out += u' ' + name + u"=\""_s;
-            appendEscaped(out, value, true);
-            out += u'"';
+    if (!withRoot && root.kind() != Node::Kind::document && root.kind() != Node::Kind::element)
+        return;
+    const auto enter = [&](const Node& node) {
+        switch (node.kind()) {
+        case Node::Kind::document: return true;
+        case Node::Kind::doctype: out += u"<!DOCTYPE "_s + node.name() + u'>'; return false;
+        case Node::Kind::comment: out += u"<!--"_s + node.data() + u"-->"_s; return false;
+        case Node::Kind::text:
+            if (node.parent() && node.parent()->isElement() && isRawTextElement(node.parent()->name()))
+                out += node.data();
+            else
+                appendEscaped(out, node.data(), false);
+            return false;
+        case Node::Kind::element:
+            if (&node == &root && !withRoot)
+                return true;
+            out += u'<' + node.name();
+            appendAttributes(out, node, nullptr);
+            out += u'>';
+            return !isVoidElement(node.name());
         }
-        out += u'>';
-        if (isVoidElement(node.name()))
-            break;
-        serialiseChildren(node, out);
-        out += u"</"_s + node.name() + u'>';
-        break;
-    }
+        return false;
+    };
+    const auto leave = [&](const Node& node) {
+        if (node.isElement() && (withRoot || &node != &root))
+            out += u"</"_s + node.name() + u'>';
+    };
+    walk(root, enter, leave);
 }
 
 // ---- selectors ----
@@ -315,31 +533,33 @@ bool matches(const Node& node, const Complex& complex)
 
 void collect(const Node& node, const QList<Complex>& selectors, QList<Node*>& found, bool firstOnly)
 {
-    for (qsizetype i = 0; i < node.childCount(); ++i) {
-        if (firstOnly && !found.isEmpty())
-            return;
-        Node* child = node.child(i);
+    forEachDescendant(node, [&](Node* child) {
         for (const Complex& complex : selectors) {
             if (matches(*child, complex)) {
                 found << child;
                 break;
             }
         }
-        collect(*child, selectors, found, firstOnly);
-    }
-}
-
-void appendText(const Node& node, QString& out)
-{
-    if (node.kind() == Node::Kind::text)
-        out += node.data();
-    for (qsizetype i = 0; i < node.childCount(); ++i)
-        appendText(*node.child(i), out);
+        return !firstOnly || found.isEmpty();
+    });
 }
 
 } // namespace
 
 std::unique_ptr<Node> Node::createDocument() { return std::unique_ptr<Node>(new Node(Kind::document)); }
+
+Node::~Node()
+{
+    // Children are taken out before they are freed, so no destructor runs inside another.
+    std::vector<std::unique_ptr<Node>> pending = std::move(m_children);
+    while (!pending.empty()) {
+        std::unique_ptr<Node> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : node->m_children)
+            pending.push_back(std::move(child));
+        node->m_children.clear();
+    }
+}
 
 std::unique_ptr<Node> Node::createElement(QString name)
 {
@@ -463,7 +683,11 @@ void Node::removeChildren() { m_children.clear(); }
 QString Node::textContent() const
 {
     QString out;
-    appendText(*this, out);
+    forEachDescendant(*this, [&](const Node* node) {
+        if (node->kind() == Kind::text)
+            out += node->data();
+        return true;
+    });
     return out;
 }
 
@@ -493,26 +717,36 @@ QList<Node*> Node::select(const QString& selectors, bool firstOnly) const
 
 Node* Node::firstElement(const QString& name) const
 {
-    for (const auto& child : m_children) {
-        if (child->isElement() && child->name() == name)
-            return child.get();
-        if (Node* found = child->firstElement(name))
-            return found;
-    }
-    return nullptr;
+    Node* found = nullptr;
+    forEachDescendant(*this, [&](Node* node) {
+        if (node->isElement() && node->name() == name)
+            found = node;
+        return !found;
+    });
+    return found;
+}
+
+QList<Node*> Node::descendants() const
+{
+    QList<Node*> list;
+    forEachDescendant(*this, [&](Node* node) {
+        list << node;
+        return true;
+    });
+    return list;
 }
 
 QString Node::innerHtml() const
 {
     QString out;
-    serialiseChildren(*this, out);
+    serialise(*this, out, false);
     return out;
 }
 
 QString Node::outerHtml() const
 {
     QString out;
-    serialise(*this, out);
+    serialise(*this, out, true);
     return out;
 }
 
@@ -535,5 +769,50 @@ QString escapeAttribute(const QString& value)
 }
 
 QString fragmentText(const QString& html) { return parseFragment(html)->textContent(); }
+
+QString strictHtml(const Node& root, const StrictHtml& rules)
+{
+    QString out;
+    const auto enter = [&](const Node& node) {
+        switch (node.kind()) {
+        case Node::Kind::document: return true;
+        case Node::Kind::doctype:
+        case Node::Kind::comment: return false;
+        case Node::Kind::text: {
+            const Node* parent = node.parent();
+            if (parent && parent->isElement() && rules.rawText.contains(parent->name())
+                && rules.elements.contains(parent->name()))
+                out += node.data();
+            else
+                appendEscaped(out, node.data(), false);
+            return false;
+        }
+        case Node::Kind::element: break;
+        }
+        if (&node == &root)
+            return true;
+        const QString& name = node.name();
+        if (rules.dropped.contains(name))
+            return false;
+        if (!rules.elements.contains(name))
+            return true;
+        if (rules.rawText.contains(name)) {
+            for (const Node* child : node.children()) {
+                if (child->kind() != Node::Kind::text || child->data().contains(u'<') || child->data().contains(u'&'))
+                    return false;
+            }
+        }
+        out += u'<' + name;
+        appendAttributes(out, node, &rules.attributes);
+        out += u'>';
+        return !isVoidElement(name);
+    };
+    const auto leave = [&](const Node& node) {
+        if (&node != &root && node.isElement() && rules.elements.contains(node.name()))
+            out += u"</"_s + node.name() + u'>';
+    };
+    walk(root, enter, leave);
+    return out;
+}
 
 } // namespace qv::html

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -22,6 +23,10 @@ public:
     static std::unique_ptr<Node> createText(QString text);
     static std::unique_ptr<Node> createComment(QString text);
     static std::unique_ptr<Node> createDoctype(QString name);
+    // Frees the subtree without recursing, however deep it is.
+    ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
 
     Kind kind() const { return m_kind; }
     bool isElement() const { return m_kind == Kind::element; }
@@ -65,6 +70,8 @@ public:
     Node* querySelector(const QString& selectors) const;
     // The first descendant element with this tag name.
     Node* firstElement(const QString& name) const;
+    // Every node below this one, in document order.
+    QList<Node*> descendants() const;
 
     // HTML fragment serialisation of the children, and of the node itself.
     QString innerHtml() const;
@@ -82,6 +89,14 @@ private:
     std::vector<std::unique_ptr<Node>> m_children;
 };
 
+// What the parsers keep of hostile input: markup beyond `maxInputBytes` of UTF-8 is cut off; start
+// tags that would open more than `maxOpenTags` elements at once are left out before the parse (so
+// the parser's scope scans stay short); and elements nested deeper than `maxElementDepth` in the
+// tree are flattened (their content joins the element at that depth).
+inline constexpr qsizetype maxInputBytes = 8 * 1024 * 1024;
+inline constexpr int maxOpenTags = 200;
+inline constexpr int maxElementDepth = 256;
+
 // Parses a fragment as the content of a <body> element: the document node returned holds the
 // fragment's nodes as its children.
 std::unique_ptr<Node> parseFragment(const QString& html);
@@ -95,5 +110,18 @@ QString escapeAttribute(const QString& value);
 
 // The text of a fragment (its markup dropped, its entities decoded).
 QString fragmentText(const QString& html);
+
+// The rules of a strict serialisation, for markup that another parser reads again: only these
+// elements and attribute names are written, every attribute value quoted and escaped, every text
+// escaped, so that the reader sees no element, attribute or tag the tree does not hold.
+struct StrictHtml {
+    QSet<QString> elements;   // written, with their content
+    QSet<QString> dropped;    // left out with their content; any other element is left out, its content kept
+    QSet<QString> attributes; // written on the elements kept
+    // Kept elements whose text is written as it stands: left out whole when that text holds "<" or "&".
+    QSet<QString> rawText;
+};
+// The children of `node` serialised by those rules (comments and doctypes are left out).
+QString strictHtml(const Node& node, const StrictHtml& rules);
 
 } // namespace qv::html

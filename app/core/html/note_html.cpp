@@ -16,14 +16,11 @@ QString highlighted(const QString& match)
 
 QString highlightWith(const QString& text, const QRegularExpression& pattern);
 
-// Replaces each text node under `node` that holds a match by the highlighted nodes.
-void highlightNodes(Node* node, const QRegularExpression& pattern)
+// Replaces each text node under `root` that holds a match by the highlighted nodes.
+void highlightNodes(Node* root, const QRegularExpression& pattern)
 {
-    for (Node* child : node->children()) {
-        if (child->isElement()) {
-            highlightNodes(child, pattern);
-            continue;
-        }
+    // The text nodes are taken before any is replaced, so none of the new ones is visited.
+    for (Node* child : root->descendants()) {
         if (child->kind() != Node::Kind::text || !pattern.match(child->data()).hasMatch())
             continue;
         const QString markup = highlightWith(child->data(), pattern);

@@ -11,6 +11,17 @@ void PageRegistry::addPage(const QString& location, PageFactory build)
     m_pages.insert(location, std::move(build));
 }
 
+void PageRegistry::addPushedPage(const QString& name, PageFactory build)
+{
+    m_pushed.insert(name, std::move(build));
+}
+
+std::unique_ptr<QWidget> PageRegistry::buildPushed(const QString& name) const
+{
+    const auto found = m_pushed.constFind(name);
+    return found != m_pushed.constEnd() && *found ? (*found)() : nullptr;
+}
+
 void PageRegistry::setShell(ShellFactory build)
 {
     m_shell = std::move(build);

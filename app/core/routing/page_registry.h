@@ -26,6 +26,8 @@ class PageRegistry {
 public:
     // The page at `location` (a location of `routes`); a later registration replaces an earlier one.
     void addPage(const QString& location, PageFactory build);
+    // A page pushed by name (a name of `pushedPages`) onto the branch that asks for it.
+    void addPushedPage(const QString& name, PageFactory build);
     // The navigation shell that holds the branches.
     void setShell(ShellFactory build);
     // The page of a location that no route matches (and of a route without a page).
@@ -39,6 +41,8 @@ public:
     // The page at `location`, the error page when none is registered, or nullptr without either.
     std::unique_ptr<QWidget> build(const QString& location) const;
     std::unique_ptr<QWidget> buildErrorPage() const;
+    // The pushed page of that name, or nullptr when none is registered.
+    std::unique_ptr<QWidget> buildPushed(const QString& name) const;
     std::unique_ptr<RouterShell> buildShell() const;
     // The first rule's answer for `path`, or nothing when every rule lets it stay.
     std::optional<QString> redirect(const QString& path) const;
@@ -46,6 +50,7 @@ public:
 
 private:
     QHash<QString, PageFactory> m_pages;
+    QHash<QString, PageFactory> m_pushed;
     PageFactory m_errorPage;
     ShellFactory m_shell;
     std::vector<RedirectRule> m_redirects;

@@ -223,6 +223,11 @@ QCoro::Task<void> Router::pushAndWait(std::unique_ptr<QWidget> page, const QWidg
     return detail::awaitCompletion(std::move(closed));
 }
 
+std::unique_ptr<QWidget> Router::pushedPage(const QString& name) const
+{
+    return m_pages.buildPushed(name);
+}
+
 bool Router::pop(const QWidget* page)
 {
     Navigator* navigator = navigatorHolding(page);

@@ -63,6 +63,8 @@ public:
     QWidget* push(std::unique_ptr<QWidget> page, const QWidget* from = nullptr);
     // The same; completes when the page has left its navigator (popped, or dropped with the session).
     QCoro::Task<void> pushAndWait(std::unique_ptr<QWidget> page, const QWidget* from = nullptr);
+    // A new page of the pushed pages registered under `name` (see `pushedPages`), or nullptr.
+    std::unique_ptr<QWidget> pushedPage(const QString& name) const;
     // Closes the pushed page that is or holds `page`, and whatever was pushed above it. False (and
     // nothing happens) for the first page of a navigator and for widgets of no navigator.
     bool pop(const QWidget* page);

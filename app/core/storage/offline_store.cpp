@@ -1,4 +1,5 @@
 #include "core/storage/offline_store.h"
+#include "core/raster_image.h"
 
 #include "core/config.h"
 #include "core/errors.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -431,8 +431,7 @@ void OfflineStore::convertCover(const QString& source, const QString& itemFolder
 {
     QByteArray png;
     {
-        QImageReader reader(source);
-        const QImage image = reader.read();
+        const QImage image = readRasterImage(source);
         if (image.isNull())
             throw StateError(QStringLiteral("cover"));
         QBuffer buffer(&png);

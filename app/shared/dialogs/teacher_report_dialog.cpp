@@ -1,4 +1,5 @@
 #include "shared/dialogs/teacher_report_dialog.h"
+#include "core/ui/plain_text.h"
 
 #include "core/async.h"
 #include "core/errors.h"
@@ -113,7 +114,7 @@ TeacherReportDialog::TeacherReportDialog(TeacherReportTarget target, bool dark, 
     auto* title = new QLabel(QStringLiteral("人工问答、报错或记笔记"), content);
     setTextStyle(title, TextStyle::title);
     column->addWidget(title);
-    auto* idLine = new QLabel(m_target.subjectLine, content);
+    auto* idLine = plainLabel(m_target.subjectLine, content);
     idLine->setObjectName(name + QStringLiteral("Subject"));
     setTextStyle(idLine, TextStyle::caption);
     column->addWidget(idLine);
@@ -330,7 +331,7 @@ void TeacherReportDialog::refresh()
     m_field->setEnabled(!m_submitting);
     m_progress->setVisible(m_submitting);
     m_messageLabel->setVisible(m_message.has_value());
-    m_messageLabel->setText(m_message.value_or(QString()));
+    setPlainText(m_messageLabel, m_message.value_or(QString()));
 }
 
 } // namespace qv

@@ -1,6 +1,8 @@
 #include "shared/widgets/page_parts.h"
+#include "core/ui/plain_text.h"
 
 #include "shared/widgets/app_background.h"
+#include "shared/widgets/page_frame.h"
 
 #include "core/ui/text_limit.h"
 #include "core/audio/audio_urls.h"
@@ -44,27 +46,13 @@ QVBoxLayout* backgroundPage(QWidget* screen, QWidget** page, std::optional<int> 
 
 QWidget* appBar(QWidget* parent, const QString& title, const QString& refreshName, QPushButton** refresh)
 {
-    auto* bar = new QWidget(parent);
-    setSurface(bar, Surface::appBar);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(AppTheme::em(bar, 1.2), AppTheme::em(bar, 0.6), AppTheme::em(bar, 1.2), AppTheme::em(bar, 0.6));
-    auto* label = new QLabel(title, bar);
-    label->setObjectName(QStringLiteral("pageTitle"));
-    setTextStyle(label, TextStyle::title);
-    row->addWidget(label);
-    row->addStretch(1);
+    const PageBar bar = pageBar(parent, PageBarLook::surface, title);
     if (!refreshName.isEmpty()) {
-        auto* button = new QPushButton(bar);
-        button->setObjectName(refreshName);
-        button->setIcon(AppIcons::icon(AppIcon::refresh, QColor(AppColors::primary)));
-        button->setToolTip(QStringLiteral("刷新"));
-        button->setAccessibleName(QStringLiteral("刷新"));
-        setButtonStyle(button, ButtonStyle::text);
-        row->addWidget(button);
+        QAbstractButton* button = bar.addButton(AppIcon::refresh, QStringLiteral("刷新"), refreshName);
         if (refresh)
-            *refresh = button;
+            *refresh = qobject_cast<QPushButton*>(button);
     }
-    return bar;
+    return bar.bar;
 }
 
 ListPage listPage(QWidget* screen, const QString& prefix, const QString& title)
@@ -161,9 +149,8 @@ QWidget* sideways(QWidget* parent, QHBoxLayout** row)
 
 QLabel* wrapped(QWidget* parent, const QString& text, TextStyle style, const QString& name)
 {
-    auto* label = new QLabel(labelText(text), parent);
+    auto* label = plainLabel(labelText(text), parent);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     setTextStyle(label, style);
     return label;

@@ -65,6 +65,34 @@ private Q_SLOTS:
         QCOMPARE(html::cleanAnswer(answer), cleaned);
     }
 
+    // Answers that nest without end, as Markdown or as HTML: shown with their text, quickly.
+    void deepAnswersStayBounded_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("markdown list markers") << QStringLiteral("- ").repeated(10000) + QStringLiteral("tief") << QStringLiteral("<li>");
+        QTest::newRow("markdown quotes") << QStringLiteral("> ").repeated(10000) + QStringLiteral("tief") << QStringLiteral("<blockquote>");
+        QTest::newRow("markdown numbered items") << QStringLiteral("1. ").repeated(8000) + QStringLiteral("tief") << QStringLiteral("<ol>");
+        QTest::newRow("mixed markers on many lines")
+            << (QStringLiteral("> - 1) ").repeated(3000) + QStringLiteral("tief\n")).repeated(20) << QStringLiteral("<li>");
+        QTest::newRow("html divs") << QStringLiteral("<div>").repeated(20000) + QStringLiteral("tief") << QStringLiteral("<div>");
+        QTest::newRow("html lists") << QStringLiteral("<ul><li>").repeated(10000) + QStringLiteral("tief") << QStringLiteral("<li>");
+    }
+
+    void deepAnswersStayBounded()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, kept);
+        QElapsedTimer timer;
+        timer.start();
+        const QString cleaned = html::cleanAnswer(answer);
+        QVERIFY(cleaned.contains(QStringLiteral("tief")));
+        QVERIFY(cleaned.contains(kept));
+        const auto document = html::answerDocument(answer);
+        QVERIFY(document->textContent().contains(QStringLiteral("tief")));
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    }
+
     void headIsDroppedWithItsContent()
     {
         const auto document = html::answerDocument(QStringLiteral("<html><head><title>T</title></head><body><p>x</p></body></html>"));

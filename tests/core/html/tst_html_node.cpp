@@ -16,7 +16,36 @@ private Q_SLOTS:
     void selectors();
     void editsTheTree();
     void documentKeepsItsParts();
+    void hostileNestingStaysBounded_data();
+    void hostileNestingStaysBounded();
+    void strictHtmlWritesOnlyWhatItAllows_data();
+    void strictHtmlWritesOnlyWhatItAllows();
 };
+
+namespace {
+
+QString repeated(const QString& piece, int times)
+{
+    QString out;
+    out.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+int elementDepth(const Node& root)
+{
+    int deepest = 0;
+    for (const Node* node : root.descendants()) {
+        int depth = 0;
+        for (const Node* up = node; up && up != &root; up = up->parent())
+            depth += up->isElement() ? 1 : 0;
+        deepest = std::max(deepest, depth);
+    }
+    return deepest;
+}
+
+} // namespace
 
 void TestHtmlNode::serialisesFragments_data()
 {
@@ -114,6 +143,74 @@ void TestHtmlNode::documentKeepsItsParts()
     QCOMPARE(document->outerHtml(),
              u"<!DOCTYPE html><html><head><title>t</title></head><body><p>x</p></body></html>"_s);
     QVERIFY(document->firstElement(u"body"_s));
+}
+
+// Markup from a reply may nest without end: every walk of the toolkit copes, the tree keeps a
+// bounded depth with the text of what lies deeper, and the parse stays quick.
+void TestHtmlNode::hostileNestingStaysBounded_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("20 000 closed divs") << repeated(u"<div>"_s, 20000) + u"deep"_s + repeated(u"</div>"_s, 20000) << u"deep"_s;
+    QTest::newRow("40 000 open spans") << repeated(u"<span>"_s, 40000) + u"deep"_s << u"deep"_s;
+    QTest::newRow("bold and italic") << repeated(u"<b><i>"_s, 15000) + u"deep"_s << u"deep"_s;
+    QTest::newRow("nested tables") << repeated(u"<table><tr><td>"_s, 3000) + u"deep"_s << u"deep"_s;
+    QTest::newRow("lists with open items") << repeated(u"<ul><li>"_s, 10000) + u"deep"_s << u"deep"_s;
+    QTest::newRow("objects and paragraphs") << repeated(u"<object><p>"_s, 10000) + u"deep"_s << u"deep"_s;
+    QTest::newRow("self-closed divs") << repeated(u"<div/>"_s, 20000) + u"deep"_s << u"deep"_s;
+    QTest::newRow("quoted end tags do not close")
+        << repeated(u"<span title='</span>'>"_s, 20000) + u"deep"_s << u"deep"_s;
+    QTest::newRow("text between levels") << repeated(u"<em>a"_s, 20000) << repeated(u"a"_s, 20000);
+}
+
+void TestHtmlNode::hostileNestingStaysBounded()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QElapsedTimer timer;
+    timer.start();
+    for (const bool whole : {false, true}) {
+        const auto root = whole ? parseDocument(html) : parseFragment(html);
+        QVERIFY(elementDepth(*root) <= maxElementDepth + 3);
+        QCOMPARE(root->textContent(), text);
+        QCOMPARE(parseDocument(root->outerHtml())->textContent(), text);
+        QVERIFY(root->querySelectorAll(u"div span, b i, td"_s).size() <= 20000);
+        QVERIFY(!root->firstElement(u"video"_s));
+        // A subtree taken out is freed on its own.
+        if (Node* inner = root->querySelector(u"span, i, td, li, p, em"_s))
+            QVERIFY(inner->remove());
+    }
+    // Sanitizer builds are several times slower; a quadratic parse takes seconds even here.
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestHtmlNode::strictHtmlWritesOnlyWhatItAllows_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unknown element keeps its text") << u"<p>a<custom x=1>b</custom></p>"_s << u"<p>ab</p>"_s;
+    QTest::newRow("dropped element goes with its text") << u"<p>a<script>b</script>c</p>"_s << u"<p>ac</p>"_s;
+    QTest::newRow("only allowed attributes") << u"<p title=t onclick=x \"a=1 b>y</p>"_s << u"<p title=\"t\">y</p>"_s;
+    QTest::newRow("attribute values fully escaped")
+        << u"<p title='a\"<img src=x>&'>y</p>"_s << u"<p title=\"a&quot;&lt;img src=x&gt;&amp;\">y</p>"_s;
+    QTest::newRow("raw-text element content as text")
+        << u"<xmp><img src=/x.png></xmp>"_s << u"&lt;img src=/x.png&gt;"_s;
+    QTest::newRow("plaintext content as text") << u"<plaintext><img src=/x.png>"_s << u"&lt;img src=/x.png&gt;"_s;
+    QTest::newRow("kept style text stays") << u"<style>p > b { color: red }</style>"_s << u"<style>p > b { color: red }</style>"_s;
+    QTest::newRow("style with markup is dropped") << u"<style>p{}<img src=/x.png></style>"_s << QString();
+    QTest::newRow("comments left out") << u"a<!-- <img src=/x.png> -->b"_s << u"ab"_s;
+    QTest::newRow("void elements") << u"a<br>b<img src=qrc:/x.png>"_s << u"a<br>b<img src=\"qrc:/x.png\">"_s;
+}
+
+void TestHtmlNode::strictHtmlWritesOnlyWhatItAllows()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    const StrictHtml rules{{u"p"_s, u"br"_s, u"img"_s, u"style"_s},
+                           {u"script"_s},
+                           {u"title"_s, u"src"_s},
+                           {u"style"_s}};
+    QCOMPARE(strictHtml(*parseFragment(input), rules), expected);
 }
 
 QTEST_GUILESS_MAIN(TestHtmlNode)

@@ -15,6 +15,7 @@
 #include "features/profile/screens/profile_landing.h"
 #include "shared/widgets/route_error_screen.h"
 #include "support/memory_platform.h"
+#include "support/test_auth.h"
 #include "support/test_ground.h"
 
 #include <QAbstractButton>
@@ -30,18 +31,6 @@ using namespace qv;
 using namespace qv::test;
 
 namespace {
-
-// The real session notifier, with a way for the test to put it into any state.
-class TestAuth : public AuthNotifier {
-public:
-    using AuthNotifier::AuthNotifier;
-    void set(AuthState state, const QString& token = {}, const QString& userId = {})
-    {
-        setActiveAuthToken(token);
-        setActiveUserId(userId);
-        setState(std::move(state));
-    }
-};
 
 User user(const QString& id)
 {
@@ -251,6 +240,24 @@ private Q_SLOTS:
         QVERIFY(home->isVisible());
         QVERIFY(f.router->isOnTop(home));
         QVERIFY(!f.router->pop(settings));
+    }
+
+    // A feature pushes another's page by name: the root's builder makes it; an unknown name none.
+    void pushedPagesByName()
+    {
+        Fixture f([](PageRegistry& pages) {
+            pages.addPushedPage(pushedPages::settings, [] { return plainPage(QStringLiteral("settingsByName")); });
+        });
+        f.signIn();
+        std::unique_ptr<QWidget> page = f.router->pushedPage(pushedPages::settings);
+        QVERIFY(page);
+        QCOMPARE(page->objectName(), QStringLiteral("settingsByName"));
+        QVERIFY(!f.router->pushedPage(QStringLiteral("nowhere")));
+        // The app's own registry knows both pushed pages.
+        ProviderContainer container;
+        const PageRegistry app = appPages(container);
+        QVERIFY(app.buildPushed(pushedPages::settings));
+        QVERIFY(app.buildPushed(pushedPages::mediaReview));
     }
 
     void popClosesThePagesAboveToo()

@@ -16,11 +16,6 @@
 #include <QHostAddress>
 #include <QImage>
 #include <QPointer>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
-#include <QSslSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 

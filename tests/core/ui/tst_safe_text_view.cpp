@@ -1,6 +1,9 @@
 #include "core/ui/safe_text_view.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
@@ -24,8 +27,40 @@ private Q_SLOTS:
     void linksReachTheCallback();
     void stylesDirectionAndCopy();
     void heightFollowsTheDocument();
+    void qtReadsNoImageTheSanitizerDropped_data();
+    void qtReadsNoImageTheSanitizerDropped();
+    void layoutReadsNoFileOrDataImage_data();
+    void layoutReadsNoFileOrDataImage();
+    void deepMarkupIsShown();
     void manyBlocksTakeLinearTime();
 };
+
+namespace {
+
+// The names of the images Qt's rich-text parser finds in `html`.
+QStringList imageNames(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    QStringList names;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                names << format.toImageFormat().name();
+        }
+    }
+    return names;
+}
+
+QImage tallImage()
+{
+    QImage image(8, 600, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return image;
+}
+
+} // namespace
 
 void TestSafeTextView::refusesOutsideResources_data()
 {
@@ -136,6 +171,83 @@ void TestSafeTextView::heightFollowsTheDocument()
     noWrap.setWrapMode(QTextOption::NoWrap);
     view.document()->setDefaultTextOption(noWrap);
     QVERIFY(view.heightForWidth(120) < margined);
+}
+
+// Markup that the HTML parser and Qt's rich-text parser would read differently: after the
+// sanitizer, Qt finds no image but the app's own.
+void TestSafeTextView::qtReadsNoImageTheSanitizerDropped_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::newRow("xmp") << u"<xmp><img src=/tmp/x.png></xmp>"_s;
+    QTest::newRow("noembed") << u"<noembed><img src=/tmp/x.png></noembed>"_s;
+    QTest::newRow("noframes") << u"<noframes><img src=/tmp/x.png></noframes>"_s;
+    QTest::newRow("plaintext") << u"<plaintext><img src=/tmp/x.png>"_s;
+    QTest::newRow("attribute name with a quote") << u"<span \"a b=\"x><img src=/tmp/x.png>\">t</span>"_s;
+    QTest::newRow("single quote in a name") << u"<span 'a b='x><img src=/tmp/x.png>'>t</span>"_s;
+    QTest::newRow("title") << u"<title><img src=/tmp/x.png></title><p>t</p>"_s;
+    QTest::newRow("textarea") << u"<textarea><img src=/tmp/x.png></textarea>"_s;
+    QTest::newRow("style") << u"<style><img src=/tmp/x.png></style>"_s;
+    QTest::newRow("comment forms") << u"<!--><img src=/tmp/x.png>--><!---><img src=/tmp/y.png>-->"_s;
+    QTest::newRow("bogus comment") << u"<? <img src=/tmp/x.png> ?>"_s;
+    QTest::newRow("escaped markup") << u"&lt;img src=/tmp/x.png&gt;"_s;
+    QTest::newRow("markup in an attribute") << u"<p title=\"<img src=/tmp/x.png>\">t</p>"_s;
+    QTest::newRow("svg image") << u"<svg><image href=\"/tmp/x.png\"/><img src=/tmp/x.png></svg>"_s;
+    QTest::newRow("plain path image") << u"<img src=\"/tmp/x.png\"><img src=\"file:///tmp/x.png\">"_s;
+    QTest::newRow("data image") << u"<img src=\"data:image/png;base64,iVBORw0KGgo=\">"_s;
+    QTest::newRow("image beyond the depth cap") << u"<div>"_s.repeated(5000) + u"<img src=/tmp/x.png>"_s;
+    QTest::newRow("app image kept") << u"<img src=\"qrc:/assets/images/logo.svg\">"_s;
+}
+
+void TestSafeTextView::qtReadsNoImageTheSanitizerDropped()
+{
+    QFETCH(QString, html);
+    const QString safe = sanitizeHtml(html);
+    for (const QString& name : imageNames(safe))
+        QVERIFY2(name.startsWith(u"qrc:/"_s), qPrintable(safe));
+    QCOMPARE(imageNames(safe).isEmpty(), !html.contains(u"qrc:"_s));
+}
+
+// Whatever reaches the view's document, neither the view nor the copy that measures its height
+// reads a local file or a data: address.
+void TestSafeTextView::layoutReadsNoFileOrDataImage_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("plain path") << u"%1"_s;
+    QTest::newRow("file address") << u"file://%1"_s;
+    QTest::newRow("data address") << u"data:image/png;base64,%2"_s;
+    QTest::newRow("relative name") << u"tall.png"_s;
+}
+
+void TestSafeTextView::layoutReadsNoFileOrDataImage()
+{
+    QFETCH(QString, source);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"tall.png"_s);
+    QVERIFY(tallImage().save(path));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tallImage().save(&buffer, "PNG");
+    const QString name = QString(source).replace(u"%1"_s, path).replace(u"%2"_s, QString::fromLatin1(png.toBase64()));
+    QVERIFY(QDir::setCurrent(folder.path()));
+    SafeTextView view;
+    view.setHtml(u"<p>a<img src=\"%1\">b</p>"_s.arg(name));
+    view.resize(300, 100);
+    QVERIFY2(view.heightForWidth(300) < 100, qPrintable(QString::number(view.heightForWidth(300))));
+    QVERIFY(view.document()->size().height() < 100);
+    // Images the app gives the document are drawn, in the copy as well.
+    view.document()->addResource(QTextDocument::ImageResource, QUrl(u"qrc:/test/tall"_s), tallImage());
+    view.setHtml(u"<p>a<img src=\"qrc:/test/tall\">b</p>"_s);
+    QVERIFY(view.heightForWidth(301) >= 600);
+    QVERIFY(view.document()->size().height() >= 600);
+}
+
+void TestSafeTextView::deepMarkupIsShown()
+{
+    SafeTextView view;
+    view.setSafeHtml(u"<div>"_s.repeated(20000) + u"tief"_s + u"</div>"_s.repeated(20000));
+    QCOMPARE(view.toPlainText().trimmed(), u"tief"_s);
+    QVERIFY(view.heightForWidth(300) > 0);
 }
 
 // Direction and alignment go to every block in one edit: 20 000 paragraphs took minutes when each

@@ -18,6 +18,7 @@
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
+#include "support/test_auth.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,18 +31,6 @@ using namespace qv;
 using namespace qv::test;
 
 namespace {
-
-// The real session notifier, put into any state by the test.
-class TestAuth : public AuthNotifier {
-public:
-    using AuthNotifier::AuthNotifier;
-    void set(AuthState state, const QString& token = {}, const QString& userId = {})
-    {
-        setActiveAuthToken(token);
-        setActiveUserId(userId);
-        setState(std::move(state));
-    }
-};
 
 User user(const QString& id)
 {

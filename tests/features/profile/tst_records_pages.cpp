@@ -12,6 +12,7 @@
 #include "features/profile/screens/learning_records_screen.h"
 #include "shared/pages/read_lecture_page.h"
 #include "support/page_test_environment.h"
+#include "support/test_auth.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -26,17 +27,6 @@ namespace {
 const QString kBase = QStringLiteral("/api/v1/learning-records/");
 const QString kMaterialTicket = QStringLiteral("/api/v1/article/material-ticket");
 const QString kSentenceTicket = QStringLiteral("/api/v1/article/sentence-ticket");
-
-class TestAuth : public AuthNotifier {
-public:
-    using AuthNotifier::AuthNotifier;
-    void signIn(const QString& token)
-    {
-        setActiveAuthToken(token);
-        setActiveUserId(QStringLiteral("u1"));
-        setState(AuthState::authenticated(User(QStringLiteral("u1"), QStringLiteral("u1@example.com"), QStringLiteral("u1"))));
-    }
-};
 
 Json ok(Json body)
 {

@@ -98,6 +98,10 @@ private Q_SLOTS:
         QCOMPARE(V::plain(parseJson(R"({"a":"Br&uuml;cke &amp; Tor"})"), "a"), QStringLiteral("Brücke & Tor"));
         QCOMPARE(V::plain(parseJson(R"({})"), "a"), QString());
         QCOMPARE(V::plain(parseJson(R"({"a":12})"), "a"), QStringLiteral("12"));
+        // Markup that names a file is text only: nothing is read (a stylesheet of /dev/zero
+        // never ends).
+        QCOMPARE(V::plain(parseJson(R"({"a":"<link rel='stylesheet' href='/dev/zero'>Tor"})"), "a"),
+                 QStringLiteral("Tor"));
     }
 
     void cardRowsByMasteryThenTitle()

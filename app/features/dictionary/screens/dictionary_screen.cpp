@@ -1,4 +1,5 @@
 #include "features/dictionary/screens/dictionary_screen.h"
+#include "core/ui/plain_text.h"
 
 #include "core/async.h"
 #include "core/audio/audio_urls.h"
@@ -21,6 +22,7 @@
 #include "core/ui/snack_bar.h"
 #include "features/dictionary/models/dictionary_modes.h"
 #include "shared/pages/ticket_page.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/page_parts.h"
 
 #include <QEvent>
@@ -63,9 +65,9 @@ DictionaryScreen::DictionaryScreen(QWidget* parent)
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(250);
 
-    QWidget* page = nullptr;
-    QVBoxLayout* pageColumn = pageParts::backgroundPage(this, &page);
-    pageColumn->addWidget(pageParts::appBar(page, QStringLiteral("词典")));
+    const PageFrame frame = pageFrame(this, PageBarLook::surface, QStringLiteral("词典"));
+    QWidget* page = frame.page;
+    QVBoxLayout* pageColumn = frame.column;
 
     auto* bodyRow = new QHBoxLayout;
     auto* body = new QWidget(page);
@@ -377,8 +379,8 @@ QWidget* DictionaryScreen::wordCard(const Json& entry)
     subtitle->setObjectName(QStringLiteral("wordSubtitle"));
     setTextStyle(subtitle, TextStyle::body);
     const QString full = dictionary::wordSubtitle(entry);
-    subtitle->setText(subtitle->fontMetrics().elidedText(full, Qt::ElideRight, AppTheme::em(card, 70)));
-    subtitle->setToolTip(full);
+    setPlainText(subtitle, subtitle->fontMetrics().elidedText(full, Qt::ElideRight, AppTheme::em(card, 70)));
+    setPlainToolTip(subtitle, full);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     auto* arrow = new QLabel(card);

@@ -20,6 +20,7 @@
 #include "features/home/screens/study_entry_dialog.h"
 #include "features/home/services/classroom_service.h"
 #include "features/study/page/providers/study_providers.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/page_parts.h"
 
 #include <QComboBox>
@@ -108,22 +109,12 @@ ClassroomScreen::ClassroomScreen(ProviderContainer& container, QWidget* parent)
     , m_container(container)
 {
     setObjectName(QStringLiteral("classroomScreen"));
-    QWidget* page = nullptr;
-    QVBoxLayout* pageColumn = pageParts::backgroundPage(this, &page, 0);
-
-    auto* bar = new QWidget(page);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(AppTheme::em(this, 0.8), AppTheme::em(this, 0.6), AppTheme::em(this, 1.2),
-                               AppTheme::em(this, 0.6));
-    auto* back = homeParts::barButton(bar, AppIcon::arrowBack, QStringLiteral("返回"), QStringLiteral("classroomBack"));
-    barRow->addWidget(back);
-    auto* title = new QLabel(QStringLiteral("教室"), bar);
-    setTextStyle(title, TextStyle::title);
-    barRow->addWidget(title);
-    barRow->addStretch(1);
-    m_refresh = homeParts::barButton(bar, AppIcon::refresh, QStringLiteral("刷新"), QStringLiteral("classroomRefresh"));
-    barRow->addWidget(m_refresh);
-    pageColumn->addWidget(bar);
+    const PageFrame frame =
+        pageFrame(this, PageBarLook::open, QStringLiteral("教室"), QStringLiteral("classroomBack"), QStringLiteral("返回"), 0);
+    QWidget* page = frame.page;
+    QVBoxLayout* pageColumn = frame.column;
+    QAbstractButton* back = frame.bar.back;
+    m_refresh = frame.bar.addButton(AppIcon::refresh, QStringLiteral("刷新"), QStringLiteral("classroomRefresh"));
 
     m_centre = new QWidget(page);
     m_centre->setObjectName(QStringLiteral("classroomCentre"));
@@ -163,9 +154,9 @@ ClassroomScreen::ClassroomScreen(ProviderContainer& container, QWidget* parent)
     pageColumn->addWidget(scroll, 1);
 
     m_controls.append(m_refresh);
-    connect(back, &QPushButton::clicked, this, &ClassroomScreen::goBack);
+    connect(back, &QAbstractButton::clicked, this, &ClassroomScreen::goBack);
     QPointer<ClassroomScreen> self(this);
-    connect(m_refresh, &QPushButton::clicked, this, [self] { fireAndForget(load(self), "classroom load"); });
+    connect(m_refresh, &QAbstractButton::clicked, this, [self] { fireAndForget(load(self), "classroom load"); });
 
     render();
     fireAndForget(load(self), "classroom load");

@@ -9,10 +9,10 @@
 
 #include <optional>
 
+class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QProgressBar;
-class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -53,7 +53,7 @@ private:
     int m_intensity = 100;
     bool m_contentStale = false;
 
-    QPushButton* m_refresh = nullptr;
+    QAbstractButton* m_refresh = nullptr;
     QWidget* m_centre = nullptr;
     QWidget* m_scroll = nullptr;
     QWidget* m_column = nullptr;

@@ -1,4 +1,5 @@
 #include "features/home/screens/home_ai_dialog.h"
+#include "core/ui/plain_text.h"
 
 #include "core/async.h"
 #include "core/input/quillavern_input_formatter.h"
@@ -293,7 +294,7 @@ void HomeAiDialog::render()
     m_field->setEnabled(!m_busy);
     m_progress->setVisible(m_busy);
     m_errorLabel->setVisible(m_error.has_value());
-    m_errorLabel->setText(m_error.value_or(QString()));
+    setPlainText(m_errorLabel, m_error.value_or(QString()));
     m_remainingLabel->setVisible(m_remaining.has_value());
     m_remainingLabel->setText(m_remaining ? QStringLiteral("今日剩余提问次数：%1").arg(*m_remaining) : QString());
     m_submit->setText(m_busy ? QStringLiteral("正在解答…") : QStringLiteral("提交"));

@@ -14,7 +14,6 @@
 #include "features/home/providers/home_providers.h"
 #include "shared/widgets/home_parts.h"
 #include "features/home/screens/network_picture.h"
-#include "features/profile/screens/settings_screen.h"
 #include "shared/pages/ticket_page.h"
 
 #include <QFrame>
@@ -242,7 +241,10 @@ QCoro::Task<void> HomeCatalog::openSettings(QPointer<HomeCatalog> self)
     Router* router = self ? Router::of(self) : nullptr;
     if (!router)
         co_return;
-    co_await router->pushAndWait(std::make_unique<SettingsScreen>(), self);
+    std::unique_ptr<QWidget> settings = router->pushedPage(pushedPages::settings);
+    if (!settings)
+        co_return;
+    co_await router->pushAndWait(std::move(settings), self);
     if (!self || !self->isVisible())
         co_return;
     self->m_container.invalidate(homeProvider);

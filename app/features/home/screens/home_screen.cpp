@@ -15,6 +15,7 @@
 #include "shared/widgets/home_parts.h"
 #include "features/home/screens/study_entry_dialog.h"
 #include "features/study/page/providers/study_providers.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/page_parts.h"
 #include "shared/widgets/app_logo.h"
 
@@ -82,24 +83,13 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
     , m_container(container)
 {
     setObjectName(QStringLiteral("homeScreen"));
-    QWidget* page = nullptr;
-    QVBoxLayout* pageColumn = pageParts::backgroundPage(this, &page, 0);
-
     // App bar: the logo and the title, refresh and sign-out.
-    auto* bar = new QWidget(page);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(AppTheme::em(this, 1.2), AppTheme::em(this, 0.6), AppTheme::em(this, 1.2),
-                               AppTheme::em(this, 0.6));
-    barRow->addWidget(new AppLogo(36, bar));
-    auto* title = new QLabel(QStringLiteral("Quillavern"), bar);
-    setTextStyle(title, TextStyle::title);
-    barRow->addWidget(title);
-    barRow->addStretch(1);
-    m_refresh = homeParts::barButton(bar, AppIcon::refresh, QStringLiteral("刷新学习数据"), QStringLiteral("homeRefresh"));
-    m_logout = homeParts::barButton(bar, AppIcon::logout, QStringLiteral("退出登录"), QStringLiteral("homeLogout"));
-    barRow->addWidget(m_refresh);
-    barRow->addWidget(m_logout);
-    pageColumn->addWidget(bar);
+    const PageFrame frame = pageFrame(this, PageBarLook::open, QStringLiteral("Quillavern"), {}, {}, 0);
+    QWidget* page = frame.page;
+    QVBoxLayout* pageColumn = frame.column;
+    frame.bar.row->insertWidget(0, new AppLogo(36, frame.bar.bar));
+    m_refresh = frame.bar.addButton(AppIcon::refresh, QStringLiteral("刷新学习数据"), QStringLiteral("homeRefresh"));
+    m_logout = frame.bar.addButton(AppIcon::logout, QStringLiteral("退出登录"), QStringLiteral("homeLogout"));
 
     auto* scroll = new QScrollArea(page);
     scroll->setObjectName(QStringLiteral("homeScroll"));
@@ -141,8 +131,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
     column->addStretch(1);
 
     QPointer<HomeScreen> self(this);
-    connect(m_refresh, &QPushButton::clicked, this, [self] { fireAndForget(refresh(self), "home refresh"); });
-    connect(m_logout, &QPushButton::clicked, this, [this] {
+    connect(m_refresh, &QAbstractButton::clicked, this, [self] { fireAndForget(refresh(self), "home refresh"); });
+    connect(m_logout, &QAbstractButton::clicked, this, [this] {
         fireAndForget(m_container.read(authProvider)->logout(), "sign-out");
     });
 

@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
+class QAbstractButton;
 class QLabel;
 class QProgressBar;
-class QPushButton;
 class QVBoxLayout;
 
 namespace qv {
@@ -46,8 +46,8 @@ private:
     QVBoxLayout* m_dataSection = nullptr;
     QWidget* m_dataView = nullptr;
     QProgressBar* m_reloading = nullptr;
-    QPushButton* m_refresh = nullptr;
-    QPushButton* m_logout = nullptr;
+    QAbstractButton* m_refresh = nullptr;
+    QAbstractButton* m_logout = nullptr;
 };
 
 // A rounded figure (large, semi-bold) over its label.

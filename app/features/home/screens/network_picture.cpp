@@ -1,4 +1,5 @@
 #include "features/home/screens/network_picture.h"
+#include "core/raster_image.h"
 
 #include "core/async.h"
 #include "core/errors.h"
@@ -27,7 +28,7 @@ QCoro::Task<void> NetworkPicture::fetch(QUrl url)
     QImage picture;
     try {
         const QByteArray bytes = co_await AvatarService::fetch(url.toString(QUrl::FullyEncoded));
-        picture = QImage::fromData(bytes);
+        picture = decodeRasterImage(bytes);
     } catch (...) {
         qDebug().noquote() << "qv: picture not shown:" << describeError(std::current_exception());
     }

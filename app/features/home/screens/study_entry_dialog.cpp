@@ -8,7 +8,6 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "features/home/services/study_entry_service.h"
-#include "features/study/page_tasks/screens/media_review_screen.h"
 #include "features/study/page/services/study_queue_lifecycle.h"
 
 #include <QBoxLayout>
@@ -407,20 +406,9 @@ QCoro::Task<void> showStudyEntry(QPointer<QWidget> page, std::shared_ptr<StudyQu
     if (*choice == QStringLiteral("study")) {
         router->go(routes::study);
     } else if (*choice == QStringLiteral("media")) {
-        // "进入下一项学习任务" closes the review and, while the caller is still shown, goes on to study.
-        auto reviewPage = std::make_shared<QPointer<QWidget>>();
-        const QPointer<QWidget> caller(page);
-        auto review = std::make_unique<MediaReviewScreen>([reviewPage, caller] {
-            if (QWidget* self = reviewPage->data()) {
-                if (Router* own = Router::of(self))
-                    own->pop(self);
-            }
-            if (caller && caller->isVisible()) {
-                if (Router* callerRouter = Router::of(caller))
-                    callerRouter->go(routes::study);
-            }
-        });
-        *reviewPage = review.get();
+        std::unique_ptr<QWidget> review = router->pushedPage(pushedPages::mediaReview);
+        if (!review)
+            co_return;
         co_await router->pushAndWait(std::move(review), page);
     }
 }

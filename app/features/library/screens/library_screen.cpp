@@ -1,4 +1,5 @@
 #include "features/library/screens/library_screen.h"
+#include "core/ui/plain_text.h"
 
 #include "core/async.h"
 #include "core/html/note_html.h"
@@ -273,8 +274,8 @@ QWidget* LibraryScreen::sentenceCard(const Json& item)
     tag->setObjectName(QStringLiteral("sentenceTag"));
     setTextStyle(tag, TextStyle::caption);
     const QString tagText = tagLabel(html::valueText(item, "tag"));
-    tag->setText(tag->fontMetrics().elidedText(tagText, Qt::ElideRight, AppTheme::em(card, 20)));
-    tag->setToolTip(tagText);
+    setPlainText(tag, tag->fontMetrics().elidedText(tagText, Qt::ElideRight, AppTheme::em(card, 20)));
+    setPlainToolTip(tag, tagText);
     top->addWidget(tag);
     top->addStretch(1);
     auto* viewIcon = new QPushButton(card);

@@ -1,4 +1,5 @@
 #include "features/listening/controllers/cover_palette.h"
+#include "core/raster_image.h"
 
 #include "core/async.h"
 #include "core/config.h"
@@ -27,7 +28,7 @@ QCoro::Task<QImage> fetchCoverImage(QString address)
     const HttpResponse response = co_await client->get(address, options);
     QImage image;
     if (response.body.size() <= config().offlineListening.maxCoverBytes)
-        image = QImage::fromData(response.body);
+        image = decodeRasterImage(response.body);
     co_return image;
 }
 
@@ -63,7 +64,7 @@ QCoro::Task<void> CoverPalette::sample(QString address, std::optional<QString> f
     try {
         QImage image;
         if (file)
-            image = QImage(*file);
+            image = readRasterImage(*file);
         else
             image = co_await fetchCoverImage(address);
         color = coverFrameColor(image);

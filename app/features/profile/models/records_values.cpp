@@ -1,9 +1,9 @@
 #include "features/profile/models/records_values.h"
 
+#include "core/html/html_node.h"
+
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTextDocumentFragment>
-
 #include <cmath>
 
 namespace qv::RecordsValues {
@@ -58,7 +58,8 @@ QString plain(const Json* value)
     const QString text = value ? rawText(*value) : QString();
     if (text.isEmpty())
         return text;
-    return QTextDocumentFragment::fromHtml(text).toPlainText();
+    // Our own parser: Qt's rich-text import would fetch the stylesheets a reply names.
+    return html::fragmentText(text);
 }
 
 QString plain(const Json& row, const char* key)

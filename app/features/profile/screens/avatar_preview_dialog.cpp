@@ -1,4 +1,5 @@
 #include "features/profile/screens/avatar_preview_dialog.h"
+#include "core/raster_image.h"
 
 #include "core/theme/app_theme.h"
 #include "features/profile/screens/circle_avatar.h"
@@ -39,7 +40,7 @@ private:
 AvatarPreviewDialog::AvatarPreviewDialog(const QByteArray& bytes, QWidget* parent)
     : ProfileDialog(QStringLiteral("预览头像"), parent)
 {
-    const QImage image = QImage::fromData(bytes);
+    const QImage image = decodeRasterImage(bytes);
     if (image.isNull()) {
         auto* none = new QLabel(QStringLiteral("无法预览图片"), this);
         none->setObjectName(QStringLiteral("avatarPreviewMissing"));

@@ -1,4 +1,5 @@
 #include "features/profile/screens/circle_avatar.h"
+#include "core/raster_image.h"
 
 #include "core/async.h"
 #include "core/errors.h"
@@ -54,7 +55,7 @@ QCoro::Task<void> CircleAvatar::fetchPicture(QString url, quint64 generation)
     QImage picture;
     try {
         const QByteArray bytes = co_await AvatarService::fetch(url);
-        picture = QImage::fromData(bytes);
+        picture = decodeRasterImage(bytes);
     } catch (...) {
         qDebug().noquote() << "qv: avatar picture not shown:" << describeError(std::current_exception());
     }

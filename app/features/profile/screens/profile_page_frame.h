@@ -9,8 +9,8 @@ class QWidget;
 
 namespace qv {
 
-// The frame of the pages the profile pushes: the page background, an app bar with the back arrow
-// (which pops the page), the title and a refresh button, and the column below the bar.
+// The frame of the pages the profile pushes: the shared page frame in its compact look, with the
+// back arrow (which pops the page), the title and a refresh button, and the column below the bar.
 struct ProfilePageFrame {
     QWidget* content = nullptr;
     QVBoxLayout* column = nullptr;

@@ -9,6 +9,7 @@
 #include "core/ui/circular_progress_indicator.h"
 #include "features/home/providers/home_providers.h"
 #include "shared/widgets/home_parts.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/page_parts.h"
 
 #include <QHBoxLayout>
@@ -44,22 +45,12 @@ StatisticsScreen::StatisticsScreen(ProviderContainer& container, QWidget* parent
     , m_container(container)
 {
     setObjectName(QStringLiteral("statisticsScreen"));
-    QWidget* page = nullptr;
-    QVBoxLayout* pageColumn = pageParts::backgroundPage(this, &page);
-
-    auto* bar = new QWidget(page);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(AppTheme::em(this, 0.8), AppTheme::em(this, 0.6), AppTheme::em(this, 1.2),
-                               AppTheme::em(this, 0.6));
-    auto* back = homeParts::barButton(bar, AppIcon::arrowBack, QStringLiteral("返回首页"), QStringLiteral("statisticsBack"));
-    barRow->addWidget(back);
-    auto* title = new QLabel(QStringLiteral("今日数据"), bar);
-    setTextStyle(title, TextStyle::title);
-    barRow->addWidget(title);
-    barRow->addStretch(1);
-    m_refresh = homeParts::barButton(bar, AppIcon::refresh, QStringLiteral("刷新"), QStringLiteral("statisticsRefresh"));
-    barRow->addWidget(m_refresh);
-    pageColumn->addWidget(bar);
+    const PageFrame frame = pageFrame(this, PageBarLook::open, QStringLiteral("今日数据"),
+                                      QStringLiteral("statisticsBack"), QStringLiteral("返回首页"));
+    QWidget* page = frame.page;
+    QVBoxLayout* pageColumn = frame.column;
+    QAbstractButton* back = frame.bar.back;
+    m_refresh = frame.bar.addButton(AppIcon::refresh, QStringLiteral("刷新"), QStringLiteral("statisticsRefresh"));
 
     auto* scroll = new QScrollArea(page);
     scroll->setWidgetResizable(true);
@@ -79,9 +70,9 @@ StatisticsScreen::StatisticsScreen(ProviderContainer& container, QWidget* parent
     column->addStretch(1);
     pageColumn->addWidget(scroll, 1);
 
-    connect(back, &QPushButton::clicked, this, &StatisticsScreen::goBack);
+    connect(back, &QAbstractButton::clicked, this, &StatisticsScreen::goBack);
     QPointer<StatisticsScreen> self(this);
-    connect(m_refresh, &QPushButton::clicked, this, [self] { fireAndForget(refresh(self), "statistics refresh"); });
+    connect(m_refresh, &QAbstractButton::clicked, this, [self] { fireAndForget(refresh(self), "statistics refresh"); });
     m_container.listen<HomeData>(homeProvider, this, [this](const AsyncValue<HomeData>& value) { render(value); });
 }
 

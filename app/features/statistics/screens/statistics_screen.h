@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-class QPushButton;
+class QAbstractButton;
 class QVBoxLayout;
 
 namespace qv {
@@ -33,7 +33,7 @@ private:
     QVBoxLayout* m_section = nullptr;
     QWidget* m_view = nullptr;
     QWidget* m_column = nullptr;
-    QPushButton* m_refresh = nullptr;
+    QAbstractButton* m_refresh = nullptr;
 };
 
 } // namespace qv

@@ -1,4 +1,5 @@
 #include "features/study/common/screens/study_task_frame.h"
+#include "core/ui/plain_text.h"
 
 #include "core/routing/router.h"
 #include "core/theme/app_icons.h"
@@ -62,10 +63,9 @@ StudyTaskFrame buildStudyTaskFrame(QWidget* screen, const QString& title, QRgb b
 
 QLabel* studyTaskLabel(const QString& text, const QString& name, TextStyle style, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(text, parent);
     label->setObjectName(name);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     setTextStyle(label, style);
     return label;
 }

@@ -25,7 +25,9 @@ class QSlider;
 namespace qv {
 
 class DictationAnswerField;
+class DictationCharacterKeys;
 class DictationClip;
+class DictationSentence;
 class SentenceDictationTask;
 class StudyService;
 
@@ -66,10 +68,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The frame, the day counts and the daily goal (sentence_dictation_preview.cpp).
     void buildUi();
+    void refresh();
+    // The colours and the narrow or wide layout (sentence_dictation_look.cpp).
     void applyStyle();
     void applyWidth();
-    void refresh();
+    // The clip row, the speed and the buttons beside it (sentence_dictation_clip_controls.cpp).
+    void buildClipControls(QBoxLayout* body);
+    void refreshClipControls();
+    void showSpeed(double speed);
+    // The answer field, the character keys, checking and the revealed sentence
+    // (sentence_dictation_answer.cpp).
+    void buildAnswerArea(QBoxLayout* body);
+    void refreshAnswer(const DictationSentence& sentence);
     void refreshFeedback();
     void setStatus(const QString& text);
     void start(SentenceDictationController* controller);
@@ -145,7 +157,7 @@ private:
     QLabel* m_extras = nullptr;
     QLabel* m_audioError = nullptr;
     DictationAnswerField* m_answer = nullptr;
-    QWidget* m_keys = nullptr;
+    DictationCharacterKeys* m_keys = nullptr;
     QPushButton* m_submitButton = nullptr;
     QPushButton* m_revealButton = nullptr;
     QPushButton* m_nextButton = nullptr;

@@ -1,4 +1,5 @@
 #include "features/study/page/screens/study_status_page.h"
+#include "core/ui/plain_text.h"
 
 #include "core/routing/router.h"
 #include "core/theme/app_icons.h"
@@ -97,7 +98,7 @@ void StudyStatusPage::clear()
 
 QLabel* StudyStatusPage::addLine(const QString& text)
 {
-    auto* label = new QLabel(text, m_column);
+    auto* label = plainLabel(text, m_column);
     label->setObjectName(QStringLiteral("studyStatus"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

@@ -1,4 +1,5 @@
 #include "features/study/page/screens/study_task_placeholder.h"
+#include "core/ui/plain_text.h"
 
 #include "core/theme/app_theme.h"
 
@@ -42,8 +43,8 @@ StudyTaskPlaceholder::StudyTaskPlaceholder(std::shared_ptr<const StudyTask> task
 void StudyTaskPlaceholder::setTask(std::shared_ptr<const StudyTask> task)
 {
     m_task = std::move(task);
-    m_kind->setText(m_task ? kindLabel(*m_task) : QString());
-    m_title->setText(m_task ? title(*m_task) : QString());
+    setPlainText(m_kind, m_task ? kindLabel(*m_task) : QString());
+    setPlainText(m_title, m_task ? title(*m_task) : QString());
 }
 
 QString StudyTaskPlaceholder::kindLabel(const StudyTask& task)

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+// What the flashcard page draws its boxes with: the button look, and the boxes emptied and filled
+// again on each render, the children shown again kept.
+namespace qv::cardview {
+
+// A filled button's look, dimmed while it is disabled.
+QString buttonSheet(const QColor& background, const QColor& foreground);
+
+// Empties the box's layout for a render to fill again, and returns its children: the ones the
+// render shows again are kept (made anew, each would be styled and laid out anew).
+QList<QWidget*> emptyLayout(QWidget* box);
+
+// The child of the last render with this object name, taken for this one.
+template <class T> T* takeChild(QList<QWidget*>& children, const QString& name)
+{
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        auto* child = qobject_cast<T*>(children.at(i));
+        if (child && child->objectName() == name) {
+            children.removeAt(i);
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// Restyling is costly: only a changed style sheet is set.
+void setSheet(QWidget* widget, const QString& sheet);
+
+// After a render filled the box's layout: the children it did not lay out go, the others are
+// ordered as laid out, the new ones are shown at once (a layout would show them only on the next
+// loop turn), and the box itself only when it holds any.
+void settleBox(QWidget* box);
+
+} // namespace qv::cardview

@@ -1,0 +1,237 @@
+#include "features/study/flashcard/screens/new_card_preview_view.h"
+
+#include "core/errors.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/study_palette.h"
+#include "core/ui/safe_text_view.h"
+#include "features/study/flashcard/answers/accepted_answers.h"
+#include "features/study/flashcard/answers/answer_difference.h"
+#include "features/study/flashcard/answers/card_kinds.h"
+#include "features/study/flashcard/answers/flashcard_layout_rules.h"
+#include "features/study/flashcard/controllers/word_summary.h"
+#include "features/study/flashcard/screens/card_view_parts.h"
+#include "features/study/flashcard/screens/fitted_label.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+// Below the flashcard's input: the feedback lines after an answer, and the tail of named buttons
+// (word look-up, restart, original text, postponing, the report, skips, review management), each
+// with the character keyboard where the settings put it.
+namespace qv {
+
+using namespace cardview;
+
+namespace {
+
+// The accepted answers, or none when the word record is malformed.
+QStringList acceptedAnswers(const Flashcard* card, const StudyWord& word)
+{
+    try {
+        return answers::answers(card, word);
+    } catch (const FormatError&) {
+        return {};
+    }
+}
+
+bool irregularGermanVerb(const StudyWord& word)
+{
+    const Json* regular = word.value("isRegularVerb");
+    const Json* auxiliary = word.value("auxiliaryVerb");
+    return word.language() == u"German"_s && regular && regular->is_boolean() && !regular->get<bool>() && auxiliary &&
+           !auxiliary->is_null();
+}
+
+} // namespace
+
+void NewCardPreviewView::renderFeedback()
+{
+    const FlashcardViewState& s = m_state;
+    const StudyPalette& p = StudyPalette::of(s.dark);
+    const Flashcard* card = &*s.card;
+    m_reusable = emptyLayout(m_feedback);
+    auto* layout = static_cast<QVBoxLayout*>(m_feedback->layout());
+    // The answer lines are kept while what they show stays the same.
+    const QString answerKey =
+        s.answered && !answers::conjugation(card)
+            ? QStringList{QString::fromStdString(card->json().dump()), QString::fromStdString(s.word->json().dump()),
+                          s.answer, QString::number(s.correct), QString::number(s.dark),
+                          QString::number(s.hideAnswerFeedBack)}
+                  .join(QChar(0))
+            : QString();
+    const bool sameAnswer = !answerKey.isEmpty() && answerKey == m_answerKey;
+    m_answerKey = answerKey;
+    if (sameAnswer) {
+        for (QWidget* lines : std::as_const(m_reusable)) {
+            if (lines->objectName() == u"correctAnswer"_s || lines->objectName() == u"wrongAnswer"_s ||
+                lines->findChild<QWidget*>(u"correctAnswer"_s, Qt::FindDirectChildrenOnly))
+                layout->addWidget(lines);
+        }
+        if (auto* speaker = m_feedback->findChild<QToolButton*>(u"feedbackSpeaker"_s))
+            speaker->setEnabled(s.enabledActions.contains(u"feedbackSpeaker"_s));
+    } else if (s.answered && !answers::conjugation(card)) {
+        const QColor colour = s.correct ? p.right : p.wrong;
+        const QStringList accepted = acceptedAnswers(card, *s.word);
+        if (answers::multiCard(card)) {
+            auto* line = new SafeTextView(m_feedback);
+            line->setObjectName(u"correctAnswer"_s);
+            line->setFocusPolicy(Qt::NoFocus);
+            line->setAlignment(Qt::AlignHCenter);
+            line->setDefaultStyles({{u"body"_s, u"color:%1; font-size:18px"_s.arg(colour.name())}});
+            line->setSafeHtml((s.correct ? u"答对了！"_s : QString()) + u"正确答案："_s + accepted.join(QString()));
+            line->setAlignment(Qt::AlignHCenter);
+            layout->addWidget(line);
+        } else {
+            QStringList shown = accepted;
+            if (answers::genderCard(card)) {
+                for (QString& answer : shown)
+                    answer = answers::genderLabel(card, answer);
+            }
+            auto* row = new QWidget(m_feedback);
+            auto* rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(0, 0, 0, 0);
+            rowLayout->addStretch();
+            auto* line = new FittedLabel((s.correct ? u"答对了！"_s : QString()) + u"正确答案：“"_s +
+                                        shown.join(u"” 或 “"_s) + u"”"_s,
+                                    row);
+            line->setObjectName(u"correctAnswer"_s);
+            line->setTextFormat(Qt::PlainText);
+            line->setWordWrap(true);
+            line->setAlignment(Qt::AlignHCenter);
+            line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            line->setStyleSheet(u"color:%1; font-size:18px"_s.arg(colour.name()));
+            rowLayout->addWidget(line, 1);
+            if (answers::wordFormFeedbackAudio(card)) {
+                auto* speaker = new QToolButton(row);
+                speaker->setObjectName(u"feedbackSpeaker"_s);
+                speaker->setToolTip(u"播放正确答案"_s);
+                speaker->setIcon(AppIcons::icon(AppIcon::headphones, colour));
+                speaker->setAutoRaise(true);
+                speaker->setEnabled(s.enabledActions.contains(u"feedbackSpeaker"_s));
+                connect(speaker, &QToolButton::clicked, this,
+                        [this] { Q_EMIT actionRequested(u"feedbackSpeaker"_s); });
+                rowLayout->addWidget(speaker);
+            }
+            rowLayout->addStretch();
+            layout->addWidget(row);
+        }
+        if (answers::showsWrongAnswerFeedback(card, s.answered, s.correct, s.hideAnswerFeedBack, s.answer)) {
+            auto* wrong = new SafeTextView(m_feedback);
+            wrong->setObjectName(u"wrongAnswer"_s);
+            wrong->setFocusPolicy(Qt::NoFocus);
+            wrong->setDefaultStyles({{u"body"_s, u"font-size:18px"_s}});
+            QString html;
+            try {
+                html = answers::wrongAnswerFeedback(card, *s.word, s.answer, p.text, s.dark);
+            } catch (const FormatError&) {
+            }
+            wrong->setSafeHtml(html);
+            wrong->setAlignment(Qt::AlignHCenter);
+            layout->addWidget(wrong);
+        }
+    }
+    if (!s.showKeyboardAtTheEnd) {
+        if (QWidget* keyboard = keyboardFor()) {
+            if (keyboard->parentWidget() != m_feedback)
+                keyboard->setParent(m_feedback);
+            layout->addWidget(keyboard);
+        }
+    }
+    settleBox(m_feedback);
+    m_reusable.clear();
+}
+
+QWidget* NewCardPreviewView::keyboardFor()
+{
+    const FlashcardViewState& s = m_state;
+    const Flashcard* card = &*s.card;
+    if (!answers::showCharacterKeyboard(card, s.keyboardReady, s.showKeyboard))
+        return nullptr;
+    const StudyPalette& p = StudyPalette::of(s.dark);
+    // The keyboard of the last render is kept while its keys stay the same (a removed one has no parent).
+    const QString language = answers::cardLanguage(card);
+    if (!m_keyboard || !m_keyboard->parentWidget() || m_keyboard->language() != language ||
+        m_keyboard->wide() != wide()) {
+        m_keyboard = new CharacterKeyboard(language, wide());
+        connect(m_keyboard, &CharacterKeyboard::keyPressed, this, &NewCardPreviewView::insertCharacter);
+    }
+    m_keyboard->setKeysEnabled(!s.correct && !s.inputLocked && !s.skipping);
+    m_keyboard->setColours(p.text, p.keyBorder);
+    return m_keyboard;
+}
+
+QPushButton* NewCardPreviewView::addButton(QVBoxLayout* layout, const QString& text, const QString& name,
+                                           bool enabled, const QColor& background, const QColor& foreground)
+{
+    // The button of the last render with this name is kept.
+    auto* button = takeChild<QPushButton>(m_reusable, name);
+    if (!button) {
+        button = new QPushButton(text, m_tail);
+        button->setObjectName(name);
+        connect(button, &QPushButton::clicked, this, [this, name] { Q_EMIT actionRequested(name); });
+    }
+    if (button->text() != text)
+        button->setText(text);
+    button->setEnabled(enabled);
+    setSheet(button, buttonSheet(background, foreground));
+    layout->addWidget(button);
+    return button;
+}
+
+void NewCardPreviewView::renderTail()
+{
+    const FlashcardViewState& s = m_state;
+    const StudyPalette& p = StudyPalette::of(s.dark);
+    const Flashcard* card = &*s.card;
+    m_reusable = emptyLayout(m_tail);
+    auto* layout = static_cast<QVBoxLayout*>(m_tail->layout());
+    const QColor ordinary(AppColors::primary);
+    // A named button is enabled only while the screen offers its action.
+    const auto offered = [&s](const QString& name) { return s.enabledActions.contains(name); };
+    if (s.answered) {
+        const std::optional<StudyWord> record = card->word();
+        if (record) {
+            const bool amber = irregularGermanVerb(*record);
+            addButton(layout, u"显示"_s + formWordInfo(*s.word, card->language()), u"wordInfo"_s, offered(u"wordInfo"_s),
+                      amber ? p.amber : ordinary, amber ? QColor(Qt::black) : QColor(Qt::white));
+        }
+        if (!s.correct) {
+            auto* restart = addButton(layout, u"手抖了，其实这题我会做😭"_s, u"restart"_s, s.canRestartCard,
+                                      p.greyButton, p.greyButtonText);
+            connect(restart, &QPushButton::clicked, this, &NewCardPreviewView::restartRequested, Qt::UniqueConnection);
+        }
+        addButton(layout, s.openingOriginal ? u"正在打开……"_s : u"显示原文"_s, u"showOriginal"_s, offered(u"showOriginal"_s), ordinary,
+                  Qt::white);
+        addButton(layout, u"太简单了，42天后再问我吧"_s, u"postpone42"_s, offered(u"postpone42"_s), p.warningButton, p.warningButtonText);
+        addButton(layout, u"太简单了，别再问我了"_s, u"mastered"_s, offered(u"mastered"_s), p.warningButton, p.warningButtonText);
+    }
+    if (card->id())
+        addButton(layout, u"人工问答、报错或记笔记"_s, u"cardReport"_s, offered(u"cardReport"_s), ordinary, Qt::white);
+    if (s.answered && answers::languageIs(card, "English") && card->word() && card->id()) {
+        const bool phrase = card->word()->partOfSpeech() == u"phrase"_s;
+        addButton(layout, phrase ? u"跳过该短语的所有卡片"_s : u"跳过该单词的所有卡片"_s, u"skipWordCards"_s, offered(u"skipWordCards"_s),
+                  p.wrong, Qt::white);
+    }
+    if (s.review && s.manage) {
+        addButton(layout, u"推迟此类卡片"_s, u"postponeType"_s, offered(u"postponeType"_s), p.greyButton, p.greyButtonText);
+        addButton(layout, u"选择复习卡片类型"_s, u"chooseReviewType"_s, offered(u"chooseReviewType"_s), p.greyButton, p.greyButtonText);
+    }
+    if (s.previousCard)
+        addButton(layout, u"上一张卡片"_s, u"previousCard"_s, offered(u"previousCard"_s), p.greyButton, p.greyButtonText);
+    if (s.showKeyboardAtTheEnd) {
+        if (QWidget* keyboard = keyboardFor()) {
+            if (keyboard->parentWidget() != m_tail)
+                keyboard->setParent(m_tail);
+            layout->addWidget(keyboard);
+        }
+    }
+    settleBox(m_tail);
+    m_reusable.clear();
+}
+
+} // namespace qv
