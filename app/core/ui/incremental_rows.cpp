@@ -42,6 +42,9 @@ void IncrementalRows::stop()
     m_count = 0;
     m_next = 0;
     m_builder = nullptr;
+    // A group not yet in the list is dropped with the rows still to build.
+    delete m_groupWidget;
+    m_groupWidget = nullptr;
     m_group = nullptr;
     m_groups = 0;
 }
@@ -52,24 +55,37 @@ void IncrementalRows::buildBatch()
         return;
     QElapsedTimer clock;
     clock.start();
+    const bool first = m_next == 0;
     // The first screenful comes at once, whatever it costs: a short list is never shown in parts.
     while (m_next < m_count && (clock.elapsed() < kBatchMilliseconds || m_next < kFirstRows)) {
-        if (!m_group || m_group->count() >= kRowsPerGroup) {
-            auto* group = new QWidget(m_layout->parentWidget());
-            m_group = new QVBoxLayout(group);
+        if (!m_group) {
+            // A group is filled out of the list and joins it whole: the list is arranged again
+            // once per group, not once per batch.
+            m_groupWidget = new QWidget(m_layout->parentWidget());
+            m_group = new QVBoxLayout(m_groupWidget);
             m_group->setContentsMargins(0, 0, 0, 0);
             m_group->setSpacing(m_layout->spacing());
-            m_layout->insertWidget(m_at + m_groups++, group);
         }
         m_group->addWidget(m_builder(m_next));
         ++m_next;
+        if (m_group->count() >= kRowsPerGroup)
+            placeGroup();
     }
+    if (m_group && (first || m_next >= m_count))
+        placeGroup();
     if (m_next < m_count) {
         m_timer->start();
         return;
     }
     m_builder = nullptr;
     Q_EMIT finished();
+}
+
+void IncrementalRows::placeGroup()
+{
+    m_layout->insertWidget(m_at + m_groups++, m_groupWidget);
+    m_group = nullptr;
+    m_groupWidget = nullptr;
 }
 
 } // namespace qv

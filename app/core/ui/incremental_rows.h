@@ -37,9 +37,11 @@ Q_SIGNALS:
 
 private:
     void buildBatch();
+    void placeGroup();
 
     QPointer<QBoxLayout> m_layout;
     QTimer* m_timer = nullptr;
+    QPointer<QWidget> m_groupWidget;
     QPointer<QBoxLayout> m_group;
     int m_groups = 0;
     Builder m_builder;
