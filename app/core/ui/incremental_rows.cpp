@@ -11,7 +11,7 @@ namespace {
 
 // Long enough for a batch to be worth a turn, short enough that input and painting go on.
 constexpr qint64 kBatchMilliseconds = 12;
-constexpr int kRowsPerGroup = 40;
+constexpr int kRowsPerGroup = 200;
 constexpr qsizetype kFirstRows = 30;
 
 } // namespace

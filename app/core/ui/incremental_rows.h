@@ -14,7 +14,7 @@ namespace qv {
 // Builds the rows of a long list a batch per turn of the event loop, so that a reply of thousands
 // of rows never holds the window: each batch ends after a few milliseconds, and the loop runs
 // (paints, input, timers) before the next. Rows go into the layout in order, from a position on,
-// in groups of a few dozen (plain widgets with a column of their own, the layout's spacing): the
+// in groups of a couple of hundred (plain widgets with a column of their own, the layout's spacing): the
 // layout then arranges a few hundred groups rather than thousands of rows, and a group's own
 // arrangement is kept while later rows arrive.
 class IncrementalRows : public QObject {

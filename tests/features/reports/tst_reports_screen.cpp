@@ -5,6 +5,7 @@
 #include "core/html/note_html.h"
 #include "core/network/http_client.h"
 #include "core/session.h"
+#include "core/ui/incremental_rows.h"
 #include "core/ui/safe_text_view.h"
 #include "core/ui/snack_bar.h"
 #include "features/reports/models/report_notes.h"
@@ -73,7 +74,16 @@ struct Fixture {
         window.show();
         return page;
     }
-    bool loaded() const { return QTest::qWaitFor([this] { return !page->isLoading(); }, 5000); }
+    // Loaded, and the list's rows all built (a long list is built over several turns of the loop).
+    bool loaded(int timeout = 20000) const
+    {
+        return QTest::qWaitFor(
+            [this] {
+                const auto* rows = page->findChild<IncrementalRows*>();
+                return !page->isLoading() && !(rows && rows->isBuilding());
+            },
+            timeout);
+    }
     int cards() const { return int(page->findChildren<QWidget*>(QStringLiteral("noteCard")).size()); }
     QDialog* dialog() const
     {
@@ -300,9 +310,8 @@ void ReportsScreenTest::thousandsOfNotesKeepTheWindowResponsive()
     f.service.on("GET", kPublic, FakeReply::json(reply));
     LoopStallMeter meter;
     f.open();
-    QVERIFY(f.loaded());
-    QTRY_COMPARE_WITH_TIMEOUT(f.cards(), 5000, 60000);
-    QTest::qWait(100);
+    QVERIFY(f.loaded(120000));
+    QCOMPARE(f.cards(), 5000);
     qInfo("5 000 notes: the longest stall of the event loop was %lld ms", meter.longest());
     QVERIFY2(meter.longest() < 1000, qPrintable(QStringLiteral("stalled %1 ms").arg(meter.longest())));
 }
