@@ -1,4 +1,5 @@
 #include "core/network/http_client.h"
+#include "core/network/service_trust.h"
 
 #include "core/async.h"
 
@@ -238,20 +239,14 @@ HttpClient::HttpClient(Settings settings, QObject* parent)
     , m_settings(std::move(settings))
     , m_serviceUrl(config().baseUrl)
 {
-    const QString certificatePath = config().trustedServiceCertificate;
-    if (!certificatePath.isEmpty()) {
-        const auto certificates = QSslCertificate::fromPath(certificatePath, QSsl::Pem);
-        if (certificates.isEmpty()) {
-            qDebug().noquote() << "qv: no certificate could be read from" << certificatePath;
-        } else {
-            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-            tls.addCaCertificates(certificates);
-            m_serviceTls = tls;
-            QCryptographicHash digest(QCryptographicHash::Sha256);
-            for (const QSslCertificate& certificate : certificates)
-                digest.addData(certificate.toDer());
-            m_serviceTrust = digest.result().toHex();
-        }
+    if (const auto certificates = trustedServiceCertificates(); !certificates.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(certificates);
+        m_serviceTls = tls;
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        for (const QSslCertificate& certificate : certificates)
+            digest.addData(certificate.toDer());
+        m_serviceTrust = digest.result().toHex();
     }
 }
 

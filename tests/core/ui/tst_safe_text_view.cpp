@@ -107,6 +107,15 @@ void TestSafeTextView::dropsScriptsAndHandlers()
     SafeTextView view;
     view.setSafeHtml(u"<p>a<script>document.write('x')</script>b</p>"_s);
     QCOMPARE(view.toPlainText(), u"ab"_s);
+    // Removed elements inside removed elements go with them (each is freed once).
+    for (const QString& nested : {u"<form><meta name=\"a\"><link rel=\"b\"></form>x"_s,
+                                  u"<object><embed src=\"https://x\"><iframe></iframe></object>x"_s,
+                                  u"<form><form><script>steal()</script></form></form>x"_s}) {
+        const QString kept = sanitizeHtml(nested);
+        for (const QString& name : {u"form"_s, u"meta"_s, u"link"_s, u"object"_s, u"embed"_s, u"iframe"_s, u"script"_s})
+            QVERIFY2(!kept.contains(u'<' + name), qPrintable(kept));
+        QVERIFY(kept.contains(u'x'));
+    }
 }
 
 void TestSafeTextView::linksReachTheCallback()

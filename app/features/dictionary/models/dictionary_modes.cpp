@@ -1,6 +1,10 @@
 #include "features/dictionary/models/dictionary_modes.h"
 
+#include "core/errors.h"
 #include "core/html/note_html.h"
+#include "core/list_bound.h"
+
+#include <algorithm>
 
 namespace qv::dictionary {
 
@@ -59,6 +63,22 @@ QString coursewareKindLabel(const QString& type)
     if (type == QLatin1String("video"))
         return QStringLiteral("视频");
     return QStringLiteral("课件");
+}
+
+std::vector<Json> resultsOf(const Json* reply)
+{
+    const Json* list = reply ? jsonMember(*reply, "results") : nullptr;
+    if (!list || !list->is_array())
+        throw FormatError(QStringLiteral("results"));
+    std::vector<Json> results;
+    results.reserve(std::min(list->size(), kMaxListRows));
+    for (const Json& entry : *list) {
+        if (!entry.is_object())
+            throw FormatError(QStringLiteral("results"));
+        if (results.size() < kMaxListRows)
+            results.push_back(entry);
+    }
+    return results;
 }
 
 QStringList offeredPartsOfSpeech(const Json& reply)

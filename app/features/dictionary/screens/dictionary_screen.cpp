@@ -4,7 +4,6 @@
 #include "core/async.h"
 #include "core/audio/audio_urls.h"
 #include "core/errors.h"
-#include "core/list_bound.h"
 #include "core/html/html_node.h"
 #include "core/html/note_html.h"
 #include "core/network/http_client.h"
@@ -216,18 +215,7 @@ QCoro::Task<void> DictionaryScreen::search(QString query, int generation)
         if (!guard || generation != m_generation)
             co_return;
         const Json* json = reply.jsonObject();
-        const Json* list = json ? jsonMember(*json, "results") : nullptr;
-        if (!list || !list->is_array())
-            throw FormatError(QStringLiteral("results"));
-        std::vector<Json> results;
-        results.reserve(std::min(list->size(), kMaxListRows));
-        for (const Json& entry : *list) {
-            if (!entry.is_object())
-                throw FormatError(QStringLiteral("results"));
-            if (results.size() < kMaxListRows)
-                results.push_back(entry);
-        }
-        m_results = std::move(results);
+        m_results = dictionary::resultsOf(json);
         ++m_resultsVersion;
         if (const auto language = jsonOptionalString(*json, "language"))
             m_language = language;
