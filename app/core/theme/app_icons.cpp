@@ -1,5 +1,6 @@
 #include "core/theme/app_icons.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -55,6 +56,12 @@ QPixmap AppIcons::pixmap(AppIcon icon, const QColor& color, int size, qreal devi
 
 QIcon AppIcons::icon(AppIcon icon, const QColor& color)
 {
+    // A list of thousands of rows asks for the same few icons again and again: each is drawn once
+    // per colour (the icons and the theme's colours are few, and only the GUI thread draws).
+    static QHash<QPair<int, QRgb>, QIcon> drawn;
+    const QPair<int, QRgb> key(int(icon), color.rgba());
+    if (const auto found = drawn.constFind(key); found != drawn.constEnd())
+        return *found;
     QColor faded = color;
     faded.setAlphaF(0.38f);
     QIcon result;
@@ -62,6 +69,7 @@ QIcon AppIcons::icon(AppIcon icon, const QColor& color)
         result.addPixmap(pixmap(icon, color, size), QIcon::Normal);
         result.addPixmap(pixmap(icon, faded, size), QIcon::Disabled);
     }
+    drawn.insert(key, result);
     return result;
 }
 

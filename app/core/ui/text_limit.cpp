@@ -9,6 +9,8 @@ namespace qv {
 
 namespace {
 
+constexpr qsizetype kMaxLabelText = 4000;
+
 void count(QLabel* counter, int length, int maxLength)
 {
     if (counter)
@@ -38,6 +40,17 @@ void limitLine(QLineEdit* field, int maxLength, QLabel* counter)
     QObject::connect(field, &QLineEdit::textChanged, field,
                      [counter, maxLength](const QString& text) { count(counter, int(text.size()), maxLength); });
     count(counter, int(field->text().size()), maxLength);
+}
+
+QString labelText(const QString& text)
+{
+    if (text.size() <= kMaxLabelText)
+        return text;
+    qsizetype cut = kMaxLabelText;
+    // Never between the halves of a surrogate pair.
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
 }
 
 } // namespace qv

@@ -3,6 +3,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QString;
 
 namespace qv {
 
@@ -10,5 +11,10 @@ namespace qv {
 // counter, shows "length/maxLength" in it.
 void limitPlainText(QPlainTextEdit* field, int maxLength, QLabel* counter = nullptr);
 void limitLine(QLineEdit* field, int maxLength, QLabel* counter = nullptr);
+
+// What a wrapping label shows of a text from a reply: at most a few thousand characters, then
+// "…". A label lays its whole text out again on every size question, so a text of a megabyte
+// would hold the window for seconds.
+QString labelText(const QString& text);
 
 } // namespace qv

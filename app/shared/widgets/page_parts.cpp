@@ -4,6 +4,7 @@
 #include "shared/widgets/app_background.h"
 #include "shared/widgets/page_frame.h"
 
+#include "core/ui/text_limit.h"
 #include "core/audio/audio_urls.h"
 #include "core/platform/audio_player.h"
 #include "core/platform/platform.h"
@@ -148,7 +149,7 @@ QWidget* sideways(QWidget* parent, QHBoxLayout** row)
 
 QLabel* wrapped(QWidget* parent, const QString& text, TextStyle style, const QString& name)
 {
-    auto* label = plainLabel(text, parent);
+    auto* label = plainLabel(labelText(text), parent);
     label->setWordWrap(true);
     label->setObjectName(name);
     setTextStyle(label, style);

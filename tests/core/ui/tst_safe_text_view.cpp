@@ -259,6 +259,8 @@ void TestSafeTextView::deepMarkupIsShown()
     QVERIFY(view.heightForWidth(300) > 0);
 }
 
+// Direction and alignment go to every block in one edit: 20 000 paragraphs took minutes when each
+// block's change laid the document out again.
 void TestSafeTextView::manyBlocksTakeLinearTime()
 {
     SafeTextView view;

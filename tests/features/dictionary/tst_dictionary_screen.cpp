@@ -9,12 +9,15 @@
 #include "features/dictionary/screens/dictionary_landing.h"
 #include "features/dictionary/screens/dictionary_screen.h"
 #include "support/fake_service.h"
+#include "support/loop_stall.h"
 #include "support/memory_platform.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace qv;
 using namespace qv::test;
@@ -76,6 +79,8 @@ private Q_SLOTS:
     void partsOfSpeechOfferedByTheReply();
     void hostileNoteIsShownInert();
     void noteHighlightIsLiteralAndKeepsMarkup();
+    void longReplyKeepsTheWindowResponsive_data();
+    void longReplyKeepsTheWindowResponsive();
 };
 
 void DictionaryScreenTest::labelsFollowTheLanguage()
@@ -237,6 +242,47 @@ void DictionaryScreenTest::noteHighlightIsLiteralAndKeepsMarkup()
                                    audio),
              QStringLiteral("a<br>b"));
     QCOMPARE(audio, QStringList{QStringLiteral("https://x.example/a.mp3")});
+}
+
+
+void DictionaryScreenTest::longReplyKeepsTheWindowResponsive_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("malformedLast");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("5 000 words") << 5000 << false << 5000;
+    QTest::newRow("10^6 words, the list bounded") << 1000000 << false << 10000;
+    QTest::newRow("10^6 words, the last malformed") << 1000000 << true << 0;
+}
+
+// A long reply is shown a batch of rows per turn of the event loop, and the window keeps
+// answering; a reply of a million items ends in a bounded list, or in the failure text when
+// one of them is malformed, even the last.
+void DictionaryScreenTest::longReplyKeepsTheWindowResponsive()
+{
+    QFETCH(int, count);
+    QFETCH(bool, malformedLast);
+    QFETCH(int, shown);
+    Fixture f;
+    Json results = Json::array();
+    for (int i = 0; i < std::min(count, 5000); ++i)
+        results.push_back({{"_id", "w" + std::to_string(i)}, {"word", "Haus" + std::to_string(i)}, {"partOfSpeech", "noun"},
+                           {"meaningChinese", Json::array({"房子"})}});
+    for (int i = 5000; i < count; ++i)
+        results.push_back(Json::object());
+    if (malformedLast)
+        results.back() = "Haus";
+    f.service.on("GET", kSuggest, FakeReply::json({{"results", std::move(results)}}));
+    DictionaryScreen* screen = f.open();
+    QTRY_VERIFY(f.service.count("GET", QStringLiteral("/api/v1/dictionary/language")) == 1);
+    LoopStallMeter meter;
+    f.field()->setText(QStringLiteral("Haus"));
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.landing->findChildren<QWidget*>(QStringLiteral("wordResult")).size()), shown, 120000);
+    qInfo("%d results: the longest stall of the event loop was %lld ms", count, meter.longest());
+    QVERIFY2(meter.longest() < stallBoundMs, qPrintable(QStringLiteral("stalled %1 ms").arg(meter.longest())));
+    QCOMPARE(screen->results().size(), size_t(shown));
+    QCOMPARE(screen->message().value_or(QString()), malformedLast ? QStringLiteral("查询失败，请重试。") : QString());
 }
 
 QTEST_MAIN(DictionaryScreenTest)

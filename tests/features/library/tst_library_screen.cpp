@@ -5,11 +5,13 @@
 #include "core/html/note_html.h"
 #include "core/network/http_client.h"
 #include "core/session.h"
+#include "core/ui/incremental_rows.h"
 #include "core/ui/snack_bar.h"
 #include "features/library/models/library_items.h"
 #include "features/library/screens/library_landing.h"
 #include "features/library/screens/library_screen.h"
 #include "support/fake_service.h"
+#include "support/loop_stall.h"
 #include "support/memory_platform.h"
 
 #include <QDialog>
@@ -70,7 +72,16 @@ struct Fixture {
         window.show();
         return landing->screen();
     }
-    bool loaded() const { return QTest::qWaitFor([this] { return !landing->screen()->isLoading(); }, 5000); }
+    // Loaded, and the list's rows all built (a long list is built over several turns of the loop).
+    bool loaded(int timeout = 20000) const
+    {
+        return QTest::qWaitFor(
+            [this] {
+                const auto* rows = landing->screen()->findChild<IncrementalRows*>();
+                return !landing->screen()->isLoading() && !(rows && rows->isBuilding());
+            },
+            timeout);
+    }
     QStringList tagChips() const
     {
         QStringList texts;
@@ -110,6 +121,7 @@ private Q_SLOTS:
     void originalWithoutPageSendsNothing();
     void failedLoadShowsRetry();
     void selfTestHidesTheSentence();
+    void thousandsOfItemsKeepTheWindowResponsive();
 };
 
 void LibraryScreenTest::eachKindListsItsItems()
@@ -337,6 +349,26 @@ void LibraryScreenTest::selfTestHidesTheSentence()
     f.landing->findChild<QPushButton*>(QStringLiteral("libraryHideOriginal"))->click();
     QTRY_VERIFY(field(QStringLiteral("s1:日常")));
     QCOMPARE(field(QStringLiteral("s1:日常"))->text(), QString());
+}
+
+// 5 000 saved sentences are built a batch of rows per turn of the event loop.
+void LibraryScreenTest::thousandsOfItemsKeepTheWindowResponsive()
+{
+    Fixture f;
+    Json sentences = Json::array();
+    for (int i = 0; i < 5000; ++i)
+        sentences.push_back({{"_id", "s" + std::to_string(i)}, {"tag", "标签" + std::to_string(i % 40)},
+                             {"text", "Satz " + std::to_string(i)}, {"chineseTranslation", "句子"}, {"note", ""}});
+    f.library["sentences"] = std::move(sentences);
+    f.open();
+    QVERIFY(f.loaded());
+    LoopStallMeter meter;
+    f.kind("sentences");
+    QTRY_COMPARE_WITH_TIMEOUT(f.cards(QStringLiteral("sentenceCard")), 5000, 120000);
+    qInfo("5 000 items: the longest stall of the event loop was %lld ms", meter.longest());
+    QVERIFY2(meter.longest() < stallBoundMs, qPrintable(QStringLiteral("stalled %1 ms").arg(meter.longest())));
+    // The tags of all the items are offered, collected once.
+    QVERIFY(f.tagChips().size() >= 40);
 }
 
 QTEST_MAIN(LibraryScreenTest)

@@ -5,11 +5,13 @@
 #include "core/html/note_html.h"
 #include "core/network/http_client.h"
 #include "core/session.h"
+#include "core/ui/incremental_rows.h"
 #include "core/ui/safe_text_view.h"
 #include "core/ui/snack_bar.h"
 #include "features/reports/models/report_notes.h"
 #include "features/reports/screens/reports_screen.h"
 #include "support/fake_service.h"
+#include "support/loop_stall.h"
 #include "support/memory_platform.h"
 
 #include <QCheckBox>
@@ -72,7 +74,16 @@ struct Fixture {
         window.show();
         return page;
     }
-    bool loaded() const { return QTest::qWaitFor([this] { return !page->isLoading(); }, 5000); }
+    // Loaded, and the list's rows all built (a long list is built over several turns of the loop).
+    bool loaded(int timeout = 20000) const
+    {
+        return QTest::qWaitFor(
+            [this] {
+                const auto* rows = page->findChild<IncrementalRows*>();
+                return !page->isLoading() && !(rows && rows->isBuilding());
+            },
+            timeout);
+    }
     int cards() const { return int(page->findChildren<QWidget*>(QStringLiteral("noteCard")).size()); }
     QDialog* dialog() const
     {
@@ -106,6 +117,7 @@ private Q_SLOTS:
     void malformedReplyFailsTheLoad();
     void noteLinksOtherThanTheSourceAreInert();
     void tappingTheQuestionOpensItsSource();
+    void thousandsOfNotesKeepTheWindowResponsive();
 };
 
 void ReportsScreenTest::sourceLinkPlacement_data()
@@ -306,6 +318,25 @@ void ReportsScreenTest::tappingTheQuestionOpensItsSource()
     tap(); // while opening: nothing
     QTRY_COMPARE(f.snack(), QStringLiteral("无法打开原始内容，请稍后重试。"));
     QCOMPARE(f.service.count("POST", ticketPath), 1);
+}
+
+// 5 000 notes are built a batch of rows per turn of the event loop.
+void ReportsScreenTest::thousandsOfNotesKeepTheWindowResponsive()
+{
+    Fixture f;
+    Json reply = tabReply("p");
+    Json reports = Json::array();
+    for (int i = 0; i < 5000; ++i)
+        reports.push_back({{"_id", "n" + std::to_string(i)}, {"message", "<p>问题 " + std::to_string(i) + "</p>"},
+                           {"reply", "答案"}, {"createdAt", "2024-03-04T17:05:00Z"}, {"type", "word"}, {"objectId", "w"}});
+    reply["reports"] = std::move(reports);
+    f.service.on("GET", kPublic, FakeReply::json(reply));
+    LoopStallMeter meter;
+    f.open();
+    QVERIFY(f.loaded(120000));
+    QCOMPARE(f.cards(), 5000);
+    qInfo("5 000 notes: the longest stall of the event loop was %lld ms", meter.longest());
+    QVERIFY2(meter.longest() < stallBoundMs, qPrintable(QStringLiteral("stalled %1 ms").arg(meter.longest())));
 }
 
 QTEST_MAIN(ReportsScreenTest)

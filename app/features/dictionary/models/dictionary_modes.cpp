@@ -2,6 +2,9 @@
 
 #include "core/errors.h"
 #include "core/html/note_html.h"
+#include "core/list_bound.h"
+
+#include <algorithm>
 
 namespace qv::dictionary {
 
@@ -68,10 +71,12 @@ std::vector<Json> resultsOf(const Json* reply)
     if (!list || !list->is_array())
         throw FormatError(QStringLiteral("results"));
     std::vector<Json> results;
+    results.reserve(std::min(list->size(), kMaxListRows));
     for (const Json& entry : *list) {
         if (!entry.is_object())
             throw FormatError(QStringLiteral("results"));
-        results.push_back(entry);
+        if (results.size() < kMaxListRows)
+            results.push_back(entry);
     }
     return results;
 }

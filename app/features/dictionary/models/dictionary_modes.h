@@ -30,7 +30,7 @@ QString partOfSpeechLabel(const QString& value);
 // The label of a courseware kind; "课件" for anything unknown.
 QString coursewareKindLabel(const QString& type);
 // The entries of a search reply (null when it is no object): its "results", a list of objects; a
-// FormatError otherwise.
+// FormatError otherwise. Only the first kMaxListRows entries are kept (all are checked).
 std::vector<Json> resultsOf(const Json* reply);
 // The filter values a reply offers: its text items that are not blank and not "part of speech".
 QStringList offeredPartsOfSpeech(const Json& reply);

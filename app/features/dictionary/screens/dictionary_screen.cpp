@@ -14,6 +14,7 @@
 #include "core/session.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/incremental_rows.h"
 #include "core/ui/line_limited_label.h"
 #include "core/ui/plain_scroll_area.h"
 #include "core/ui/safe_text_view.h"
@@ -124,6 +125,7 @@ DictionaryScreen::DictionaryScreen(QWidget* parent)
     m_listColumn->addStretch(1);
     scroll->setWidget(m_list);
     m_list->setAutoFillBackground(false);
+    m_rows = new IncrementalRows(m_listColumn, this);
     column->addWidget(scroll, 1);
 
     // Every change of the value (text, caret, selection) asks again.
@@ -187,6 +189,7 @@ void DictionaryScreen::changed()
         m_partsOfSpeech.clear();
     }
     m_results.clear();
+    ++m_resultsVersion;
     m_message.reset();
     m_loading = !query.isEmpty() && !m_composing;
     render();
@@ -214,6 +217,7 @@ QCoro::Task<void> DictionaryScreen::search(QString query, int generation)
             co_return;
         const Json* json = reply.jsonObject();
         m_results = dictionary::resultsOf(json);
+        ++m_resultsVersion;
         if (const auto language = jsonOptionalString(*json, "language"))
             m_language = language;
         m_loading = false;
@@ -325,18 +329,27 @@ void DictionaryScreen::render()
     m_emptyText->setVisible(empty);
     m_emptyText->setText(m_field->text().trimmed().isEmpty() ? texts.emptyField : texts.nothingFound);
 
+    if (m_shownResults == m_resultsVersion) {
+        // The same results: only what opening a result changes.
+        for (QWidget* card : m_list->findChildren<QWidget*>(QStringLiteral("wordResult")))
+            card->setEnabled(!m_opening);
+        for (QWidget* button : m_list->findChildren<QWidget*>(QStringLiteral("noteOpenWord")))
+            button->setEnabled(!m_opening);
+        return;
+    }
+    m_shownResults = m_resultsVersion;
+    m_rows->stop();
     while (m_listColumn->count() > 1) {
         QLayoutItem* item = m_listColumn->takeAt(0);
         delete item->widget();
         delete item;
     }
-    int index = 0;
-    for (const Json& entry : m_results) {
-        QWidget* card = m_mode == QLatin1String("notes")     ? noteCard(entry)
-                        : m_mode == QLatin1String("lecture") ? lectureCard(entry)
-                                                              : wordCard(entry);
-        m_listColumn->insertWidget(index++, card);
-    }
+    m_rows->start(qsizetype(m_results.size()), 0, [this](qsizetype index) {
+        const Json& entry = m_results.at(size_t(index));
+        return m_mode == QLatin1String("notes")     ? noteCard(entry)
+               : m_mode == QLatin1String("lecture") ? lectureCard(entry)
+                                                     : wordCard(entry);
+    });
 }
 
 QWidget* DictionaryScreen::wordCard(const Json& entry)

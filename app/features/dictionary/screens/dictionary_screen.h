@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace qv {
 
 class AudioPlayer;
+class IncrementalRows;
 class SlowProgressBar;
 
 // Searches the service as the learner types: words of the dictionary language, Chinese meanings,
@@ -62,6 +63,7 @@ private:
     QLabel* m_emptyText = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listColumn = nullptr;
+    IncrementalRows* m_rows = nullptr;
 
     QTimer* m_debounce = nullptr;
     CancelToken m_cancelToken;
@@ -76,6 +78,9 @@ private:
     QStringList m_partsOfSpeech;
     std::optional<QString> m_partOfSpeech;
     std::vector<Json> m_results;
+    // Bumped whenever the results change; the list is rebuilt only then.
+    int m_resultsVersion = 0;
+    int m_shownResults = -1;
     QString m_lastQuery;
 };
 

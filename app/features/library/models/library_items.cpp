@@ -1,10 +1,12 @@
 #include "features/library/models/library_items.h"
 
 #include "core/errors.h"
+#include "core/list_bound.h"
 #include "core/html/note_html.h"
 #include "features/reports/models/report_notes.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace qv::library {
 
@@ -34,10 +36,12 @@ Library parseLibrary(const Json& reply)
         if (!list || !list->is_array())
             throw FormatError(kind.key);
         std::vector<Json> items;
+        items.reserve(std::min(list->size(), kMaxListRows));
         for (const Json& item : *list) {
             if (!item.is_object())
                 throw FormatError(kind.key);
-            items.push_back(item);
+            if (items.size() < kMaxListRows)
+                items.push_back(item);
         }
         library.items.push_back(std::move(items));
     }
@@ -47,10 +51,13 @@ Library parseLibrary(const Json& reply)
 QStringList tagsOf(const std::vector<Json>& items)
 {
     QStringList tags;
+    QSet<QString> seen;
     for (const Json& item : items) {
-        const QString tag = html::valueText(item, "tag");
-        if (!tags.contains(tag))
-            tags.append(tag);
+        QString tag = html::valueText(item, "tag");
+        if (!seen.contains(tag)) {
+            seen.insert(tag);
+            tags.append(std::move(tag));
+        }
     }
     return tags;
 }

@@ -9,6 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/circular_progress_indicator.h"
+#include "core/ui/incremental_rows.h"
 #include "core/ui/snack_bar.h"
 #include "core/input/quillavern_input_formatter.h"
 #include "shared/dialogs/profile_dialog.h"
@@ -74,6 +75,7 @@ LibraryScreen::LibraryScreen(QWidget* parent)
     m_hideButton = pageParts::textButton(m_page.content, QString(), QStringLiteral("libraryHideOriginal"));
     body->addWidget(m_hideButton, 0, Qt::AlignLeft);
     m_page.addList(QStringLiteral("library"));
+    m_rows = new IncrementalRows(m_page.listColumn, this);
 
     const QPointer<LibraryScreen> self(this);
     auto reload = [self] {
@@ -203,6 +205,8 @@ void LibraryScreen::render()
 
 void LibraryScreen::renderList()
 {
+    m_rows->stop();
+    m_shown.clear();
     while (QLayoutItem* item = m_page.listColumn->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -220,17 +224,20 @@ void LibraryScreen::renderList()
         });
         m_page.listColumn->addWidget(retry, 0, Qt::AlignHCenter);
     } else {
-        const std::vector<Json> shown = library::filtered(m_kind, rows(), m_selectedTag, m_search->text());
-        if (shown.empty()) {
+        m_shown = library::filtered(m_kind, rows(), m_selectedTag, m_search->text());
+        if (m_shown.empty()) {
             auto* text = pageParts::wrapped(m_page.list, rows().empty() ? QStringLiteral("暂无收藏。") : QStringLiteral("没有匹配的记录。"),
                                  TextStyle::body, QStringLiteral("libraryEmpty"));
             text->setAlignment(Qt::AlignCenter);
             m_page.listColumn->addWidget(text);
         }
-        for (const Json& item : shown)
-            m_page.listColumn->addWidget(m_kind == 0 ? questionCard(item) : m_kind == 1 ? sentenceCard(item) : materialCard(item));
     }
     m_page.listColumn->addStretch(1);
+    // Thousands of saved items are built a batch per turn of the event loop.
+    m_rows->start(qsizetype(m_shown.size()), 0, [this](qsizetype index) {
+        const Json& item = m_shown.at(size_t(index));
+        return m_kind == 0 ? questionCard(item) : m_kind == 1 ? sentenceCard(item) : materialCard(item);
+    });
 }
 
 QWidget* LibraryScreen::questionCard(const Json& item)

@@ -20,6 +20,8 @@ class QVBoxLayout;
 
 namespace qv {
 
+class IncrementalRows;
+
 // "我的收藏": the questions, sentences and materials saved in the library of the current course,
 // filtered by tag and search text; tags renamed, sentences edited, items deleted, sentences
 // self-tested with the original hidden, originals opened. Every change is followed by a reload.
@@ -59,6 +61,9 @@ private:
     QPushButton* m_hideButton = nullptr;
 
     std::vector<std::vector<Json>> m_items;
+    // The items of the list shown, in order; its rows are built from these.
+    std::vector<Json> m_shown;
+    IncrementalRows* m_rows = nullptr;
     int m_kind = 0;
     int m_generation = 0;
     std::optional<QString> m_selectedTag;

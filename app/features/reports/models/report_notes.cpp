@@ -1,6 +1,7 @@
 #include "features/reports/models/report_notes.h"
 
 #include "core/errors.h"
+#include "core/list_bound.h"
 #include "core/html/html_node.h"
 #include "core/html/note_html.h"
 
@@ -39,10 +40,14 @@ Notes parseNotes(const Json& reply)
     for (const Json& report : *reports) {
         if (!report.is_object())
             throw FormatError(QStringLiteral("reports"));
-        notes.reports.push_back(report);
+        if (notes.reports.size() < kMaxListRows)
+            notes.reports.push_back(report);
     }
-    for (const Json& tag : *tags)
-        notes.tags.append(jsonString(tag));
+    for (const Json& tag : *tags) {
+        const QString text = jsonString(tag);
+        if (size_t(notes.tags.size()) < kMaxListRows)
+            notes.tags.append(text);
+    }
     return notes;
 }
 

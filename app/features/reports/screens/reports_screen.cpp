@@ -12,6 +12,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/circular_progress_indicator.h"
+#include "core/ui/incremental_rows.h"
 #include "core/ui/safe_text_view.h"
 #include "core/ui/slow_progress_bar.h"
 #include "core/ui/snack_bar.h"
@@ -134,6 +135,7 @@ ReportsScreen::ReportsScreen(QWidget* parent)
     m_showHidden = pageParts::textButton(m_page.content, QStringLiteral("显示已隐藏的笔记"), QStringLiteral("reportsShowHidden"));
     body->addWidget(m_showHidden, 0, Qt::AlignLeft);
     m_page.addList(QStringLiteral("reports"));
+    m_rows = new IncrementalRows(m_page.listColumn, this);
 
     const QPointer<ReportsScreen> self(this);
     auto reload = [self] {
@@ -239,6 +241,8 @@ void ReportsScreen::render()
 
 void ReportsScreen::renderList()
 {
+    m_rows->stop();
+    m_shown.clear();
     while (QLayoutItem* item = m_page.listColumn->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -250,16 +254,17 @@ void ReportsScreen::renderList()
         m_page.listColumn->addWidget(text);
     } else {
         m_page.listColumn->addWidget(pageParts::wrapped(m_page.list, tab.header, TextStyle::subtitle, QStringLiteral("reportsHeader")));
-        const std::vector<Json> shown = reports::shownNotes(m_reports, m_hiddenIds.at(size_t(m_tab)), m_search->text());
-        if (shown.empty())
+        m_shown = reports::shownNotes(m_reports, m_hiddenIds.at(size_t(m_tab)), m_search->text());
+        if (m_shown.empty())
             m_page.listColumn->addWidget(pageParts::wrapped(m_page.list,
                                             m_search->text().trimmed().isEmpty() ? QStringLiteral("当前笔记已隐藏。")
                                                                                  : QStringLiteral("没有匹配的笔记。"),
                                             TextStyle::body, QStringLiteral("reportsNoneShown")));
-        for (const Json& note : shown)
-            m_page.listColumn->addWidget(card(note));
     }
+    const int at = m_page.listColumn->count();
     m_page.listColumn->addStretch(1);
+    // Thousands of notes are built a batch per turn of the event loop.
+    m_rows->start(qsizetype(m_shown.size()), at, [this](qsizetype index) { return card(m_shown.at(size_t(index))); });
 }
 
 QWidget* ReportsScreen::card(const Json& note)

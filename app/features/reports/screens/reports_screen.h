@@ -22,6 +22,8 @@ class QVBoxLayout;
 
 namespace qv {
 
+class IncrementalRows;
+
 class AudioPlayer;
 
 // "/reports": the notes and questions that concern the learner, in three tabs (public, private,
@@ -57,6 +59,9 @@ private:
     QWidget* card(const Json& note);
 
     pageParts::ListPage m_page;
+    // The notes of the list shown, in order; its rows are built from these.
+    std::vector<Json> m_shown;
+    IncrementalRows* m_rows = nullptr;
     QBoxLayout* m_tabBox = nullptr;
     QList<QPushButton*> m_tabChips;
     QLineEdit* m_search = nullptr;

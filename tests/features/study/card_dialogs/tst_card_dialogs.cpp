@@ -13,6 +13,7 @@
 #include "features/study/card_dialogs/screens/save_question_dialog.h"
 #include "features/study/card_dialogs/screens/study_word_dialog.h"
 #include "features/study/card_dialogs/services/card_dialog_requests.h"
+#include "support/loop_stall.h"
 #include "support/run_task.h"
 #include "support/test_ground.h"
 
@@ -189,6 +190,34 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog.findChild<QLabel*>(QStringLiteral("studyWordMeaningChinese1")));
         QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("studyWordMeaningChinese1"))->property("marked").toBool());
         QVERIFY(!dialog.message());
+    }
+
+    void longWordTextsKeepTheWindowResponsive_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1 MB word") << QStringLiteral("word") << QString(1 << 20, u'x');
+        QTest::newRow("1 MB meaning in words") << QStringLiteral("meaningChinese") << QStringLiteral("房子 ").repeated(350000);
+        QTest::newRow("300 KB plural") << QStringLiteral("plural") << QStringLiteral("Teile ").repeated(50000);
+    }
+
+    // A reply's text of any length shows without holding the event loop (labels keep a bounded
+    // part of it).
+    void longWordTextsKeepTheWindowResponsive()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        const Json value = key == QStringLiteral("meaningChinese") ? Json::array({toStd(text)}) : Json(toStd(text));
+        service->on("GET", QStringLiteral("/api/v1/examples/dictionary/") + kWordId, FakeReply::json({{"word", {{toStd(key), value}}}}));
+        StudyWordDialogInputs in;
+        in.word = StudyWord(Json{{"_id", toStd(kWordId)}, {"word", "Teil"}, {"language", "German"}});
+        LoopStallMeter meter;
+        StudyWordDialog dialog(in);
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.loading(), 30000);
+        QTest::qWait(100);
+        qInfo("%s: the longest stall of the event loop was %lld ms", QTest::currentDataTag(), meter.longest());
+        QVERIFY2(meter.longest() < stallBoundMs, qPrintable(QStringLiteral("stalled %1 ms").arg(meter.longest())));
     }
 
     void wordDialogFailureThenRetry()

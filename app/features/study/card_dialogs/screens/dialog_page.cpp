@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/routing/router.h"
 #include "core/ui/dialog_look.h"
+#include "core/ui/text_limit.h"
 
 
 #include <QFrame>
@@ -46,7 +47,7 @@ QCoro::Task<void> pushPageOverDialog(QPointer<QDialog> dialog, std::unique_ptr<Q
 
 QLabel* dialogText(const QString& text, QWidget* parent, DialogTextStyle style)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(labelText(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
