@@ -14,6 +14,7 @@
 #include "features/study/flashcard/screens/card_notes_panel.h"
 
 #include "support/gallery_support.h"
+#include "support/label_fit.h"
 #include "support/run_task.h"
 #include "support/test_ground.h"
 
@@ -154,7 +155,7 @@ private:
         frame.resize(size.width(), std::max(200, frame.sizeHint().height()));
         QTest::qWait(30);
         const QString name = u"%1-%2"_s.arg(what, QString::fromUtf8(QTest::currentDataTag()));
-        QVERIFY(frame.grab().toImage().save(m_gallery.filePath(name + u".png"_s)));
+        QVERIFY(galleryShot(&frame).save(m_gallery.filePath(name + u".png"_s)));
     }
 
     QDir m_gallery;

@@ -12,6 +12,7 @@
 #include "support/gallery_support.h"
 #include "support/fake_audio_player.h"
 #include "support/fake_service.h"
+#include "support/label_fit.h"
 #include "support/memory_platform.h"
 
 #include <QApplication>
@@ -104,7 +105,7 @@ class RecordsGalleryTest : public QObject {
     void save(QWidget* window, const QString& name)
     {
         QTest::qWait(80);
-        const QImage image = window->grab().toImage();
+        const QImage image = galleryShot(window);
         QVERIFY(!image.isNull());
         const QString path = m_gallery.filePath(QStringLiteral("records-%1.png").arg(name));
         QVERIFY2(image.save(path), qPrintable(path));

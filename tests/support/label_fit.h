@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <QtTest>
 
 #include <climits>
 
@@ -54,6 +56,16 @@ inline QStringList clippedLabels(const QWidget* root)
                      .arg(box.height());
     }
     return found;
+}
+
+// A gallery picture of `widget`, after checking that every label on it shows its whole text.
+inline QImage galleryShot(QWidget* widget)
+{
+    const QStringList clipped = clippedLabels(widget);
+    QTest::qVerify(clipped.isEmpty(), "clippedLabels(widget).isEmpty()",
+                   qPrintable(QStringLiteral("text cut on %1: %2").arg(widget->objectName(), clipped.join(QStringLiteral("; ")))),
+                   __FILE__, __LINE__);
+    return widget->grab().toImage();
 }
 
 } // namespace qv::test

@@ -78,6 +78,23 @@ QScrollBar::handle:horizontal { min-width: $32px; }
 QScrollBar::handle:hover, QScrollBar::handle:pressed { background: @scrollThumbHover; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QListView { outline: 0; border: 1px solid @outlineVariant; border-radius: $8px; padding: $4px; }
+QListView::item { padding: $10px $12px; border-radius: $6px; color: @onSurface; }
+QListView::item:hover { background: @onSurfaceOverlay; }
+QListView::item:selected { background: @secondaryContainer; color: @onSecondaryContainer; }
+QMenu { background: @dialogSurface; border: 1px solid @outlineVariant; border-radius: $8px; padding: $4px 0; }
+QMenu::item { padding: $8px $24px $8px $16px; color: @onSurface; }
+QMenu::item:selected { background: @onSurfaceOverlay; }
+QMenu::item:disabled { color: @disabledContent; }
+
+QCalendarWidget QWidget#qt_calendar_navigationbar { background: @surface; border-bottom: 1px solid @outlineVariant; }
+QCalendarWidget QToolButton { color: @onSurface; font-weight: 500; padding: $6px $10px; }
+QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }
+QCalendarWidget QSpinBox { padding: $2px $6px; }
+QCalendarWidget QAbstractItemView { background: @dialogSurface; color: @onSurface; border: none; padding: 0;
+    selection-background-color: @primary; selection-color: @onPrimary; outline: 0; }
+QCalendarWidget QAbstractItemView:disabled { color: @disabledContent; }
+
 *[darkLook="true"] QScrollBar { background: @darkScrollTrack; }
 *[darkLook="true"] QScrollBar::handle { background: @darkScrollThumb; }
 *[darkLook="true"] QScrollBar::handle:hover, *[darkLook="true"] QScrollBar::handle:pressed { background: @darkScrollThumbHover; }
