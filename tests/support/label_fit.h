@@ -22,8 +22,11 @@ inline bool textFits(const QFontMetrics& metrics, const QString& text, QSize box
     const int width = wordWrap ? box.width() : INT_MAX / 4;
     const QRect needed =
         metrics.boundingRect(QRect(0, 0, width, INT_MAX / 4), (wordWrap ? Qt::TextWordWrap : 0) | Qt::AlignLeft, text);
-    // One pixel of slack: the measure rounds the font's ascent and descent up separately.
-    return needed.width() <= box.width() + 1 && needed.height() <= box.height() + 1;
+    // Across, a line's ink must fit (a lone "•" advances wider than it draws); down, the whole line
+    // height, since cut accents and descenders are what shows. One pixel of slack: the measures
+    // round the font's ascent and descent up separately.
+    const int across = wordWrap ? needed.width() : metrics.tightBoundingRect(text).width();
+    return across <= box.width() + 1 && needed.height() <= box.height() + 1;
 }
 
 // The labels under `root` that are shown but whose plain text does not fit their box, one line
