@@ -16,6 +16,8 @@
 #include "support/memory_platform.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -163,6 +165,22 @@ private Q_SLOTS:
             save(&window, QStringLiteral("%1-durations-point").arg(variant));
             page->findChild<QPushButton*>(QStringLiteral("last7Button"))->click();
             save(&window, QStringLiteral("%1-durations-7days").arg(variant));
+            // The date picker in the app's look.
+            page->findChild<QPushButton*>(QStringLiteral("pickStartButton"))->click();
+            const auto shownCalendar = [] {
+                for (QWidget* widget : QApplication::allWidgets()) {
+                    if (auto* found = qobject_cast<QCalendarWidget*>(widget); found && found->isVisible())
+                        return found;
+                }
+                return static_cast<QCalendarWidget*>(nullptr);
+            };
+            QCalendarWidget* calendar = nullptr;
+            QTRY_VERIFY((calendar = shownCalendar()));
+            auto* picker = qobject_cast<QDialog*>(calendar->window());
+            QVERIFY(picker);
+            save(picker, QStringLiteral("%1-date-picker").arg(variant));
+            picker->reject();
+            QTRY_VERIFY(!shownCalendar());
             page->change(3);
             QVERIFY(settle());
             page->findChild<QPushButton*>(QStringLiteral("tabChip1"))->click();

@@ -13,15 +13,20 @@
 
 namespace qv::test {
 
+// The room `text` takes in `metrics`: one line, or wrapped at `width` when `wordWrap`.
+inline QRect neededRect(const QFontMetrics& metrics, const QString& text, int width, bool wordWrap)
+{
+    return metrics.boundingRect(QRect(0, 0, wordWrap ? width : INT_MAX / 4, INT_MAX / 4),
+                                (wordWrap ? Qt::TextWordWrap : 0) | Qt::AlignLeft, text);
+}
+
 // Whether `text` in `metrics` fits inside `box`: on one line, or wrapped at the box's width when
 // `wordWrap`. The box is what a label draws into (its contents rectangle less its margin).
 inline bool textFits(const QFontMetrics& metrics, const QString& text, QSize box, bool wordWrap)
 {
     if (text.isEmpty())
         return true;
-    const int width = wordWrap ? box.width() : INT_MAX / 4;
-    const QRect needed =
-        metrics.boundingRect(QRect(0, 0, width, INT_MAX / 4), (wordWrap ? Qt::TextWordWrap : 0) | Qt::AlignLeft, text);
+    const QRect needed = neededRect(metrics, text, box.width(), wordWrap);
     // Across, a line's ink must fit (a lone "•" advances wider than it draws); down, the whole line
     // height, since cut accents and descenders are what shows. One pixel of slack: the measures
     // round the font's ascent and descent up separately.
@@ -46,9 +51,7 @@ inline QStringList clippedLabels(const QWidget* root)
         const QFontMetrics metrics(label->font());
         if (textFits(metrics, label->text(), box, label->wordWrap()))
             continue;
-        const QRect needed = metrics.boundingRect(
-            QRect(0, 0, label->wordWrap() ? box.width() : INT_MAX / 4, INT_MAX / 4),
-            (label->wordWrap() ? Qt::TextWordWrap : 0) | Qt::AlignLeft, label->text());
+        const QRect needed = neededRect(metrics, label->text(), box.width(), label->wordWrap());
         found << QStringLiteral("%1: '%2' needs %3x%4 in %5x%6")
                      .arg(label->objectName().isEmpty() ? QString::fromLatin1(label->metaObject()->className())
                                                         : label->objectName(),

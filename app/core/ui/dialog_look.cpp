@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QLayout>
+#include <QScrollArea>
 
 #include <algorithm>
 
@@ -44,6 +45,17 @@ void shrinkToContent(QDialog* dialog)
     // Hidden children leave the layouts now rather than at the next turn of the event loop.
     for (QLayout* layout : dialog->findChildren<QLayout*>())
         layout->invalidate();
+    // A scroll area keeps the size hint of its first content: hold it to what its content needs now.
+    for (QScrollArea* scroll : dialog->findChildren<QScrollArea*>()) {
+        QWidget* content = scroll->widget();
+        if (!content || !scroll->isVisibleTo(dialog))
+            continue;
+        if (QLayout* layout = content->layout())
+            layout->activate();
+        const int width = content->width() > 0 ? content->width() : scroll->viewport()->width();
+        const int needed = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+        scroll->setMaximumHeight(std::max(needed, 0) + 2 * scroll->frameWidth());
+    }
     if (QLayout* layout = dialog->layout())
         layout->activate();
     const int height = std::max(dialog->minimumSizeHint().height(), dialog->sizeHint().height());
