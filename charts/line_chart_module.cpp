@@ -72,9 +72,11 @@ QChartView* chartView(QWidget* parent, const classroom::Chart& model)
         line->setPointsVisible(true);
         const bool filled = model.fill && s == model.series.size() - 1;
         if (filled) {
-            auto* upper = new QLineSeries;
+            // The area series does not own the line it spans, so the line is its child.
+            auto* area = new QAreaSeries;
+            auto* upper = new QLineSeries(area);
             upper->append(entry.points);
-            auto* area = new QAreaSeries(upper);
+            area->setUpperSeries(upper);
             QColor fill = entry.colour;
             fill.setAlphaF(0.18);
             area->setBrush(fill);

@@ -21,13 +21,20 @@ inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size)
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
-// Two texts: the input up to its first NUL byte and the rest.
-inline std::pair<QString, QString> twoTexts(const QByteArray& bytes)
+// Two parts: the input up to its first NUL byte and the rest.
+inline std::pair<QByteArray, QByteArray> twoParts(const QByteArray& bytes)
 {
     const qsizetype split = bytes.indexOf('\0');
     if (split < 0)
-        return {QString::fromUtf8(bytes), QString()};
-    return {QString::fromUtf8(bytes.left(split)), QString::fromUtf8(bytes.mid(split + 1))};
+        return {bytes, QByteArray()};
+    return {bytes.left(split), bytes.mid(split + 1)};
+}
+
+// The two parts as texts.
+inline std::pair<QString, QString> twoTexts(const QByteArray& bytes)
+{
+    const auto [first, second] = twoParts(bytes);
+    return {QString::fromUtf8(first), QString::fromUtf8(second)};
 }
 
 // Runs `check`; the app's errors and JSON type errors are refusals, anything else is a fault.
@@ -38,6 +45,13 @@ template <class F> void refusalsOnly(F&& check)
     } catch (const AppError&) {
     } catch (const Json::exception&) {
     }
+}
+
+// The object a reply's readers are given: its "data" member when it has one, else the reply.
+inline const Json& replyData(const Json& reply)
+{
+    const Json* data = jsonMember(reply, "data");
+    return data ? *data : reply;
 }
 
 } // namespace qv::fuzz

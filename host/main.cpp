@@ -2,6 +2,7 @@
 // else lives in the App library, which is loaded from beside the program (or the bundle's Frameworks).
 #include "main_window.h"
 #include "platform/host_plugin_factories.h"
+#include "platform/web_engine_sandbox.h"
 #include "single_instance.h"
 
 #include "core/platform/host_plugins.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -61,8 +63,11 @@ QString appLibraryPath()
 
 int main(int argc, char* argv[])
 {
-    // The web engine, loaded later when a page needs it, shares its GL contexts; this costs nothing now.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web engine reads its sandbox setting when it starts, long after this; as root it has none.
+    qv::switchOffWebEngineSandboxForRoot(::geteuid());
+    // No Qt::AA_ShareOpenGLContexts: it would create a GL context at start-up and load the system's
+    // GL driver before the first frame. The web engine's loader makes the shared context itself,
+    // just before the first page needs it.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillavern"));
     std::unique_ptr<FirstPaintReporter> paintReporter;

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -196,6 +197,13 @@ WebEngineView::WebEngineView()
     QObject::connect(m_page, &QWebEnginePage::loadProgress, m_view, [call](int p) { call(&Callbacks::loadProgress, p); });
     QObject::connect(m_page, &QWebEnginePage::loadFinished, m_view, [call](bool ok) { call(&Callbacks::loadFinished, ok); });
     QObject::connect(m_page, &QWebEnginePage::urlChanged, m_view, [call](const QUrl& u) { call(&Callbacks::urlChanged, u); });
+    // Decided at once: an error left undecided when the handler returns is refused by the engine.
+    QObject::connect(m_page, &QWebEnginePage::certificateError, m_view, [this, alive](QWebEngineCertificateError error) {
+        if (!alive.expired() && overridesCertificateError(m_serviceTrust, error.url(), error.type(), error.certificateChain()))
+            error.acceptCertificate();
+        else
+            error.rejectCertificate();
+    });
 }
 
 WebEngineView::~WebEngineView()
@@ -243,6 +251,19 @@ void WebEngineView::setChannels(Channels channels)
     script.setRunsOnSubFrames(false);
     script.setSourceCode(channelScript(channels.names, m_key));
     scripts.insert(script);
+}
+
+void WebEngineView::setServiceTrust(ServiceTrust trust)
+{
+    m_serviceTrust = std::move(trust);
+}
+
+bool WebEngineView::overridesCertificateError(const ServiceTrust& trust, const QUrl& url, int errorType,
+                                              const QList<QSslCertificate>& chain)
+{
+    return errorType == QWebEngineCertificateError::CertificateAuthorityInvalid && !chain.isEmpty()
+        && url.scheme() == QLatin1String("https") && sameOrigin(url, trust.origin)
+        && trust.certificates.contains(chain.first());
 }
 
 void WebEngineView::deliver(const QString& channel, const QByteArray& key, const QString& message)

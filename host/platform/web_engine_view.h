@@ -34,6 +34,7 @@ public:
     QWidget* widget() override;
     void setCallbacks(Callbacks callbacks) override;
     void setChannels(Channels channels) override;
+    void setServiceTrust(ServiceTrust trust) override;
     void load(const QUrl& url) override;
     QCoro::Task<bool> loadAndWait(QUrl url, std::chrono::milliseconds timeout) override;
     QUrl url() const override;
@@ -47,6 +48,10 @@ public:
 
     // True for an address with the scheme, host and port of `origin` (default ports filled in).
     static bool sameOrigin(const QUrl& url, const QUrl& origin);
+    // Whether a certificate error of the engine is overridden under `trust`: an https address of the
+    // trusted origin, refused for its issuer alone, presenting one of the trusted certificates.
+    static bool overridesCertificateError(const ServiceTrust& trust, const QUrl& url, int errorType,
+                                          const QList<QSslCertificate>& chain);
 
 private:
     friend class WebEngineChannelEndpoint;
@@ -59,6 +64,7 @@ private:
     QWebChannel* m_channel = nullptr; // a child of m_view
     Callbacks m_callbacks;
     QUrl m_trustedOrigin;
+    ServiceTrust m_serviceTrust;
     QByteArray m_key;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

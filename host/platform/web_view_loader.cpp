@@ -4,8 +4,14 @@
 #include <QDir>
 #include <QHash>
 #include <QLibrary>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 
 #include <stdexcept>
+
+// Qt Gui's setter of the application's shared GL context (exported, but declared in a private
+// header only): what Qt::AA_ShareOpenGLContexts has the application make at start-up.
+void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace qv {
 
@@ -13,6 +19,31 @@ namespace {
 
 using CreateWebView = WebView* (*)();
 constexpr const char* createSymbol = "quillavernCreateWebView";
+
+QOpenGLContext* g_shareContext = nullptr;
+
+void dropShareContext()
+{
+    qt_gl_set_global_share_context(nullptr);
+    delete g_shareContext;
+    g_shareContext = nullptr;
+}
+
+// The web engine composites through a GL context shared with the application's, and crashes
+// without one when it is loaded after the application was made. The program does not make it at
+// start-up (that loads the system's GL driver before the first frame): it is made here, when the
+// first page needs the engine. Where GL does not work the context stays invalid and the engine
+// draws without the GPU.
+void prepareShareContext()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    g_shareContext = new QOpenGLContext;
+    g_shareContext->setFormat(QSurfaceFormat::defaultFormat());
+    g_shareContext->create();
+    qt_gl_set_global_share_context(g_shareContext);
+    qAddPostRoutine(dropShareContext);
+}
 
 } // namespace
 
@@ -31,6 +62,7 @@ std::unique_ptr<WebView> createWebEngineView(const QString& moduleFile)
     static QHash<QString, CreateWebView> entries;
     CreateWebView create = entries.value(moduleFile);
     if (!create) {
+        prepareShareContext();
         QLibrary module(moduleFile);
         if (!module.load())
             throw std::runtime_error("cannot load the web engine: " + module.errorString().toStdString());

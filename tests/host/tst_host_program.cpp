@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -63,6 +64,17 @@ Run runProgram(const QString& path, int closeAfterMs, int waitMs = 30000)
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.errors = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+// What the program says once when it runs as root.
+const QLatin1String rootSandboxLine("Quillavern: running as root, so the web engine runs without its sandbox");
+
+// The program's complaints, without the note that it runs as root.
+QString complaints(QString errors)
+{
+    QStringList lines = errors.split(QLatin1Char('\n'));
+    lines.removeIf([](const QString& line) { return line.startsWith(rootSandboxLine); });
+    return lines.join(QLatin1Char('\n'));
 }
 
 // The program alone in a directory of its own, beside whatever the case puts there.
@@ -305,7 +317,9 @@ private:
         const QString errors = QString::fromUtf8(process.readAllStandardError());
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QVERIFY2(process.exitCode() == 0, qPrintable(errors));
-        QVERIFY2(!errors.contains(QLatin1String("Quillavern:")), qPrintable(errors));
+        QVERIFY2(!complaints(errors).contains(QLatin1String("Quillavern:")), qPrintable(errors));
+        // As root it says once that the web engine will run without its sandbox; as anyone else, never.
+        QCOMPARE(errors.count(rootSandboxLine), ::geteuid() == 0 ? 1 : 0);
     }
 
     static QString appLibrary()

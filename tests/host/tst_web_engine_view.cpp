@@ -10,9 +10,12 @@
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
+#include "support/self_signed_certificate.h"
 #include "support/web_engine_environment.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QWebEngineCertificateError>
 #include <QFile>
 #include <QWebEnginePage>
 #include <QtTest>
@@ -210,6 +213,83 @@ private Q_SLOTS:
         QCOMPARE(evaluate(*player->webView(), QStringLiteral("document.body.style.getPropertyPriority('background-color')"))
                      .toString(),
                  QStringLiteral("important"));
+    }
+
+    // The service over https with the configured certificate: a view from the platform shows its
+    // pages (and what they load from it) when that very certificate is presented at the service's
+    // address, and nothing else. Refusals come first: the engine remembers an accepted certificate
+    // for its host for the rest of the process.
+    void servicePagesTrustExactlyTheConfiguredCertificate_data()
+    {
+        QTest::addColumn<QString>("trusted");
+        QTest::addColumn<bool>("atServiceAddress");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("nothing configured") << QString() << true << false;
+        QTest::newRow("another certificate") << QStringLiteral("other") << true << false;
+        QTest::newRow("the certificate on another port") << QStringLiteral("service") << false << false;
+        QTest::newRow("the certificate at the service") << QStringLiteral("service") << true << true;
+    }
+
+    void servicePagesTrustExactlyTheConfiguredCertificate()
+    {
+        QFETCH(QString, trusted);
+        QFETCH(bool, atServiceAddress);
+        QFETCH(bool, shown);
+        static QTemporaryDir otherDirectory;
+        static const CertificateFiles otherCertificate = generateSelfSignedCertificate(otherDirectory.path(), 2);
+        FakeService secure(TestCertificate::instance().serviceOptions());
+        FakeService elsewhere(TestCertificate::instance().serviceOptions());
+        for (FakeService* s : {&secure, &elsewhere}) {
+            s->on("GET", QStringLiteral("/page"), page("<p>secure</p><script src=\"/part.js\"></script>"));
+            s->on("GET", QStringLiteral("/part.js"), FakeReply::text("document.title = 'part loaded';", 200, "text/javascript"));
+        }
+        mutableConfig().baseUrl = secure.baseUrl();
+        mutableConfig().trustedServiceCertificate = trusted.isEmpty() ? QString()
+            : trusted == QLatin1String("other")                   ? otherCertificate.certificate
+                                                                  : TestCertificate::instance().files().certificate;
+        const std::unique_ptr<WebView> view = Platform::createWebView();
+        view->widget()->resize(400, 300);
+        view->widget()->show();
+        const QUrl url = (atServiceAddress ? secure : elsewhere).url(QStringLiteral("/page"));
+        const bool loaded = resultOf(view->loadAndWait(url, 15s));
+        const QString title = loaded ? evaluate(*view, QStringLiteral("document.title")).toString() : QString();
+        QCOMPARE(loaded, shown);
+        if (shown) {
+            QCOMPARE(title, QStringLiteral("part loaded"));
+            QCOMPARE(secure.count("GET", QStringLiteral("/part.js")), 1);
+        } else {
+            QCOMPARE(secure.count("GET", QStringLiteral("/part.js")) + elsewhere.count("GET", QStringLiteral("/part.js")), 0);
+        }
+    }
+
+    // The errors a trusted certificate overrides: its issuer unknown, nothing else.
+    void onlyAnUnknownIssuerIsOverridden_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("overridden");
+        const QString service = QStringLiteral("https://127.0.0.1:8443/page");
+        QTest::newRow("unknown issuer") << int(QWebEngineCertificateError::CertificateAuthorityInvalid) << service << true;
+        QTest::newRow("wrong name") << int(QWebEngineCertificateError::CertificateCommonNameInvalid) << service << false;
+        QTest::newRow("expired") << int(QWebEngineCertificateError::CertificateDateInvalid) << service << false;
+        QTest::newRow("revoked") << int(QWebEngineCertificateError::CertificateRevoked) << service << false;
+        QTest::newRow("other host") << int(QWebEngineCertificateError::CertificateAuthorityInvalid)
+                                    << QStringLiteral("https://localhost:8443/page") << false;
+        QTest::newRow("plain http origin") << int(QWebEngineCertificateError::CertificateAuthorityInvalid)
+                                           << QStringLiteral("http://127.0.0.1:8443/page") << false;
+    }
+
+    void onlyAnUnknownIssuerIsOverridden()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, address);
+        QFETCH(bool, overridden);
+        const QSslCertificate certificate = TestCertificate::instance().identity().certificate;
+        const WebView::ServiceTrust trust{QUrl(QStringLiteral("https://127.0.0.1:8443")), {certificate}};
+        QCOMPARE(WebEngineView::overridesCertificateError(trust, QUrl(address), error, {certificate}), overridden);
+        // Without the certificate in front of the chain, nothing is overridden.
+        QVERIFY(!WebEngineView::overridesCertificateError(trust, QUrl(address), error, {}));
+        QVERIFY(!WebEngineView::overridesCertificateError({trust.origin, {}}, QUrl(address), error, {certificate}));
     }
 
     void mediaStopGivesUpOnAPageThatNeverAnswers()

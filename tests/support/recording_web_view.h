@@ -42,6 +42,7 @@ public:
     QWidget* widget() override { return m_widget; }
     void setCallbacks(Callbacks callbacks) override { m_callbacks = std::move(callbacks); }
     void setChannels(Channels channels) override { this->channels = std::move(channels); }
+    void setServiceTrust(ServiceTrust trust) override { serviceTrust = std::move(trust); }
     void load(const QUrl& url) override;
     QCoro::Task<bool> loadAndWait(QUrl url, std::chrono::milliseconds timeout) override;
     QUrl url() const override { return m_url; }
@@ -60,6 +61,7 @@ public:
     QStringList scripts;
     QList<QColor> backgrounds;
     Channels channels;
+    ServiceTrust serviceTrust;
     int backSteps = 0;
 
 private:

@@ -1,23 +1,22 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QtGlobal>
+
+#include "platform/web_engine_sandbox.h"
 
 #include <unistd.h>
 
 namespace qv::test {
 
 // What the real web engine needs to run offscreen in tests; call before the application is made.
-// The engine's sandbox does not run as root, and the offscreen platform has no GPU.
+// As root the engine runs without its sandbox, as the program's does; the offscreen platform has no GPU.
 inline void prepareOffscreenWebEngine()
 {
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    switchOffWebEngineSandboxForRoot(::geteuid());
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--disable-gpu"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --disable-gpu").trimmed());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 } // namespace qv::test

@@ -38,7 +38,7 @@ QByteArray wordClip(const QString& name)
 FakeReply audioUrl(DemoService& service, const QString& name)
 {
     return FakeReply::json({{"status", "success"},
-                            {"audio_url", toStd(service.service().url(QStringLiteral("/media/cards/%1.wav").arg(name)).toString())}});
+                            {"audio_url", toStd(service.mediaUrl(QStringLiteral("/media/cards/%1.wav").arg(name)).toString())}});
 }
 
 QString shortHash(const QString& text)

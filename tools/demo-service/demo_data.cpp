@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace qv::demo {
 
@@ -13,6 +14,7 @@ namespace {
 
 struct Placeholders {
     QByteArray baseUrl;
+    QByteArray mediaBaseUrl;
     QByteArray today;
 };
 
@@ -26,7 +28,12 @@ QByteArray readFile(const QString& path)
 
 QByteArray substituted(QByteArray text, const Placeholders& values)
 {
-    return text.replace("${BASE_URL}", values.baseUrl).replace("${TODAY}", values.today);
+    // Addresses of audio name the media listener when there is one (pictures stay on https: the
+    // app shows pictures of https addresses only).
+    static const QRegularExpression audio(QStringLiteral("\\$\\{BASE_URL\\}(/media/[^\"\\s]*\\.(?:wav|mp3|m4a|aac|ogg|m3u8))"));
+    QString withAudio = QString::fromUtf8(text);
+    withAudio.replace(audio, QString::fromUtf8(values.mediaBaseUrl) + QStringLiteral("\\1"));
+    return withAudio.toUtf8().replace("${BASE_URL}", values.baseUrl).replace("${TODAY}", values.today);
 }
 
 Json readJson(const QString& path, const Placeholders& values)
@@ -96,7 +103,7 @@ QList<StaticRoute> readStaticRoutes(const QDir& dir, const QString& path, const 
 
 Json DemoData::json(const QString& relativePath) const
 {
-    return readJson(QDir(directory).filePath(relativePath), Placeholders{baseUrl, beijingToday().toUtf8()});
+    return readJson(QDir(directory).filePath(relativePath), Placeholders{baseUrl, mediaBaseUrl, beijingToday().toUtf8()});
 }
 
 QByteArray DemoData::file(const QString& relativePath) const
@@ -109,12 +116,14 @@ QString beijingToday()
     return QDateTime::currentDateTimeUtc().addSecs(8 * 3600).date().toString(Qt::ISODate);
 }
 
-DemoData DemoData::load(const QString& directory, const QUrl& baseUrl)
+DemoData DemoData::load(const QString& directory, const QUrl& baseUrl, const QUrl& mediaBaseUrl)
 {
     const QDir dir(directory);
     if (!dir.exists())
         throw FormatError(QStringLiteral("%1: no such directory").arg(directory));
-    const Placeholders values{baseUrl.toString(QUrl::FullyEncoded).toUtf8(), beijingToday().toUtf8()};
+    const QByteArray base = baseUrl.toString(QUrl::FullyEncoded).toUtf8();
+    const QByteArray media = mediaBaseUrl.isEmpty() ? base : mediaBaseUrl.toString(QUrl::FullyEncoded).toUtf8();
+    const Placeholders values{base, media, beijingToday().toUtf8()};
     DemoData data;
     data.accounts = readJson(dir.filePath(QStringLiteral("accounts.json")), values);
     if (!data.accounts.is_array() || data.accounts.empty())
@@ -129,6 +138,7 @@ DemoData DemoData::load(const QString& directory, const QUrl& baseUrl)
         data.staticRoutes += readStaticRoutes(dir, routes.filePath(name), values);
     data.directory = dir.absolutePath();
     data.baseUrl = values.baseUrl;
+    data.mediaBaseUrl = values.mediaBaseUrl;
     return data;
 }
 

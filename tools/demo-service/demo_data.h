@@ -27,13 +27,16 @@ struct StaticRoute {
 //   static_routes.json  fixed replies, each from a file (under the data directory) or inline JSON
 //   routes/*.json       more fixed replies in the same form, a file per feature
 // Every file may say ${BASE_URL} (the service's own address) and ${TODAY} (today's date in
-// Beijing time, yyyy-MM-dd); both are replaced before the JSON is read.
+// Beijing time, yyyy-MM-dd); both are replaced before the JSON is read. With a media listener,
+// the addresses of audio, ${BASE_URL}/media/….wav (mp3, m4a, …), name that listener instead.
 struct DemoData {
     Json accounts;
     Json nextTasks;
     QList<StaticRoute> staticRoutes;
     QString directory;
     QByteArray baseUrl;
+    // The address of the media (the plain-http media listener, or the service's own).
+    QByteArray mediaBaseUrl;
 
     // A JSON file under the data directory, with the placeholders replaced; throws a FormatError.
     Json json(const QString& relativePath) const;
@@ -41,7 +44,7 @@ struct DemoData {
     QByteArray file(const QString& relativePath) const;
 
     // Throws a FormatError naming the file for anything missing or malformed.
-    static DemoData load(const QString& directory, const QUrl& baseUrl);
+    static DemoData load(const QString& directory, const QUrl& baseUrl, const QUrl& mediaBaseUrl = {});
 };
 
 // Today's date in Beijing time (UTC + 8 h), yyyy-MM-dd.

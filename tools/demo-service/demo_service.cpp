@@ -109,15 +109,35 @@ QByteArray dictationClip()
 
 } // namespace
 
-DemoService::DemoService(test::FakeServiceOptions options, const QString& dataDirectory, QObject* parent)
+namespace {
+
+std::unique_ptr<test::FakeService> mediaListener(std::optional<quint16> port, bool abortIfNotListening, QObject* parent)
+{
+    if (!port)
+        return nullptr;
+    test::FakeServiceOptions options;
+    options.port = *port;
+    options.abortIfNotListening = abortIfNotListening;
+    return std::make_unique<test::FakeService>(options, parent);
+}
+
+} // namespace
+
+DemoService::DemoService(test::FakeServiceOptions options, const QString& dataDirectory,
+                         std::optional<quint16> mediaPort, QObject* parent)
     : QObject(parent)
-    , m_service(std::make_unique<test::FakeService>(std::move(options), this))
-    , m_data(DemoData::load(dataDirectory, m_service->baseUrl()))
+    , m_service(std::make_unique<test::FakeService>(options, this))
+    , m_media(mediaListener(mediaPort, options.abortIfNotListening, this))
+    , m_data(DemoData::load(dataDirectory, m_service->baseUrl(), m_media ? m_media->baseUrl() : QUrl()))
     , m_accounts(std::make_unique<DemoAccounts>(m_data.accounts))
 {
-    m_service->setFallback([this](const FakeRequest& request) {
-        return logged(request, FakeReply::error(404, QStringLiteral("Not found")));
-    });
+    for (test::FakeService* listener : {m_service.get(), m_media.get()}) {
+        if (listener) {
+            listener->setFallback([this](const FakeRequest& request) {
+                return logged(request, FakeReply::error(404, QStringLiteral("Not found")));
+            });
+        }
+    }
     installRoutes();
     for (DemoRoutes::Install install : DemoRoutes::all())
         install(*this);
@@ -150,15 +170,35 @@ QString newTicket()
     return DemoAccounts::randomHex(32);
 }
 
+QUrl DemoService::mediaUrl(const QString& path) const
+{
+    return QUrl(QString::fromUtf8(m_data.mediaBaseUrl) + path);
+}
+
+bool DemoService::isMediaPath(const QString& path)
+{
+    return path.startsWith(QLatin1String("/media/")) || path.startsWith(QLatin1String("/demo/radio/"));
+}
+
 void DemoService::route(const QByteArray& method, const PathMatch& path, Handler handler)
 {
-    m_service->on(method, path, [this, handler = std::move(handler)](const FakeRequest& request) {
+    auto answer = [this, handler = std::move(handler)](const FakeRequest& request) {
         try {
             return logged(request, handler(request));
         } catch (const nlohmann::json::exception&) {
             return logged(request, badRequest());
         }
-    });
+    };
+    // The media listener has every route too, but answers only reads of media: whatever the
+    // service wants a session or TLS for stays on the service's own port.
+    if (m_media) {
+        m_media->on(method, path, [this, answer](const FakeRequest& request) {
+            if (request.method != "GET" || !isMediaPath(request.path))
+                return logged(request, FakeReply::error(404, QStringLiteral("Not found")));
+            return answer(request);
+        });
+    }
+    m_service->on(method, path, std::move(answer));
 }
 
 void DemoService::signedInRoute(const QByteArray& method, const PathMatch& path, SignedInHandler handler)

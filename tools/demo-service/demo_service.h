@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qv::demo {
@@ -39,9 +40,19 @@ QString newTicket();
 class DemoService : public QObject {
     Q_OBJECT
 public:
-    DemoService(test::FakeServiceOptions options, const QString& dataDirectory, QObject* parent = nullptr);
+    // With `mediaPort`, the media (GET /media/… and /demo/radio/…) are also served over plain http
+    // on that port of 127.0.0.1, and the sample data name them there: a media player that takes no
+    // certificate of the app's (Qt Multimedia's GStreamer backend) plays them from there.
+    DemoService(test::FakeServiceOptions options, const QString& dataDirectory,
+                std::optional<quint16> mediaPort = std::nullopt, QObject* parent = nullptr);
 
     test::FakeService& service() { return *m_service; }
+    // The plain-http media listener; nullptr without one.
+    test::FakeService* mediaService() { return m_media.get(); }
+    // The address of a media path ("/media/…"): on the media listener when there is one.
+    QUrl mediaUrl(const QString& path) const;
+    // True for the paths that the media listener serves.
+    static bool isMediaPath(const QString& path);
     const DemoAccount& sampleAccount() const { return m_accounts->first(); }
     // Sessions survive restarts of the service when kept in a file.
     void useSessionFile(const QString& path) { m_accounts->useSessionFile(path); }
@@ -77,6 +88,7 @@ private:
     test::FakeReply logged(const test::FakeRequest& request, test::FakeReply reply) const;
 
     std::unique_ptr<test::FakeService> m_service;
+    std::unique_ptr<test::FakeService> m_media;
     DemoData m_data;
     std::unique_ptr<DemoAccounts> m_accounts;
     std::function<void(const QString&)> m_log;

@@ -79,8 +79,14 @@ int main(int argc, char* argv[])
     const QCommandLineOption sessionsOption(
         QStringLiteral("sessions"), QStringLiteral("Keep the issued session tokens in this file, across restarts."),
         QStringLiteral("file"));
-    parser.addOptions(
-        {portOption, httpOption, certOption, keyOption, tlsDirOption, dataOption, quietOption, sessionsOption});
+    const QCommandLineOption mediaPortOption(
+        QStringLiteral("media-port"),
+        QStringLiteral("Also serve the media (GET /media/..., /demo/radio/...) over plain http on this port of "
+                       "127.0.0.1, and name them there in the sample data (for media players that take no "
+                       "certificate of their own)."),
+        QStringLiteral("port"));
+    parser.addOptions({portOption, httpOption, certOption, keyOption, tlsDirOption, dataOption, quietOption,
+                       sessionsOption, mediaPortOption});
     parser.process(app);
 
     bool portOk = false;
@@ -88,6 +94,16 @@ int main(int argc, char* argv[])
     if (!portOk || port == 0 || port > 65535) {
         err() << "quillavern-demo-service: invalid --port " << parser.value(portOption) << Qt::endl;
         return 2;
+    }
+    std::optional<quint16> mediaPort;
+    if (parser.isSet(mediaPortOption)) {
+        bool mediaPortOk = false;
+        const uint value = parser.value(mediaPortOption).toUInt(&mediaPortOk);
+        if (!mediaPortOk || value == 0 || value > 65535 || value == port) {
+            err() << "quillavern-demo-service: invalid --media-port " << parser.value(mediaPortOption) << Qt::endl;
+            return 2;
+        }
+        mediaPort = quint16(value);
     }
     if (parser.isSet(certOption) != parser.isSet(keyOption)) {
         err() << "quillavern-demo-service: --cert and --key go together" << Qt::endl;
@@ -129,7 +145,7 @@ int main(int argc, char* argv[])
 
     std::unique_ptr<qv::demo::DemoService> demo;
     try {
-        demo = std::make_unique<qv::demo::DemoService>(options, parser.value(dataOption));
+        demo = std::make_unique<qv::demo::DemoService>(options, parser.value(dataOption), mediaPort);
     } catch (const qv::AppError& e) {
         err() << "quillavern-demo-service: the sample data cannot be read: " << e.text() << Qt::endl;
         return 1;
@@ -139,6 +155,11 @@ int main(int argc, char* argv[])
     if (!demo->service().isListening()) {
         err() << "quillavern-demo-service: cannot listen on 127.0.0.1:" << port << ": "
               << demo->service().listenError() << Qt::endl;
+        return 1;
+    }
+    if (demo->mediaService() && !demo->mediaService()->isListening()) {
+        err() << "quillavern-demo-service: cannot listen on 127.0.0.1:" << *mediaPort << ": "
+              << demo->mediaService()->listenError() << Qt::endl;
         return 1;
     }
     if (!parser.isSet(quietOption)) {
@@ -153,6 +174,8 @@ int main(int argc, char* argv[])
           << "  address:      " << demo->service().baseUrl().toString() << Qt::endl;
     if (!certificatePath.isEmpty())
         out() << "  certificate:  " << certificatePath << Qt::endl;
+    if (demo->mediaService())
+        out() << "  media:        " << demo->mediaService()->baseUrl().toString() << Qt::endl;
     out() << "  data:         " << QDir(parser.value(dataOption)).absolutePath() << Qt::endl
           << "  demo account: " << account.email << Qt::endl
           << "  password:     " << account.password << Qt::endl

@@ -183,19 +183,19 @@ std::unique_ptr<Node> answerDocument(const QString& text)
         source = markdownToHtml(source);
     std::unique_ptr<Node> document = parseDocument(source);
 
-    // Every node is visited once from a list taken before any change; removed subtrees are kept
-    // alive until the walk ends, since the list still points into them.
+    // Every node is visited once from a list taken before any change; what is not allowed is
+    // removed together after the walk, since the list still points into it.
     const QList<Node*> nodes = document->descendants();
-    std::vector<std::unique_ptr<Node>> removed;
+    QList<Node*> dropped;
     for (Node* node : nodes) {
         if (node->isElement() && allowedElements().contains(node->name())) {
             while (!node->attributes().isEmpty())
                 node->removeAttribute(node->attributes().first().first);
         } else if (node->isElement() || node->kind() == Node::Kind::comment) {
-            if (auto gone = node->remove())
-                removed.push_back(std::move(gone));
+            dropped.append(node);
         }
     }
+    Node::removeAll(dropped);
     return document;
 }
 

@@ -652,6 +652,32 @@ std::unique_ptr<Node> Node::remove()
     return nullptr;
 }
 
+std::vector<std::unique_ptr<Node>> Node::removeAll(const QList<Node*>& nodes)
+{
+    // One pass over each parent's children, not one erase (and shift) per removed node.
+    const QSet<const Node*> marked(nodes.cbegin(), nodes.cend());
+    QSet<Node*> seen;
+    std::vector<std::unique_ptr<Node>> removed;
+    for (Node* node : nodes) {
+        Node* parent = node->m_parent;
+        if (!parent || seen.contains(parent))
+            continue;
+        seen.insert(parent);
+        std::vector<std::unique_ptr<Node>> kept;
+        kept.reserve(parent->m_children.size());
+        for (auto& child : parent->m_children) {
+            if (marked.contains(child.get())) {
+                child->m_parent = nullptr;
+                removed.push_back(std::move(child));
+            } else {
+                kept.push_back(std::move(child));
+            }
+        }
+        parent->m_children = std::move(kept);
+    }
+    return removed;
+}
+
 void Node::removeChildren() { m_children.clear(); }
 
 QString Node::textContent() const

@@ -53,6 +53,9 @@ public:
     Node* insertChild(qsizetype index, std::unique_ptr<Node> node);
     // Detaches this node from its parent; null for a node without one.
     std::unique_ptr<Node> remove();
+    // Detaches all of `nodes` (with their subtrees) at once, in time linear in the children of
+    // their parents, and hands them back; nodes without a parent are left alone.
+    static std::vector<std::unique_ptr<Node>> removeAll(const QList<Node*>& nodes);
     void removeChildren();
 
     // The text of every descendant text node, in document order.

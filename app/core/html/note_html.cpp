@@ -79,19 +79,8 @@ QString prepareNoteHtml(const QString& text, QStringList& audioUrls, const QStri
                 audioUrls.append(address);
         }
     }
-    const auto dropped = fragment->querySelectorAll(
-        QStringLiteral("qv, audio, script, iframe, object, embed, img, video, style"));
-    // Only the outermost of nested matches are removed (the inner ones go with them).
-    QList<Node*> outermost;
-    for (Node* node : dropped) {
-        bool inside = false;
-        for (Node* up = node->parent(); up && !inside; up = up->parent())
-            inside = dropped.contains(up);
-        if (!inside)
-            outermost.append(node);
-    }
-    for (Node* node : outermost)
-        node->remove();
+    // Removed together, in one pass per parent (nested matches go with their outermost match).
+    Node::removeAll(fragment->querySelectorAll(QStringLiteral("qv, audio, script, iframe, object, embed, img, video, style")));
     const QString needle = highlight.trimmed();
     if (!needle.isEmpty())
         highlightNodes(fragment.get(), literalPattern(needle));

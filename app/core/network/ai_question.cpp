@@ -23,7 +23,12 @@ QCoro::Task<AiAnswer> askAi(QString path, QString token, Json body, std::chrono:
     options.followRedirects = false;
     options.receiveTimeout = receiveTimeout;
     const HttpResponse response = co_await ApiClient::dio().post(path, std::move(body), options);
-    const Json* reply = response.jsonObject();
+    AiAnswer result = aiAnswerFromReply(response.jsonObject());
+    co_return result;
+}
+
+AiAnswer aiAnswerFromReply(const Json* reply)
+{
     const auto answer = reply ? jsonOptionalString(*reply, "answer") : std::nullopt;
     if (!reply || jsonOptionalString(*reply, "status") != QStringLiteral("success") || !answer
         || answer->trimmed().isEmpty())
@@ -31,7 +36,7 @@ QCoro::Task<AiAnswer> askAi(QString path, QString token, Json body, std::chrono:
     AiAnswer result{*answer, std::nullopt};
     if (const Json* remaining = jsonMember(*reply, "remaining"); remaining && remaining->is_number_integer())
         result.remaining = int(remaining->get<qint64>());
-    co_return result;
+    return result;
 }
 
 QString aiFailureText(const std::exception_ptr& error)

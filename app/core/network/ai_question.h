@@ -25,6 +25,10 @@ QCoro::Task<QString> storedSessionToken();
 // answer). "AI未返回回答，请重试。" without "status" = "success" and a non-blank "answer".
 QCoro::Task<AiAnswer> askAi(QString path, QString token, Json body, std::chrono::milliseconds receiveTimeout);
 
+// The answer in the service's `reply` object (null when the reply is no object): the StateError
+// "AI未返回回答，请重试。" without "status" = "success" and a non-blank "answer".
+AiAnswer aiAnswerFromReply(const Json* reply);
+
 // The error line of a failed question: the reply's "message", the app's own text, else
 // "请求失败，请重试。".
 QString aiFailureText(const std::exception_ptr& error);

@@ -1,4 +1,5 @@
 #include "core/network/http_client.h"
+#include "core/network/service_trust.h"
 
 #include "core/async.h"
 
@@ -238,20 +239,14 @@ HttpClient::HttpClient(Settings settings, QObject* parent)
     , m_settings(std::move(settings))
     , m_serviceUrl(config().baseUrl)
 {
-    const QString certificatePath = config().trustedServiceCertificate;
-    if (!certificatePath.isEmpty()) {
-        const auto certificates = QSslCertificate::fromPath(certificatePath, QSsl::Pem);
-        if (certificates.isEmpty()) {
-            qDebug().noquote() << "qv: no certificate could be read from" << certificatePath;
-        } else {
-            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-            tls.addCaCertificates(certificates);
-            m_serviceTls = tls;
-            QCryptographicHash digest(QCryptographicHash::Sha256);
-            for (const QSslCertificate& certificate : certificates)
-                digest.addData(certificate.toDer());
-            m_serviceTrust = digest.result().toHex();
-        }
+    if (const auto certificates = trustedServiceCertificates(); !certificates.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(certificates);
+        m_serviceTls = tls;
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        for (const QSslCertificate& certificate : certificates)
+            digest.addData(certificate.toDer());
+        m_serviceTrust = digest.result().toHex();
     }
 }
 
@@ -388,12 +383,17 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
         && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     if (trustsServiceCertificate)
         request.setSslConfiguration(*m_serviceTls);
-    // A token, or the certificate trusted for the service alone, never follows a redirect elsewhere.
-    const bool carriesToken = options.sessionToken.has_value() || hasHeader(headers, "Authorization");
+    // The one redirect rule: a request that carries a credential follows a redirect only within its
+    // own origin (scheme, host and port, checked at every hop), whatever the status. A credential
+    // is a token (the session's or any "Authorization"), the certificate trusted for the service
+    // alone, or a body: a password or a form's secrets cannot be told from other fields, and 307
+    // and 308 send the body on unchanged. Only a bare request without them may go anywhere.
+    const bool carriesCredential = options.sessionToken.has_value() || hasHeader(headers, "Authorization")
+        || trustsServiceCertificate || !body.isEmpty();
     QNetworkRequest::RedirectPolicy policy = QNetworkRequest::NoLessSafeRedirectPolicy;
     if (!options.followRedirects || m_settings.neverFollowRedirects)
         policy = QNetworkRequest::ManualRedirectPolicy;
-    else if (carriesToken || trustsServiceCertificate || options.sameOriginRedirectsOnly)
+    else if (carriesCredential)
         policy = QNetworkRequest::SameOriginRedirectPolicy;
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, policy);
 

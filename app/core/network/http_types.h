@@ -54,8 +54,6 @@ struct RequestOptions {
     std::optional<std::chrono::milliseconds> receiveTimeout;
     std::optional<std::chrono::milliseconds> sendTimeout;
     bool followRedirects = true;
-    // The body holds credentials (sign-in, registration): a redirect may not take it to another origin.
-    bool sameOriginRedirectsOnly = false;
     // Extra headers; a header named here replaces the client's default of that name.
     QList<std::pair<QByteArray, QByteArray>> headers;
     std::optional<QByteArray> contentType;

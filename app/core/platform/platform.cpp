@@ -1,6 +1,8 @@
 #include "core/platform/platform.h"
 
+#include "core/config.h"
 #include "core/errors.h"
+#include "core/network/service_trust.h"
 
 namespace qv {
 
@@ -112,7 +114,10 @@ std::unique_ptr<AudioPlayer> Platform::createAudioPlayer()
 
 std::unique_ptr<WebView> Platform::createWebView()
 {
-    return createFrom(registry().webView, "web view");
+    auto view = createFrom(registry().webView, "web view");
+    // Every view shows the service's pages, so each trusts what the app's own requests trust.
+    view->setServiceTrust({config().baseUrl, trustedServiceCertificates()});
+    return view;
 }
 
 bool Platform::hasSecureStore()

@@ -33,6 +33,7 @@ public:
     static UrlLauncher& urlLauncher();
     static FileSelector& fileSelector();
     static std::unique_ptr<AudioPlayer> createAudioPlayer();
+    // A view that trusts for the service what the app's own requests trust (the configured certificate).
     static std::unique_ptr<WebView> createWebView();
 
     static bool hasSecureStore();

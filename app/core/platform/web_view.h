@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -43,6 +45,15 @@ public:
         QUrl trustedOrigin;
     };
 
+    // What the view trusts for the service's origin besides the system's authorities: a local demo
+    // build's own certificate (none in production). A page of `origin` (scheme, host and port) whose
+    // certificate is refused only because no known authority issued it is shown when the certificate
+    // it presents is one of `certificates`; every other certificate error is refused.
+    struct ServiceTrust {
+        QUrl origin;
+        QList<QSslCertificate> certificates;
+    };
+
     virtual ~WebView() = default;
 
     // The widget that shows the page; it belongs to the view. Callers place it in their layout and
@@ -52,6 +63,8 @@ public:
     virtual void setCallbacks(Callbacks callbacks) = 0;
     // Defines the channels in every page loaded from then on (call before the first load).
     virtual void setChannels(Channels channels) = 0;
+    // Replaces the trust (call before the first load).
+    virtual void setServiceTrust(ServiceTrust trust) = 0;
     virtual void load(const QUrl& url) = 0;
     // Loads `url` and completes when that load has ended, or when `timeout` ran out; true for a
     // load that finished well within the time.

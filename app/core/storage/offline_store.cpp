@@ -44,8 +44,15 @@ QString join(const QString& folder, const QString& name)
     return folder + QLatin1Char('/') + name;
 }
 
+constexpr QFile::Permissions ownerFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions ownerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+// Moves a finished file into place, readable by its owner only (downloads arrive with the umask's
+// permissions).
 bool replaceFile(const QString& from, const QString& to)
 {
+    if (!QFile::setPermissions(from, ownerFile))
+        return false;
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
                             std::filesystem::path(QFile::encodeName(to).toStdString()), error);
@@ -65,14 +72,16 @@ void syncFile(const QString& path)
 void writeSynced(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerFile) || !file.setPermissions(ownerFile)
+        || file.write(bytes) != bytes.size() ||
         !file.flush() || ::fsync(file.handle()) != 0)
         throw storageError("cannot write a file");
 }
 
+// The folder and every folder of the store made for it, owner-only.
 void makeFolder(const QString& path)
 {
-    if (!QDir().mkpath(path))
+    if (!QDir().mkpath(path) || !QFile::setPermissions(path, ownerFolder))
         throw storageError("cannot create a folder");
 }
 
@@ -150,7 +159,9 @@ QCoro::Task<OfflineStore> OfflineStore::open()
     const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (support.isEmpty())
         throw storageError("no application-support directory");
-    const QString folder = makeChildFolder(support + QStringLiteral("/listening"), userId);
+    const QString listening = support + QStringLiteral("/listening");
+    makeFolder(listening);
+    const QString folder = makeChildFolder(listening, userId);
     co_return OfflineStore(userId, folder);
 }
 
@@ -213,7 +224,7 @@ QCoro::Task<void> OfflineStore::writeFile(OfflineStore self, QString file, Json 
     // QSaveFile writes beside the target, flushes it to disk and renames it over the target on commit.
     QSaveFile output(file);
     const QByteArray bytes = dumpJson(object);
-    if (!output.open(QIODevice::WriteOnly) || output.write(bytes) != bytes.size())
+    if (!output.open(QIODevice::WriteOnly) || !output.setPermissions(ownerFile) || output.write(bytes) != bytes.size())
         throw storageError("cannot write a file");
     self.check(); // a failure here discards the temporary file and leaves the target alone
     if (!output.commit())
@@ -290,9 +301,14 @@ QString OfflineStore::makeChildFolder(const QString& parent, const QString& text
     return folder;
 }
 
+QString OfflineStore::courseFolder(const QString& course) const
+{
+    return childFolder(m_folder, course);
+}
+
 QString OfflineStore::itemFolder(const QString& course, const Json& item) const
 {
-    return childFolder(childFolder(m_folder, course), id(item));
+    return childFolder(courseFolder(course), id(item));
 }
 
 QString OfflineStore::makeItemFolder(const QString& course, const Json& item) const

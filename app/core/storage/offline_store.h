@@ -65,6 +65,8 @@ public:
     // ("YWFh", "YWFH") name one folder, and the second key then gets a folder of its own, its name
     // followed by "." and a short digest of the key.
     QString itemFolder(const QString& course, const Json& item) const;
+    // The course's folder, found the same way (the course's own, or its digest-suffixed one).
+    QString courseFolder(const QString& course) const;
 
     // True when the completion marker, a non-empty audio file of the marked length and a
     // successful transcript are all there; false on any error.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/html/sanitize_html.h"
+
 #include <QList>
 #include <QTextBrowser>
 #include <QUrl>
@@ -59,9 +61,5 @@ private:
     bool m_rightToLeft = false;
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };
-
-// The HTML that SafeTextView shows for `html`: without <script>, <style> sheets from outside,
-// <iframe>, <object>, <embed>, <link>, <meta>, <base>, on* attributes and non-qrc images.
-QString sanitizeHtml(const QString& html);
 
 } // namespace qv

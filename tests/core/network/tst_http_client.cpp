@@ -704,6 +704,73 @@ private Q_SLOTS:
         QCOMPARE(target.count("GET", QStringLiteral("/new")), 0);
     }
 
+    // Whatever the redirect's status, a request with a credential in it (a password in a form or a
+    // JSON body, a multipart form, the session token, an Authorization header of its own) goes no
+    // further than its own origin; within it, the redirect is followed with the body kept.
+    void credentialsStayOnOrigin_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("otherOrigin");
+        const QStringList kinds{QStringLiteral("password form"), QStringLiteral("password json"),
+                                QStringLiteral("multipart"), QStringLiteral("session token"),
+                                QStringLiteral("own authorization")};
+        for (const int status : {301, 302, 303, 307, 308}) {
+            for (const QString& kind : kinds)
+                QTest::addRow("%d %s to another origin", status, qPrintable(kind)) << status << kind << true;
+        }
+        QTest::newRow("307 password form within the origin") << 307 << QStringLiteral("password form") << false;
+        QTest::newRow("308 password json within the origin") << 308 << QStringLiteral("password json") << false;
+    }
+
+    void credentialsStayOnOrigin()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, kind);
+        QFETCH(bool, otherOrigin);
+        FakeService other;
+        FakeService& target = otherOrigin ? other : *service;
+        target.on("*", QStringLiteral("/new"), FakeReply::json({{"moved", true}}));
+        const QUrl newUrl = target.url(QStringLiteral("/new"));
+        service->on("*", QStringLiteral("/old"), FakeReply::redirect(newUrl, status));
+        RequestOptions options;
+        options.publicRequest = true;
+        QCoro::Task<HttpResponse> task;
+        if (kind == QStringLiteral("password form")) {
+            task = dio().postForm(QStringLiteral("/old"),
+                                  {{QStringLiteral("email"), QStringLiteral("a@b.c")},
+                                   {QStringLiteral("password"), QStringLiteral("secret-pw")}},
+                                  options);
+        } else if (kind == QStringLiteral("password json")) {
+            task = dio().post(QStringLiteral("/old"), Json{{"password", "secret-pw"}}, options);
+        } else if (kind == QStringLiteral("multipart")) {
+            task = dio().postMultipart(QStringLiteral("/old"), {{"password", "secret-pw", {}, {}}}, options);
+        } else if (kind == QStringLiteral("session token")) {
+            setActiveAuthToken(QStringLiteral("tok-1"));
+            task = dio().get(QStringLiteral("/old"));
+        } else {
+            options.headers.emplaceBack("Authorization", "Bearer own");
+            task = dio().get(QStringLiteral("/old"), options);
+        }
+
+        const auto outcome = runTask(std::move(task));
+        QVERIFY(outcome.finished);
+        if (!otherOrigin) {
+            QVERIFY2(outcome.value, qPrintable(describeError(outcome.error)));
+            QCOMPARE(outcome.value->url, newUrl);
+            const auto request = service->lastRequest();
+            QVERIFY(request);
+            QCOMPARE(request->path, QStringLiteral("/new"));
+            QVERIFY(request->body.contains("secret-pw"));
+            return;
+        }
+        QCOMPARE(other.requests().size(), 0);
+        const auto error = outcome.errorAs<RequestError>();
+        QVERIFY(error);
+        QCOMPARE(toString(error->kind()), toString(RequestErrorKind::badResponse));
+        QCOMPARE(error->status(), std::optional<int>(status));
+    }
+
     // --- the session hooks of the shared client ---
 
     void authorizationHeader_data()

@@ -88,16 +88,16 @@ private Q_SLOTS:
         QCOMPARE(openPathFor(ticketPath).value_or(QString()), openPath);
     }
 
-    // The reply came from elsewhere after a redirect; the page stays on the service's origin.
+    // The reply came from another address after a redirect (within the origin: a request with a
+    // body follows no other); the page's address is made from the service's base, not the reply's.
     void pageAddressIgnoresTheRepliesAddress()
     {
         MemoryPlatform platform;
         FakeService service;
-        FakeService elsewhere;
         mutableConfig().baseUrl = service.baseUrl();
         service.on("POST", QStringLiteral("/api/v1/lecture/ticket"),
-                   FakeReply::redirect(elsewhere.url(QStringLiteral("/moved")), 307));
-        elsewhere.on("POST", QStringLiteral("/moved"), FakeReply::json({{"ticket", toStd(validTicket)}}));
+                   FakeReply::redirect(service.url(QStringLiteral("/moved/elsewhere")), 307));
+        service.on("POST", QStringLiteral("/moved/elsewhere"), FakeReply::json({{"ticket", toStd(validTicket)}}));
         HttpClient::Settings settings;
         settings.baseUrl = service.baseUrl();
         HttpClient client(settings);

@@ -19,6 +19,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(qv::test::FakeReply)
 Q_DECLARE_METATYPE(qv::Json)
 
@@ -307,6 +309,38 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(!store.downloaded(course, record));
         QCOMPARE(store.bytes(course, record), 0);
+    }
+
+    // Another user of the machine reads none of it, whatever the process's umask.
+    void storedFilesAreTheOwnersOnly()
+    {
+        m_service->on("GET", PathMatch::prefix(QStringLiteral("/api/v1/library/playlist/original/")),
+                      FakeReply::json(transcript));
+        const mode_t previous = ::umask(022);
+        const OfflineStore store = openAs(QStringLiteral("alice"));
+        const QString course = QStringLiteral("A");
+        const Json record = item(QStringLiteral("1"));
+        resultOf(store.download(course, record));
+        resultOf(store.saveList(course, Json::array({record}), false));
+        ::umask(previous);
+        QVERIFY(store.downloaded(course, record));
+
+        const QString listening = QFileInfo(store.folder()).absolutePath();
+        QCOMPARE(QFileInfo(listening).fileName(), QStringLiteral("listening"));
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                          | QFile::WriteOther | QFile::ExeOther;
+        int files = 0;
+        QCOMPARE(QFileInfo(listening).permissions() & others, QFile::Permissions());
+        QDirIterator walk(listening, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            const QFileInfo entry(walk.next());
+            QVERIFY2((entry.permissions() & others) == QFile::Permissions(), qPrintable(entry.filePath()));
+            if (entry.isFile()) {
+                ++files;
+                QVERIFY2(entry.permissions() & QFile::ReadOwner, qPrintable(entry.filePath()));
+            }
+        }
+        QVERIFY(files >= 5);
     }
 
     void failedDownloadNeverCounts_data()

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void layoutReadsNoFileOrDataImage_data();
     void layoutReadsNoFileOrDataImage();
     void deepMarkupIsShown();
+    void manyBlocksTakeLinearTime();
 };
 
 namespace {
@@ -105,6 +107,15 @@ void TestSafeTextView::dropsScriptsAndHandlers()
     SafeTextView view;
     view.setSafeHtml(u"<p>a<script>document.write('x')</script>b</p>"_s);
     QCOMPARE(view.toPlainText(), u"ab"_s);
+    // Removed elements inside removed elements go with them (each is freed once).
+    for (const QString& nested : {u"<form><meta name=\"a\"><link rel=\"b\"></form>x"_s,
+                                  u"<object><embed src=\"https://x\"><iframe></iframe></object>x"_s,
+                                  u"<form><form><script>steal()</script></form></form>x"_s}) {
+        const QString kept = sanitizeHtml(nested);
+        for (const QString& name : {u"form"_s, u"meta"_s, u"link"_s, u"object"_s, u"embed"_s, u"iframe"_s, u"script"_s})
+            QVERIFY2(!kept.contains(u'<' + name), qPrintable(kept));
+        QVERIFY(kept.contains(u'x'));
+    }
 }
 
 void TestSafeTextView::linksReachTheCallback()
@@ -246,6 +257,24 @@ void TestSafeTextView::deepMarkupIsShown()
     view.setSafeHtml(u"<div>"_s.repeated(20000) + u"tief"_s + u"</div>"_s.repeated(20000));
     QCOMPARE(view.toPlainText().trimmed(), u"tief"_s);
     QVERIFY(view.heightForWidth(300) > 0);
+}
+
+void TestSafeTextView::manyBlocksTakeLinearTime()
+{
+    SafeTextView view;
+    view.resize(400, 100);
+    view.setAlignment(Qt::AlignHCenter);
+    QElapsedTimer clock;
+    clock.start();
+    view.setSafeHtml(QStringLiteral("<p>word</p>").repeated(20000));
+    view.setRightToLeft(true);
+    const qint64 took = clock.elapsed();
+    qInfo("20 000 paragraphs: %lld ms", took);
+    QCOMPARE(view.document()->blockCount(), 20000);
+    const QTextBlock last = view.document()->lastBlock();
+    QCOMPARE(last.blockFormat().layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(last.blockFormat().alignment(), Qt::AlignHCenter);
+    QVERIFY2(took < 5000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
 }
 
 QTEST_MAIN(TestSafeTextView)

@@ -14,6 +14,7 @@
 #include "support/tls_relay.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -313,6 +314,27 @@ private Q_SLOTS:
             names.append(fromStd(local.at("name").get<std::string>()));
         QCOMPARE(names, (QStringList{QStringLiteral("apple"), QStringLiteral("Banana"), QStringLiteral("cherry")}));
         QVERIFY(DownloadJob::localRows(store, QStringLiteral("another course")).isEmpty());
+    }
+
+    // Where the course's folder name is taken by another key (a file system that ignores case),
+    // the course is stored under a digest-suffixed folder, and listed from there.
+    void localRowsFindACourseInItsSuffixedFolder()
+    {
+        const OfflineStore store = signIn(m_alice);
+        const QString taken = store.folder() + QLatin1Char('/') + OfflineStore::folderName(course);
+        QVERIFY(QDir().mkpath(taken));
+        QFile record(taken + QStringLiteral("/.key"));
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write(OfflineStore::key(course + QStringLiteral("x")).toUtf8());
+        record.close();
+        serve(1);
+        DownloadJob& job = DownloadJob::of(m_alice);
+        resultOf(job.run(store, course, {row(1)}));
+        QVERIFY(store.downloaded(course, row(1)));
+        QVERIFY(!store.itemFolder(course, row(1)).startsWith(taken + QLatin1Char('/')));
+        const QList<Json> local = DownloadJob::localRows(store, course);
+        QCOMPARE(local.size(), 1);
+        QCOMPARE(local.first().at("moduleElement"), Json("unit1"));
     }
 };
 

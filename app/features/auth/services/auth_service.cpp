@@ -42,8 +42,6 @@ QCoro::Task<AuthResponse> AuthService::login(QString email, QString password)
     body["password"] = toStd(password);
     RequestOptions options;
     options.publicRequest = true;
-    // The password never follows a redirect to another host.
-    options.sameOriginRedirectsOnly = true;
     const HttpResponse response = co_await m_client.post(QStringLiteral("/api/v1/auth/login"), std::move(body), options);
     co_return AuthResponse::fromJson(replyObject(response));
 }

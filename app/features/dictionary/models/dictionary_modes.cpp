@@ -1,5 +1,6 @@
 #include "features/dictionary/models/dictionary_modes.h"
 
+#include "core/errors.h"
 #include "core/html/note_html.h"
 
 namespace qv::dictionary {
@@ -59,6 +60,20 @@ QString coursewareKindLabel(const QString& type)
     if (type == QLatin1String("video"))
         return QStringLiteral("视频");
     return QStringLiteral("课件");
+}
+
+std::vector<Json> resultsOf(const Json* reply)
+{
+    const Json* list = reply ? jsonMember(*reply, "results") : nullptr;
+    if (!list || !list->is_array())
+        throw FormatError(QStringLiteral("results"));
+    std::vector<Json> results;
+    for (const Json& entry : *list) {
+        if (!entry.is_object())
+            throw FormatError(QStringLiteral("results"));
+        results.push_back(entry);
+    }
+    return results;
 }
 
 QStringList offeredPartsOfSpeech(const Json& reply)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace qv::dictionary {
 
@@ -28,6 +29,9 @@ QString languageLabel(const std::optional<QString>& language);
 QString partOfSpeechLabel(const QString& value);
 // The label of a courseware kind; "课件" for anything unknown.
 QString coursewareKindLabel(const QString& type);
+// The entries of a search reply (null when it is no object): its "results", a list of objects; a
+// FormatError otherwise.
+std::vector<Json> resultsOf(const Json* reply);
 // The filter values a reply offers: its text items that are not blank and not "part of speech".
 QStringList offeredPartsOfSpeech(const Json& reply);
 // The subtitle of a word result: part of speech, " · ", the meanings joined by "；".

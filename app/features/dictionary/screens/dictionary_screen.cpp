@@ -212,16 +212,7 @@ QCoro::Task<void> DictionaryScreen::search(QString query, int generation)
         if (!guard || generation != m_generation)
             co_return;
         const Json* json = reply.jsonObject();
-        const Json* list = json ? jsonMember(*json, "results") : nullptr;
-        if (!list || !list->is_array())
-            throw FormatError(QStringLiteral("results"));
-        std::vector<Json> results;
-        for (const Json& entry : *list) {
-            if (!entry.is_object())
-                throw FormatError(QStringLiteral("results"));
-            results.push_back(entry);
-        }
-        m_results = std::move(results);
+        m_results = dictionary::resultsOf(json);
         if (const auto language = jsonOptionalString(*json, "language"))
             m_language = language;
         m_loading = false;

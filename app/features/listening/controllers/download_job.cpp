@@ -167,7 +167,7 @@ QList<Json> DownloadJob::localRows(const OfflineStore& store, const QString& cou
 {
     if (activeUserId() != store.userId())
         return {};
-    const QString courseFolder = store.folder() + QLatin1Char('/') + OfflineStore::folderName(course);
+    const QString courseFolder = store.courseFolder(course);
     const QDir dir(courseFolder);
     if (!dir.exists())
         return {};

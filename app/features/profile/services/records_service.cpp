@@ -66,7 +66,12 @@ QCoro::Task<QList<Json>> RecordsService::paymentRecords()
 {
     const QString path = QStringLiteral("/api/v1/payment-records");
     const HttpResponse response = co_await ApiClient::dio().get(path);
-    const Json* reply = response.jsonObject();
+    QList<Json> list = paymentTransactions(response.jsonObject());
+    co_return list;
+}
+
+QList<Json> RecordsService::paymentTransactions(const Json* reply)
+{
     const Json* transactions = reply ? jsonMember(*reply, "transactions") : nullptr;
     if (!succeeded(reply) || !transactions || !transactions->is_array())
         throw StateError(QStringLiteral("支付记录加载失败"));
@@ -76,7 +81,7 @@ QCoro::Task<QList<Json>> RecordsService::paymentRecords()
             throw StateError(QStringLiteral("支付记录加载失败"));
         list.append(element);
     }
-    co_return list;
+    return list;
 }
 
 } // namespace qv

@@ -29,6 +29,8 @@ public:
     // GET "/api/v1/payment-records": the transactions in reply order; a StateError ("支付记录加载失败")
     // unless "status" is "success" and "transactions" a list of objects.
     static QCoro::Task<QList<Json>> paymentRecords();
+    // The transactions of a payment records reply (null when it is no object), checked as above.
+    static QList<Json> paymentTransactions(const Json* reply);
 };
 
 } // namespace qv
