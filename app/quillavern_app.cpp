@@ -9,6 +9,8 @@
 #include "core/toolkit_translations.h"
 #include "core/ui/desktop_zoom.h"
 #include "core/ui/desktop_zoom_frame.h"
+#include "core/ui/dialog_backdrop.h"
+#include "core/ui/slider_wheel_guard.h"
 #include "features/auth/providers/auth_provider.h"
 #include "features/study/page/providers/study_providers.h"
 #include "shared/widgets/network_status_banner.h"
@@ -75,8 +77,11 @@ void installRoot(QMainWindow* window)
     }
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installToolkitTranslations();
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         AppTheme::apply(*app);
+        installDialogBackdrop(*app);
+        installSliderWheelGuard(*app);
+    }
 
     // One container for the app, living as long as the window (never in static storage).
     auto* container = new ProviderContainer(window);

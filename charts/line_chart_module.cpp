@@ -32,7 +32,15 @@ QChartView* chartView(QWidget* parent, const classroom::Chart& model)
     values->setRange(0, model.maxValue);
     values->setGridLineVisible(true);
     values->setGridLineColor(QColor::fromRgb(AppColors::surfaceContainerHighest));
-    values->setLabelFormat(QStringLiteral("%.0f"));
+    // The range stays 0 to the top; the labels fall on round values inside it.
+    values->setTickType(QValueAxis::TicksDynamic);
+    values->setTickAnchor(0);
+    values->setTickInterval(model.valueTickInterval);
+    values->setLabelFormat(QStringLiteral("%.") + QString::number(model.valueDecimals) + QStringLiteral("f"));
+    QFont valueFont = values->labelsFont();
+    valueFont.setPixelSize(11);
+    values->setLabelsFont(valueFont);
+    values->setLabelsColor(QColor::fromRgb(AppColors::onSurfaceVariant));
     chart->addAxis(values, Qt::AlignLeft);
 
     auto* positions = new QCategoryAxis;
@@ -43,6 +51,7 @@ QChartView* chartView(QWidget* parent, const classroom::Chart& model)
     QFont small = positions->labelsFont();
     small.setPixelSize(10);
     positions->setLabelsFont(small);
+    positions->setLabelsColor(QColor::fromRgb(AppColors::onSurfaceVariant));
     QStringList used;
     for (int i = 0; i < model.dates.size(); i += model.labelInterval) {
         // The axis wants distinct labels; a repeated date gets an invisible mark.

@@ -12,6 +12,7 @@
 #include "features/study/ai_tutor/services/study_ai_session.h"
 #include "features/study/flashcard/answers/answer_preparation.h"
 #include "support/gallery_support.h"
+#include "support/label_fit.h"
 #include "support/memory_platform.h"
 
 #include "features/study/answer_cards.h"
@@ -146,7 +147,7 @@ private Q_SLOTS:
             }
             strip.show();
             QCoreApplication::processEvents();
-            save(strip.grab().toImage(), u"launcher-%1"_s.arg(dark ? u"dark"_s : u"light"_s));
+            save(galleryShot(&strip), u"launcher-%1"_s.arg(dark ? u"dark"_s : u"light"_s));
         }
     }
 
@@ -167,11 +168,11 @@ private:
         }
         QTest::qWait(20);
         const QString look = QString::fromLatin1(QTest::currentDataTag());
-        save(dialog.grab().toImage(), u"dialog-%1-%2"_s.arg(what, look));
+        save(galleryShot(&dialog), u"dialog-%1-%2"_s.arg(what, look));
         if (auto* scroll = dialog.findChild<QScrollArea*>(u"cardAiConversation"_s); scroll && !note) {
             scroll->verticalScrollBar()->setValue(0);
             QCoreApplication::processEvents();
-            save(dialog.grab().toImage(), u"dialog-%1-top-%2"_s.arg(what, look));
+            save(galleryShot(&dialog), u"dialog-%1-top-%2"_s.arg(what, look));
         }
         dialog.close();
     }

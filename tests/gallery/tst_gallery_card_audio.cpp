@@ -8,6 +8,7 @@
 #include "features/study/flashcard/screens/new_card_preview_view.h"
 
 #include "support/gallery_support.h"
+#include "support/label_fit.h"
 
 #include <QApplication>
 #include <QImage>
@@ -95,7 +96,7 @@ private:
         view.show();
         QCoreApplication::processEvents();
         const QString name = u"%1-%2-%3"_s.arg(sample.name, dark ? u"dark"_s : u"light"_s, wide ? u"wide"_s : u"narrow"_s);
-        const QImage image = view.grab().toImage();
+        const QImage image = galleryShot(&view);
         QVERIFY(!image.isNull());
         QVERIFY(image.save(m_gallery.filePath(name + u".png"_s)));
     }

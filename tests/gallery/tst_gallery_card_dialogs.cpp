@@ -10,6 +10,7 @@
 #include "features/study/card_dialogs/screens/save_question_dialog.h"
 #include "features/study/card_dialogs/screens/study_word_dialog.h"
 #include "support/gallery_support.h"
+#include "support/label_fit.h"
 #include "support/test_ground.h"
 
 #include <QApplication>
@@ -50,7 +51,7 @@ class CardDialogsGallery : public QObject, public ServiceTestCase {
     {
         QTest::qWait(120);
         const QString path = m_gallery.filePath(name + QStringLiteral(".png"));
-        QVERIFY2(dialog->grab().toImage().save(path), qPrintable(path));
+        QVERIFY2(galleryShot(dialog).save(path), qPrintable(path));
     }
 
     void routes()

@@ -16,6 +16,7 @@
 #include "features/study/flashcard/answers/answer_preparation.h"
 
 #include "support/gallery_support.h"
+#include "support/label_fit.h"
 #include "support/run_task.h"
 #include "support/test_ground.h"
 
@@ -215,7 +216,7 @@ private:
         frame.resize(size.width(), std::max(200, frame.sizeHint().height()));
         QTest::qWait(30);
         const QString name = u"%1-%2"_s.arg(what, QString::fromUtf8(QTest::currentDataTag()));
-        QVERIFY(frame.grab().toImage().save(m_gallery.filePath(name + u".png"_s)));
+        QVERIFY(galleryShot(&frame).save(m_gallery.filePath(name + u".png"_s)));
     }
 
     QDir m_gallery;

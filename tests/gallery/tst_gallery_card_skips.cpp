@@ -7,6 +7,7 @@
 #include "features/study/flashcard/screens/card_skip_dialogs.h"
 #include "features/study/reviews/screens/review_manage_dialogs.h"
 #include "support/gallery_support.h"
+#include "support/label_fit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,7 +33,7 @@ class CardSkipsGallery : public QObject {
         if (prepare)
             prepare(dialog);
         QTest::qWait(100);
-        const QImage image = dialog->grab().toImage();
+        const QImage image = galleryShot(dialog);
         QVERIFY(!image.isNull() && image.width() > 100 && image.height() > 100);
         const QString path = m_gallery.filePath(name + u".png"_s);
         QVERIFY2(image.save(path), qPrintable(path));

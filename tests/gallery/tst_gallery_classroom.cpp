@@ -19,6 +19,7 @@
 #include "features/home/home_session.h"
 #include "support/gallery_support.h"
 #include "support/fake_service.h"
+#include "support/label_fit.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
 #include "support/self_signed_certificate.h"
@@ -192,9 +193,9 @@ class ClassroomGalleryTest : public QObject {
     {
         auto* scroll = page->findChild<QScrollArea*>(scrollName);
         if (!scroll)
-            return app.router->view()->grab().toImage();
+            return galleryShot(app.router->view());
         QWidget* content = scroll->widget();
-        return content->grab().toImage();
+        return galleryShot(content);
     }
 
 private Q_SLOTS:
@@ -222,7 +223,7 @@ private Q_SLOTS:
         QTRY_VERIFY(app.shown<HomeScreen>());
         QTRY_VERIFY(app.shown<HomeScreen>()->findChild<QWidget*>(QStringLiteral("homeDashboard")));
         QTest::qWait(200);
-        save(app.router->view()->grab().toImage(), variant + QStringLiteral("-home"));
+        save(galleryShot(app.router->view()), variant + QStringLiteral("-home"));
         QTRY_VERIFY(app.shown<HomeScreen>()->findChild<QWidget*>(QStringLiteral("catalogContent")));
         QTest::qWait(300); // the covers
         save(wholePage(app, app.shown<HomeScreen>(), QStringLiteral("homeScroll")), variant + QStringLiteral("-home-all"));
@@ -231,7 +232,7 @@ private Q_SLOTS:
         GermanTeacherDialog* teachers = nullptr;
         QTRY_VERIFY((teachers = app.router->view()->window()->findChild<GermanTeacherDialog*>()) && teachers->isVisible());
         QTest::qWait(100);
-        save(teachers->grab().toImage(), variant + QStringLiteral("-teachers"));
+        save(galleryShot(teachers), variant + QStringLiteral("-teachers"));
         teachers->reject();
 
         app.shown<HomeScreen>()->findChild<QPushButton*>(QStringLiteral("homeQuestion"))->click();
@@ -241,7 +242,7 @@ private Q_SLOTS:
         report->choose(QStringLiteral("question"));
         QTRY_VERIFY(report->remaining());
         QTest::qWait(100);
-        save(report->grab().toImage(), variant + QStringLiteral("-question"));
+        save(galleryShot(report), variant + QStringLiteral("-question"));
         report->reject();
 
         app.shown<HomeScreen>()->findChild<QPushButton*>(QStringLiteral("homeAssistant"))->click();
@@ -251,7 +252,7 @@ private Q_SLOTS:
         assistant->findChild<QPushButton*>(QStringLiteral("homeAiSubmit"))->click();
         QTRY_VERIFY(assistant->messages().size() == 2);
         QTest::qWait(150);
-        save(assistant->grab().toImage(), variant + QStringLiteral("-assistant"));
+        save(galleryShot(assistant), variant + QStringLiteral("-assistant"));
         assistant->reject();
 
         for (bool newStudent : {false, true}) {
@@ -261,7 +262,7 @@ private Q_SLOTS:
             QTRY_VERIFY((page = app.shown<ClassroomScreen>()) && page->data() && !page->isLoading());
             QTest::qWait(400); // the charts' animation
             const QString name = variant + (newStudent ? QStringLiteral("-classroom-new") : QStringLiteral("-classroom"));
-            save(app.router->view()->grab().toImage(), name);
+            save(galleryShot(app.router->view()), name);
             save(wholePage(app, page, QStringLiteral("classroomScroll")), name + QStringLiteral("-all"));
             app.router->go(routes::home);
             QTRY_VERIFY(!app.shown<ClassroomScreen>());

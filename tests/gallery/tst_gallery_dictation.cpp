@@ -13,6 +13,7 @@
 #include "support/gallery_support.h"
 #include "support/fake_audio_player.h"
 #include "support/fake_service.h"
+#include "support/label_fit.h"
 #include "support/memory_platform.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ class DictationGalleryTest : public QObject {
     void capture(QWidget* screen, const QString& name)
     {
         QTest::qWait(100);
-        const QImage image = screen->grab().toImage();
+        const QImage image = galleryShot(screen);
         const QString path = m_gallery.filePath(QStringLiteral("dictation-%1.png").arg(name));
         QVERIFY2(image.save(path), qPrintable(QStringLiteral("cannot write ") + path));
         QVERIFY(QFileInfo(path).size() > 0);

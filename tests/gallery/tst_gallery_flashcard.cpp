@@ -12,6 +12,7 @@
 #include "features/study/flashcard/screens/new_card_preview_view.h"
 
 #include "support/gallery_support.h"
+#include "support/label_fit.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -128,7 +129,7 @@ private:
                                                              : answer == Answer::right ? u"right"_s : u"wrong"_s)
                                  .arg(dark ? u"dark"_s : u"light"_s)
                                  .arg(wide ? u"wide"_s : u"narrow"_s);
-        const QImage image = view.grab().toImage();
+        const QImage image = galleryShot(&view);
         QVERIFY2(hasSeveralColours(image), qPrintable(name + u" is blank"_s));
         QVERIFY(image.save(m_gallery.filePath(name + u".png"_s)));
     }

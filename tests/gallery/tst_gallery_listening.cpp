@@ -24,6 +24,7 @@
 #include "support/gallery_support.h"
 #include "support/fake_audio_player.h"
 #include "support/fake_service.h"
+#include "support/label_fit.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
 #include "support/shown_page.h"
@@ -197,7 +198,7 @@ private Q_SLOTS:
         ListeningLanding* landing = nullptr;
         QTRY_VERIFY((landing = app.shown<ListeningLanding>()) != nullptr);
         QTest::qWait(100);
-        save(app.router->view()->grab().toImage(), QStringLiteral("%1-landing").arg(variant));
+        save(galleryShot(app.router->view()), QStringLiteral("%1-landing").arg(variant));
 
         landing->findChild<QAbstractButton*>(QStringLiteral("playerCard"))->click();
         PlaylistScreen* player = nullptr;
@@ -208,13 +209,13 @@ private Q_SLOTS:
         app.players.created->first()->setDuration(754s);
         app.players.created->first()->reachPosition(201s);
         QTest::qWait(300); // the cover arrives from the network
-        save(app.router->view()->grab().toImage(), QStringLiteral("%1-player").arg(variant));
+        save(galleryShot(app.router->view()), QStringLiteral("%1-player").arg(variant));
 
         fireAndForget(player->showList(), "gallery list");
         PlaylistListDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = app.router->view()->findChild<PlaylistListDialog*>()) && dialog->isVisible());
         QTest::qWait(150);
-        save(dialog->grab().toImage(), QStringLiteral("%1-list-dialog").arg(variant));
+        save(galleryShot(dialog), QStringLiteral("%1-list-dialog").arg(variant));
         dialog->reject();
 
         // The original text over the player, the second sentence lit.
@@ -222,7 +223,7 @@ private Q_SLOTS:
         player->setShowOriginal(true);
         app.players.created->first()->reachPosition(200s);
         QTest::qWait(400); // the highlighted sentence is centred
-        save(app.router->view()->grab().toImage(), QStringLiteral("%1-original").arg(variant));
+        save(galleryShot(app.router->view()), QStringLiteral("%1-original").arg(variant));
         player->setShowOriginal(false);
 
         // The download manager over the player.
@@ -230,7 +231,7 @@ private Q_SLOTS:
         DownloadManagerScreen* downloads = nullptr;
         QTRY_VERIFY((downloads = app.shown<DownloadManagerScreen>()) != nullptr);
         QTest::qWait(100);
-        save(app.router->view()->grab().toImage(), QStringLiteral("%1-downloads").arg(variant));
+        save(galleryShot(app.router->view()), QStringLiteral("%1-downloads").arg(variant));
         app.router->pop(downloads);
         QTRY_VERIFY(app.shown<PlaylistScreen>() == player && !player->busy());
 
@@ -242,13 +243,13 @@ private Q_SLOTS:
         fireAndForget(radio->select(37), "gallery radio");
         QTRY_VERIFY(radio->playing());
         QTest::qWait(700); // the colour has faded in
-        save(app.router->view()->grab().toImage(), QStringLiteral("%1-radio").arg(variant));
+        save(galleryShot(app.router->view()), QStringLiteral("%1-radio").arg(variant));
 
         fireAndForget(radio->showList(), "gallery radio list");
         RadioListDialog* stations = nullptr;
         QTRY_VERIFY((stations = app.router->view()->findChild<RadioListDialog*>()) && stations->isVisible());
         QTest::qWait(150);
-        save(stations->grab().toImage(), QStringLiteral("%1-radio-list").arg(variant));
+        save(galleryShot(stations), QStringLiteral("%1-radio-list").arg(variant));
         stations->reject();
     }
 };

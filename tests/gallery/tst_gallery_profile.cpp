@@ -21,6 +21,7 @@
 #include "shared/widgets/app_shell.h"
 #include "support/gallery_support.h"
 #include "support/fake_service.h"
+#include "support/label_fit.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
 #include "support/self_signed_certificate.h"
@@ -190,25 +191,25 @@ private Q_SLOTS:
         QTRY_VERIFY((profile = app.shown<ProfileLanding>()) != nullptr);
         QTRY_VERIFY(profile->avatar()->circle()->hasPicture());
         QTest::qWait(100);
-        save(app.router->view()->grab().toImage(), QStringLiteral("%1-page").arg(variant));
+        save(galleryShot(app.router->view()), QStringLiteral("%1-page").arg(variant));
 
         profile->findChild<ListRow*>(QStringLiteral("settingsEntry"))->click();
         SettingsScreen* settings = nullptr;
         QTRY_VERIFY((settings = app.shown<SettingsScreen>()) && settings->localSettings());
         QTRY_VERIFY(settings->findChild<CircleAvatar*>(QStringLiteral("settingsAvatar"))->hasPicture());
         QTest::qWait(100);
-        save(app.router->view()->grab().toImage(), QStringLiteral("%1-settings").arg(variant));
+        save(galleryShot(app.router->view()), QStringLiteral("%1-settings").arg(variant));
         auto* list = settings->findChild<QScrollArea*>(QStringLiteral("settingsList"));
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         QTest::qWait(100);
-        save(app.router->view()->grab().toImage(), QStringLiteral("%1-settings-end").arg(variant));
+        save(galleryShot(app.router->view()), QStringLiteral("%1-settings-end").arg(variant));
 
         settings->findChild<ListRow*>(QStringLiteral("accountDeletionRow"))->click();
         AccountDeletionDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = app.router->view()->findChild<AccountDeletionDialog*>()) && dialog->isVisible());
         QTest::keyClicks(dialog->passwordField(), QStringLiteral("secret"));
         QTest::qWait(100);
-        save(dialog->grab().toImage(), QStringLiteral("%1-deletion-dialog").arg(variant));
+        save(galleryShot(dialog), QStringLiteral("%1-deletion-dialog").arg(variant));
         dialog->reject();
         QTRY_VERIFY(!settings->isBusy());
     }

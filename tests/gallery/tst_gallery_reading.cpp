@@ -9,6 +9,7 @@
 #include "features/study/page_tasks/screens/read_lecture_screen.h"
 #include "features/study/common/screens/web_postpone_dialog.h"
 #include "support/gallery_support.h"
+#include "support/label_fit.h"
 #include "support/page_test_environment.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ class ReadingGalleryTest : public QObject {
     void save(QWidget* widget, const QString& name)
     {
         QTest::qWait(100);
-        const QImage image = widget->grab().toImage();
+        const QImage image = galleryShot(widget);
         QVERIFY(!image.isNull());
         const QString path = m_gallery.filePath(QStringLiteral("reading-%1.png").arg(name));
         QVERIFY2(image.save(path), qPrintable(path));

@@ -12,9 +12,12 @@
 #include "support/gallery_support.h"
 #include "support/fake_audio_player.h"
 #include "support/fake_service.h"
+#include "support/label_fit.h"
 #include "support/memory_platform.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -104,7 +107,7 @@ class RecordsGalleryTest : public QObject {
     void save(QWidget* window, const QString& name)
     {
         QTest::qWait(80);
-        const QImage image = window->grab().toImage();
+        const QImage image = galleryShot(window);
         QVERIFY(!image.isNull());
         const QString path = m_gallery.filePath(QStringLiteral("records-%1.png").arg(name));
         QVERIFY2(image.save(path), qPrintable(path));
@@ -162,6 +165,22 @@ private Q_SLOTS:
             save(&window, QStringLiteral("%1-durations-point").arg(variant));
             page->findChild<QPushButton*>(QStringLiteral("last7Button"))->click();
             save(&window, QStringLiteral("%1-durations-7days").arg(variant));
+            // The date picker in the app's look.
+            page->findChild<QPushButton*>(QStringLiteral("pickStartButton"))->click();
+            const auto shownCalendar = [] {
+                for (QWidget* widget : QApplication::allWidgets()) {
+                    if (auto* found = qobject_cast<QCalendarWidget*>(widget); found && found->isVisible())
+                        return found;
+                }
+                return static_cast<QCalendarWidget*>(nullptr);
+            };
+            QCalendarWidget* calendar = nullptr;
+            QTRY_VERIFY((calendar = shownCalendar()));
+            auto* picker = qobject_cast<QDialog*>(calendar->window());
+            QVERIFY(picker);
+            save(picker, QStringLiteral("%1-date-picker").arg(variant));
+            picker->reject();
+            QTRY_VERIFY(!shownCalendar());
             page->change(3);
             QVERIFY(settle());
             page->findChild<QPushButton*>(QStringLiteral("tabChip1"))->click();

@@ -20,6 +20,7 @@
 #include "gallery/reference_samples.h"
 #include "support/gallery_support.h"
 #include "support/fake_service.h"
+#include "support/label_fit.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
 #include "support/shown_page.h"
@@ -101,7 +102,7 @@ class ReferenceGalleryTest : public QObject {
     {
         QTest::qWait(150);
         const QString path = m_gallery.filePath(QStringLiteral("reference-%1.png").arg(name));
-        QVERIFY2(app.router->view()->grab().toImage().save(path), qPrintable(QStringLiteral("cannot write ") + path));
+        QVERIFY2(galleryShot(app.router->view()).save(path), qPrintable(QStringLiteral("cannot write ") + path));
         QVERIFY(QFileInfo(path).size() > 0);
     }
 

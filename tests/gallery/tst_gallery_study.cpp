@@ -12,6 +12,7 @@
 #include "shared/widgets/app_background.h"
 
 #include "support/gallery_support.h"
+#include "support/label_fit.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -44,7 +45,7 @@ class StudyGalleryTest : public QObject {
         widget.resize(size);
         widget.show();
         QTest::qWait(30);
-        const QImage image = widget.grab().toImage();
+        const QImage image = galleryShot(&widget);
         QVERIFY(!image.isNull());
         const QString path = m_gallery.filePath(QStringLiteral("study-%1.png").arg(name));
         QVERIFY2(image.save(path), qPrintable(path));

@@ -22,6 +22,7 @@
 #include "shared/widgets/app_shell.h"
 #include "support/gallery_support.h"
 #include "support/fake_service.h"
+#include "support/label_fit.h"
 #include "support/memory_platform.h"
 #include "support/run_task.h"
 #include "support/shown_page.h"
@@ -146,7 +147,7 @@ class ScreenGalleryTest : public QObject {
     {
         QTest::qWait(150);
         QWidget* view = app.router->view();
-        const QImage image = view->grab().toImage();
+        const QImage image = galleryShot(view);
         QCOMPARE(image.size(), kPageSize);
         QVERIFY2(hasSeveralColours(image), qPrintable(name + QStringLiteral(" is blank")));
         const QString path = m_gallery.filePath(name + QStringLiteral(".png"));
@@ -231,7 +232,7 @@ private Q_SLOTS:
         app.router->view()->resize(QSize(460, kPageSize.height()));
         QTest::qWait(150);
         const QString narrow = m_gallery.filePath(QStringLiteral("13-home-narrow.png"));
-        QVERIFY(app.router->view()->grab().toImage().save(narrow));
+        QVERIFY(galleryShot(app.router->view()).save(narrow));
         app.router->view()->resize(kPageSize);
         app.router->go(routes::statistics);
         QVERIFY(QTest::qWaitFor([&] { return app.router->view()->findChild<QWidget*>(QStringLiteral("statisticsDetails")); },
@@ -249,7 +250,7 @@ private Q_SLOTS:
         }, 10000));
         QTest::qWait(150);
         const QString path = m_gallery.filePath(QStringLiteral("15-study-entry.png"));
-        QVERIFY(dialog->grab().toImage().save(path));
+        QVERIFY(galleryShot(dialog).save(path));
         m_written.append(path);
         dialog->reject();
     }

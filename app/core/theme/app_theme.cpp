@@ -68,7 +68,36 @@ QLabel[surface="snackBar"] {
 QProgressBar { background: @secondaryContainer; border: none; border-radius: $2px; max-height: $4px; min-height: $4px; }
 QProgressBar::chunk { background: @primary; border-radius: $2px; }
 QToolTip { background: @inverseSurface; color: @inverseOnSurface; border: none; padding: $4px $8px; }
-QDialog { background: @surfaceContainerHigh; }
+QDialog { background: @dialogSurface; }
+
+QScrollBar:vertical { background: @scrollTrack; width: $10px; margin: 0; border: none; border-radius: $5px; }
+QScrollBar:horizontal { background: @scrollTrack; height: $10px; margin: 0; border: none; border-radius: $5px; }
+QScrollBar::handle { background: @scrollThumb; border-radius: $5px; }
+QScrollBar::handle:vertical { min-height: $32px; }
+QScrollBar::handle:horizontal { min-width: $32px; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: @scrollThumbHover; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QListView { outline: 0; border: 1px solid @outlineVariant; border-radius: $8px; padding: $4px; }
+QListView::item { padding: $10px $12px; border-radius: $6px; color: @onSurface; }
+QListView::item:hover { background: @onSurfaceOverlay; }
+QListView::item:selected { background: @secondaryContainer; color: @onSecondaryContainer; }
+QMenu { background: @dialogSurface; border: 1px solid @outlineVariant; border-radius: $8px; padding: $4px 0; }
+QMenu::item { padding: $8px $24px $8px $16px; color: @onSurface; }
+QMenu::item:selected { background: @onSurfaceOverlay; }
+QMenu::item:disabled { color: @disabledContent; }
+
+QCalendarWidget QWidget#qt_calendar_navigationbar { background: @surface; border-bottom: 1px solid @outlineVariant; }
+QCalendarWidget QToolButton { color: @onSurface; font-weight: 500; padding: $6px $10px; }
+QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }
+QCalendarWidget QSpinBox { padding: $2px $6px; }
+QCalendarWidget QAbstractItemView { background: @dialogSurface; color: @onSurface; border: none; padding: 0;
+    selection-background-color: @primary; selection-color: @onPrimary; outline: 0; }
+QCalendarWidget QAbstractItemView:disabled { color: @disabledContent; }
+
+*[darkLook="true"] QScrollBar { background: @darkScrollTrack; }
+*[darkLook="true"] QScrollBar::handle { background: @darkScrollThumb; }
+*[darkLook="true"] QScrollBar::handle:hover, *[darkLook="true"] QScrollBar::handle:pressed { background: @darkScrollThumbHover; }
 QCheckBox, QRadioButton { spacing: $8px; }
 )QSS";
 
@@ -96,7 +125,18 @@ QList<std::pair<QString, QString>> colourTokens()
     const QColor onSurface(AppColors::onSurface);
     const QColor black(Qt::black);
     // Longer names first, so that no name is replaced inside a longer one.
+    const QColor white(Qt::white);
+    const QColor darkTrack(AppColors::darkScrollTrack);
     QList<std::pair<QString, QString>> tokens{
+        {QStringLiteral("dialogSurface"), QColor(AppColors::dialogSurface).name()},
+        // The thumb is ink over the track, so it stays darker than the track on any light page,
+        // and lighter on the dark looks.
+        {QStringLiteral("scrollTrack"), QColor(AppColors::surfaceContainer).name()},
+        {QStringLiteral("scrollThumbHover"), blend(QColor(AppColors::surfaceContainer), onSurface, 0.55)},
+        {QStringLiteral("scrollThumb"), blend(QColor(AppColors::surfaceContainer), onSurface, 0.38)},
+        {QStringLiteral("darkScrollTrack"), darkTrack.name()},
+        {QStringLiteral("darkScrollThumbHover"), blend(darkTrack, white, 0.62)},
+        {QStringLiteral("darkScrollThumb"), blend(darkTrack, white, 0.42)},
         {QStringLiteral("primaryOverlayPressed"), rgba(primary, 0.12)},
         {QStringLiteral("primaryOverlay"), rgba(primary, 0.08)},
         {QStringLiteral("primaryPressed"), blend(primary, black, 0.12)},
@@ -137,7 +177,10 @@ QStringList AppTheme::fontFamilies()
 {
     return {QStringLiteral("PingFang SC"),      QStringLiteral("Hiragino Sans GB"),
             QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Microsoft YaHei"),
-            QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC")};
+            QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
+            // After the CJK families, so that only characters they lack (emoji) come from it.
+            QStringLiteral("Apple Color Emoji"), QStringLiteral("Segoe UI Emoji"),
+            QStringLiteral("Noto Color Emoji")};
 }
 
 QFont AppTheme::font()
@@ -227,6 +270,18 @@ void setButtonStyle(QAbstractButton* button, ButtonStyle style)
     static const char* const names[] = {"filled", "tonal", "outlined", "text"};
     button->setProperty("buttonStyle", QString::fromLatin1(names[int(style)]));
     repolish(button);
+}
+
+void setDarkLook(QWidget* widget, bool dark)
+{
+    if (widget->property("darkLook").toBool() == dark && widget->property("darkLook").isValid())
+        return;
+    widget->setProperty("darkLook", dark);
+    // Rules that name an ancestor's property are matched when a widget is polished: polish the
+    // children again.
+    repolish(widget);
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        repolish(child);
 }
 
 void setSurface(QWidget* widget, Surface surface)

@@ -36,6 +36,12 @@ inline constexpr QRgb outlineVariant = 0xFFBFC8CA;
 inline constexpr QRgb inverseSurface = 0xFF2B3133;
 inline constexpr QRgb inverseOnSurface = 0xFFECF2F3;
 inline constexpr QRgb pageBackground = 0xFFFFFFFF;
+// Every dialog's background in the light look; the dark look is the dark slate with light text.
+inline constexpr QRgb dialogSurface = 0xFFFFFFFF;
+inline constexpr QRgb darkSlate = 0xFF263742;
+inline constexpr QRgb onDarkSlate = 0xFFE4EAF1;
+// The scroll bar's track on the dark pages and dialogs.
+inline constexpr QRgb darkScrollTrack = 0xFF2E3A44;
 } // namespace AppColors
 
 // Text styles of the theme; a widget takes one with `setTextStyle`.
@@ -68,5 +74,8 @@ public:
 void setTextStyle(QWidget* widget, TextStyle style);
 void setButtonStyle(QAbstractButton* button, ButtonStyle style);
 void setSurface(QWidget* widget, Surface surface);
+// Marks a page or dialog (and so everything in it) as drawn in a dark look: the style sheet's
+// shared parts that cannot take the page's colours, such as scroll bars, follow it.
+void setDarkLook(QWidget* widget, bool dark);
 
 } // namespace qv

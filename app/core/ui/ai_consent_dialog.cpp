@@ -47,6 +47,8 @@ AiConsentDialog::AiConsentDialog(QWidget* parent)
     body->setWordWrap(true);
     body->setTextFormat(Qt::PlainText);
     setTextStyle(body, TextStyle::body);
+    // Room for the scroll bar, so that the text never runs under it.
+    body->setContentsMargins(0, 0, AppTheme::em(body, 1.2), 0);
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(body);
     scroll->setWidgetResizable(true);

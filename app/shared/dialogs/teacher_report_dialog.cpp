@@ -332,6 +332,8 @@ void TeacherReportDialog::refresh()
     m_progress->setVisible(m_submitting);
     m_messageLabel->setVisible(m_message.has_value());
     setPlainText(m_messageLabel, m_message.value_or(QString()));
+    if (m_submitted)
+        shrinkToContent(this);
 }
 
 } // namespace qv

@@ -7,18 +7,23 @@
 
 namespace qv {
 
-AppLogo::AppLogo(int width, QWidget* parent)
+AppLogo::AppLogo(int width, QWidget* parent, Kind kind)
     : QWidget(parent)
     , m_renderer(new QSvgRenderer(QStringLiteral(":/assets/images/logo.svg"), this))
     , m_width(width)
 {
+    // The mark is the picture's left square, as high as the picture.
+    if (kind == Kind::mark) {
+        const QRectF box = m_renderer->viewBoxF();
+        m_renderer->setViewBox(QRectF(box.topLeft(), QSizeF(box.height(), box.height())));
+    }
     setAccessibleName(QStringLiteral("Quillavern"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QSize AppLogo::sizeHint() const
 {
-    const QSizeF natural = m_renderer->defaultSize();
+    const QSizeF natural = m_renderer->viewBoxF().size();
     if (natural.isEmpty())
         return {m_width, m_width};
     return {m_width, int(std::lround(m_width * natural.height() / natural.width()))};
@@ -33,7 +38,7 @@ void AppLogo::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QSizeF natural = m_renderer->defaultSize();
+    QSizeF natural = m_renderer->viewBoxF().size();
     if (natural.isEmpty())
         natural = size();
     // Fit inside the widget, keeping the picture's proportions.

@@ -10,7 +10,11 @@ namespace qv {
 class AppLogo : public QWidget {
     Q_OBJECT
 public:
-    explicit AppLogo(int width, QWidget* parent = nullptr);
+    // `full` is the mark with the wordmark beside it; `mark` the square mark alone, for bars where
+    // the page's title stands next to it.
+    enum class Kind { full, mark };
+
+    explicit AppLogo(int width, QWidget* parent = nullptr, Kind kind = Kind::full);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

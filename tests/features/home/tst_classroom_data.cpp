@@ -152,6 +152,9 @@ private Q_SLOTS:
         QCOMPARE(chart->series[2].points, (QList<QPointF>{{0, 15}, {1, 40}, {2, 0}}));
         QVERIFY(chart->fill);
         QCOMPARE(chart->maxValue, 44.0);
+        // The value axis is labelled at round steps: 0, 10, 20, 30, 40.
+        QCOMPARE(chart->valueTickInterval, 10.0);
+        QCOMPARE(chart->valueDecimals, 0);
         QCOMPARE(chart->maxPosition, 2.0);
         QCOMPARE(chart->dates, (QStringList{QStringLiteral("03-01"), QStringLiteral("03-02"), QStringLiteral("03-03")}));
     }

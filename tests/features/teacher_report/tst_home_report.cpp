@@ -124,10 +124,14 @@ private Q_SLOTS:
         session.service.on("GET", kQuota, FakeReply::json({{"remaining", 0}}));
         auto dialog = questionDialog();
         QTRY_COMPARE(dialog->remaining(), std::optional<int>(0));
+        const int formHeight = dialog->height();
         submit(*dialog);
         QTRY_VERIFY(dialog->paidConfirmation() && dialog->paidConfirmation()->isVisible());
         dialog->paidConfirmation()->findChild<QPushButton*>(QStringLiteral("paidQuestionYes"))->click();
         QTRY_VERIFY(dialog->submitted());
+        // The thanks alone: the dialog shrinks to it instead of keeping the form's room.
+        QVERIFY2(dialog->height() < formHeight * 2 / 3,
+                 qPrintable(QStringLiteral("%1 after %2").arg(dialog->height()).arg(formHeight)));
         const auto sent = session.service.requests("POST", kReport);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].json(), Json({{"report_type", "question"}, {"confirmPaid", true}, {"message", "Warum Dativ?"}}));

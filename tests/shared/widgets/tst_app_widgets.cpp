@@ -41,6 +41,20 @@ private Q_SLOTS:
         QVERIFY(hasInk(image));
     }
 
+    void theMarkAloneIsSquareAndDrawn()
+    {
+        // Beside a page title the bar shows the mark without the wordmark.
+        AppLogo mark(32, nullptr, AppLogo::Kind::mark);
+        QCOMPARE(mark.sizeHint(), QSize(32, 32));
+        mark.resize(mark.sizeHint());
+        QImage image(mark.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        mark.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The mark's tile fills the square up to its rounded corners.
+        QCOMPARE(qAlpha(image.pixel(16, 16)), 255);
+        QCOMPARE(qAlpha(image.pixel(16, 2)), 255);
+    }
+
     void everyIconIsDrawnInItsColour_data()
     {
         QTest::addColumn<int>("icon");

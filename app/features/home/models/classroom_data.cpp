@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/network/request_error.h"
+#include "core/nice_ticks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -291,6 +292,9 @@ std::optional<Chart> chart(ChartKind kind, const Json& data)
         }
     }
     result.maxValue = largest * 1.1;
+    const NiceTicks ticks = niceTicks(result.maxValue);
+    result.valueTickInterval = ticks.interval;
+    result.valueDecimals = ticks.decimals;
     result.maxPosition = n >= 2 ? n - 1 : 1;
     result.labelInterval = std::clamp(int(std::ceil(n / 6.0)), 1, 100);
     return result;

@@ -89,6 +89,9 @@ struct Chart {
     bool fill = false;
     QList<ChartSeries> series;
     double maxValue = 0;
+    // Round steps for the value axis's labels, from 0 up to `maxValue`.
+    double valueTickInterval = 1;
+    int valueDecimals = 0;
     double maxPosition = 1;
     // A bottom label every this many positions.
     int labelInterval = 1;

@@ -419,7 +419,10 @@ QWidget* ClassroomScreen::buildIntensity(QWidget* parent)
     row->addWidget(m_selector);
     auto* submit = new QPushButton(QStringLiteral("提交"), box);
     submit->setObjectName(QStringLiteral("classroomSubmitIntensity"));
-    submit->setStyleSheet(QStringLiteral("QPushButton{background:#9E9E9E;color:white;}"));
+    // Grey, yet plainly pressable: a disabled one is paler.
+    submit->setStyleSheet(QStringLiteral("QPushButton{background:#616161;color:white;}"
+                                         "QPushButton:hover{background:#545454;}"
+                                         "QPushButton:disabled{background:#E0E0E0;color:#9E9E9E;}"));
     row->addWidget(submit);
     row->addStretch(1);
     m_controls.append(m_selector);
@@ -449,7 +452,6 @@ QWidget* ClassroomScreen::buildCourseActions(QWidget* parent, const Json& data)
         auto* placement = new QPushButton(QStringLiteral("水平测试"), box);
         placement->setObjectName(QStringLiteral("classroomPlacementTest"));
         setButtonStyle(placement, ButtonStyle::outlined);
-        placement->setFixedHeight(40);
         const QUrl address = *test;
         connect(placement, &QPushButton::clicked, this, [address] { openInBrowser(address); });
         flow->addWidget(placement);
@@ -459,7 +461,8 @@ QWidget* ClassroomScreen::buildCourseActions(QWidget* parent, const Json& data)
     auto* switchCourse = new QPushButton(QStringLiteral("切换课程 ▾"), box);
     switchCourse->setObjectName(QStringLiteral("classroomSwitchCourse"));
     setButtonStyle(switchCourse, ButtonStyle::outlined);
-    switchCourse->setFixedHeight(40);
+    // The text carries its own arrow: no second one from the style.
+    switchCourse->setStyleSheet(QStringLiteral("QPushButton::menu-indicator { image: none; width: 0; }"));
     auto* menu = new QMenu(switchCourse);
     menu->setObjectName(QStringLiteral("classroomSwitchMenu"));
     const auto targets = classroom::switchTargets(data);

@@ -87,7 +87,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
     const PageFrame frame = pageFrame(this, PageBarLook::open, QStringLiteral("Quillavern"), {}, {}, 0);
     QWidget* page = frame.page;
     QVBoxLayout* pageColumn = frame.column;
-    frame.bar.row->insertWidget(0, new AppLogo(36, frame.bar.bar));
+    frame.bar.row->insertWidget(0, new AppLogo(AppTheme::em(frame.bar.bar, 2.3), frame.bar.bar, AppLogo::Kind::mark));
     m_refresh = frame.bar.addButton(AppIcon::refresh, QStringLiteral("刷新学习数据"), QStringLiteral("homeRefresh"));
     m_logout = frame.bar.addButton(AppIcon::logout, QStringLiteral("退出登录"), QStringLiteral("homeLogout"));
 

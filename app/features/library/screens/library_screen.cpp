@@ -370,7 +370,11 @@ QWidget* LibraryScreen::materialCard(const Json& item)
     auto* external = new QLabel(line);
     external->setPixmap(AppIcons::pixmap(AppIcon::arrowForward, QColor(AppColors::onSurfaceVariant), 20, devicePixelRatioF()));
     row->addWidget(external);
-    line->setMinimumHeight(row->sizeHint().height() + 8);
+    // The button is as tall as its texts need at its width (wrapped titles included), once the
+    // style has set their fonts: its own size hint knows nothing of the layout inside it.
+    row->setContentsMargins(AppTheme::em(line, 0.85), AppTheme::em(line, 0.5), AppTheme::em(line, 0.85),
+                            AppTheme::em(line, 0.5));
+    line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     line->setEnabled(!m_opening && !m_loading);
     connect(line, &QPushButton::clicked, this,
             [this, item] { fireAndForget(openOriginal(item, library::Saved::material), "library open"); });

@@ -56,6 +56,7 @@ const char* const pageStyle = R"QSS(
 void PlaylistScreen::buildPage()
 {
     setAttribute(Qt::WA_StyledBackground, false);
+    setDarkLook(this, true);
     setStyleSheet(QString::fromLatin1(pageStyle));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

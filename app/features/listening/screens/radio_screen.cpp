@@ -137,6 +137,7 @@ RadioScreen::RadioScreen(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("radioScreen"));
+    setDarkLook(this, true);
     setStyleSheet(QString::fromLatin1(pageStyle).arg(units(this, 24)).arg(units(this, 18)));
     m_palette = new CoverPalette(this);
     m_fade = std::make_unique<ListeningColorFade>(this, QColor(defaultCoverColor));

@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/ai_consent_dialog.h"
 #include "core/ui/await_dialog.h"
+#include "core/ui/dialog_look.h"
 #include "core/ui/safe_text_view.h"
 #include "core/ui/snack_bar.h"
 #include "features/ai_conversation/models/home_ai_conversation.h"
@@ -43,8 +44,9 @@ struct Palette {
 
 Palette paletteFor(bool dark)
 {
-    return dark ? Palette{u"#1F2B33"_s, u"#0F766E"_s, u"#334155"_s, u"#EAF0F0"_s}
-                : Palette{u"#FFFFFF"_s, u"#007BFF"_s, u"#EEEEEE"_s, u"#172D3B"_s};
+    // The background is every dialog's; the bubbles are the tutor's own.
+    return dark ? Palette{dialogSurface(true).name(), u"#0F766E"_s, u"#334155"_s, u"#EAF0F0"_s}
+                : Palette{dialogSurface(false).name(), u"#007BFF"_s, u"#EEEEEE"_s, u"#172D3B"_s};
 }
 
 QString stringAt(const Json& object, std::string_view key)

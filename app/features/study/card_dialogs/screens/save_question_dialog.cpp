@@ -85,8 +85,9 @@ SaveQuestionDialog::SaveQuestionDialog(QString id, QString questionText, QString
     m_close->setObjectName(QStringLiteral("saveQuestionClose"));
     setButtonStyle(m_close, ButtonStyle::text);
     m_close->setAutoDefault(false);
-    actions->addWidget(m_save);
+    // The app's one order: the way out first, the confirmation last.
     actions->addWidget(m_close);
+    actions->addWidget(m_save);
     outer->addLayout(actions);
     resize(580, 520);
 

@@ -1,6 +1,7 @@
 #include "features/study/common/screens/study_alert_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/ui/dialog_look.h"
 #include "features/study/common/screens/web_postpone_dialog.h"
 
 #include <QHBoxLayout>
@@ -14,13 +15,6 @@
 
 namespace qv {
 
-namespace {
-
-constexpr QRgb darkSurface = 0xFF263742;
-constexpr QRgb darkText = 0xFFE4EAF1;
-
-} // namespace
-
 StudyAlertDialog::StudyAlertDialog(bool dark, const QString& title, QWidget* parent)
     : QDialog(parent)
     , m_dark(dark)
@@ -28,8 +22,9 @@ StudyAlertDialog::StudyAlertDialog(bool dark, const QString& title, QWidget* par
     setObjectName(QStringLiteral("studyAlertDialog"));
     setWindowTitle(title);
     setModal(true);
-    const QColor surface = QColor::fromRgba(dark ? darkSurface : 0xFFFFFFFF);
-    const QColor text = QColor::fromRgba(dark ? darkText : AppColors::onSurface);
+    const QColor surface = dialogSurface(dark);
+    const QColor text = dialogInk(dark);
+    setDarkLook(this, dark);
     // By a property: the dialogs built on this one name themselves.
     setProperty("studyAlert", true);
     setStyleSheet(QStringLiteral("QDialog[studyAlert=\"true\"] { background: %1; } "

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/dialog_look.h"
 #include "features/study/common/screens/wrapping_row_layout.h"
 
 #include <QComboBox>
@@ -23,8 +24,6 @@ namespace qv {
 
 namespace {
 
-constexpr QRgb darkSurface = 0xFF263742;
-constexpr QRgb darkText = 0xFFE4EAF1;
 constexpr QRgb darkDivider = 0xFF3C5363;
 constexpr QRgb confirmRed = 0xFFD32F2F;
 constexpr QRgb plainGrey = 0xFF757575;
@@ -50,11 +49,14 @@ WebPostponeDialog::WebPostponeDialog(bool dark, const QString& title, QWidget* b
     setObjectName(QStringLiteral("webPostponeDialog"));
     setWindowTitle(title);
     setModal(true);
+    // It covers the window with its own dimmed snapshot.
+    setProperty("paintsBackdrop", true);
 
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("webPostponePanel"));
-    const QColor surface = QColor::fromRgba(dark ? darkSurface : 0xFFFFFFFF);
-    const QColor text = QColor::fromRgba(dark ? darkText : AppColors::onSurface);
+    const QColor surface = dialogSurface(dark);
+    const QColor text = dialogInk(dark);
+    setDarkLook(this, dark);
     m_panel->setStyleSheet(QStringLiteral("QFrame#webPostponePanel { background: %1; border-radius: %3px; } "
                                           "QFrame#webPostponePanel QLabel { color: %2; } "
                                           "QFrame#webPostponePanel QScrollArea, QFrame#webPostponePanel #webPostponeBody "

@@ -1,5 +1,6 @@
 #include "features/study/dictation/screens/sentence_dictation_preview.h"
 
+#include "core/theme/app_theme.h"
 #include "features/study/dictation/screens/dictation_character_keys.h"
 #include "features/study/dictation/screens/dictation_screen_look.h"
 
@@ -53,6 +54,7 @@ void SentenceDictationPreview::applyStyle()
                         .arg(colorName(s.card), colorName(s.border))
                         .arg(large)
                         .arg(colorName(s.hintBox), colorName(s.errorText), colorName(s.accent), colorName(s.onAccent));
+    setDarkLook(this, m_dark);
     setStyleSheet(sheet);
     for (QPushButton* b : {m_startButton, m_playButton, m_endButton}) {
         // The clip buttons keep their kind; a compact padding on narrow screens.

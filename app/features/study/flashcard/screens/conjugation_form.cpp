@@ -11,6 +11,7 @@
 #include "features/study/flashcard/controllers/card_audio_rules.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -81,6 +82,14 @@ ConjugationForm::ConjugationForm(const Flashcard* card, const QList<ConjugationR
         connect(shortcut, &QShortcut::activated, this, [this] { copyFirstRow(); });
     }
     const int fontPixels = wide ? 26 : 22;
+    // One width for every pronoun, at least 120, so the fields line up and the longest
+    // ("ellos/ellas/ustedes") is not cut.
+    QFont labelFont = font();
+    labelFont.setPixelSize(20);
+    const QFontMetrics labelMetrics(labelFont);
+    int labelWidth = 120;
+    for (const ConjugationRow& row : rows)
+        labelWidth = std::max(labelWidth, labelMetrics.horizontalAdvance(row.label()) + 8);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const ConjugationRow& row = rows.at(i);
         auto* entry = new QVBoxLayout;
@@ -91,7 +100,7 @@ ConjugationForm::ConjugationForm(const Flashcard* card, const QList<ConjugationR
             auto* label = new QLabel(row.label(), this);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignCenter);
-            label->setFixedWidth(120);
+            label->setFixedWidth(labelWidth);
             label->setStyleSheet(u"color:%1; font-size:20px"_s.arg(palette.text.name()));
             line->addWidget(label);
         }
