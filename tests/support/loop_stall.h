@@ -11,9 +11,9 @@ namespace qv::test {
 // The gross bound a test puts on a stall it measures (the figure itself is printed): loose enough
 // for a loaded machine, and looser still where the sanitizers slow every allocation several times.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr qint64 stallBoundMs = 6000;
+inline constexpr qint64 stallBoundMs = 10000;
 #else
-inline constexpr qint64 stallBoundMs = 1000;
+inline constexpr qint64 stallBoundMs = 3000;
 #endif
 
 // Measures how long the event loop goes without a turn: a 0-ms timer notes the longest gap

@@ -83,6 +83,9 @@ void IncrementalRows::buildBatch()
 
 void IncrementalRows::placeGroup()
 {
+    // The group's layout sets its widget's minimum size now, from rows that are all there, so the
+    // list never lays the group out smaller than its rows need.
+    m_group->activate();
     m_layout->insertWidget(m_at + m_groups++, m_groupWidget);
     m_group = nullptr;
     m_groupWidget = nullptr;
