@@ -13,7 +13,7 @@ namespace qv::test {
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr qint64 stallBoundMs = 10000;
 #else
-inline constexpr qint64 stallBoundMs = 3000;
+inline constexpr qint64 stallBoundMs = 1000;
 #endif
 
 // Measures how long the event loop goes without a turn: a 0-ms timer notes the longest gap

@@ -66,7 +66,7 @@ void IncrementalRows::buildBatch()
             m_group->setContentsMargins(0, 0, 0, 0);
             m_group->setSpacing(m_layout->spacing());
         }
-        m_group->addWidget(m_builder(m_next));
+        m_group->addWidget(m_builder(m_next, m_groupWidget));
         ++m_next;
         if (m_group->count() >= kRowsPerGroup)
             placeGroup();
@@ -83,9 +83,6 @@ void IncrementalRows::buildBatch()
 
 void IncrementalRows::placeGroup()
 {
-    // The group's layout sets its widget's minimum size now, from rows that are all there, so the
-    // list never lays the group out smaller than its rows need.
-    m_group->activate();
     m_layout->insertWidget(m_at + m_groups++, m_groupWidget);
     m_group = nullptr;
     m_groupWidget = nullptr;

@@ -20,7 +20,9 @@ namespace qv {
 class IncrementalRows : public QObject {
     Q_OBJECT
 public:
-    using Builder = std::function<QWidget*(qsizetype index)>;
+    // Makes row `index` as a child of `parent` (the group it goes into): a row made elsewhere and
+    // moved in would be polished again, and style-sheet sizes would replace the ones it set.
+    using Builder = std::function<QWidget*(qsizetype index, QWidget* parent)>;
 
     explicit IncrementalRows(QBoxLayout* layout, QObject* parent = nullptr);
 

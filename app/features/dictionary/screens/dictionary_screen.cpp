@@ -344,21 +344,22 @@ void DictionaryScreen::render()
         delete item->widget();
         delete item;
     }
-    // Each row is placed in the list as it is made: a row made apart and placed later is polished
-    // again, and the app style's button height then replaces the row's own.
-    int index = 0;
-    for (const Json& entry : m_results) {
-        QWidget* card = m_mode == QLatin1String("notes")     ? noteCard(entry)
-                        : m_mode == QLatin1String("lecture") ? lectureCard(entry)
-                                                              : wordCard(entry);
-        m_listColumn->insertWidget(index++, card);
-    }
+    m_rows->start(qsizetype(m_results.size()), 0, [this](qsizetype index, QWidget* parent) {
+        const Json& entry = m_results.at(size_t(index));
+        return m_mode == QLatin1String("notes")     ? noteCard(entry, parent)
+               : m_mode == QLatin1String("lecture") ? lectureCard(entry, parent)
+                                                     : wordCard(entry, parent);
+    });
 }
 
-QWidget* DictionaryScreen::wordCard(const Json& entry)
+QWidget* DictionaryScreen::wordCard(const Json& entry, QWidget* parent)
 {
-    auto* card = new QPushButton(m_list);
+    auto* card = new QPushButton(parent);
     card->setObjectName(QStringLiteral("wordResult"));
+    card->setStyleSheet(QStringLiteral("QPushButton#wordResult { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                                       "QPushButton#wordResult:hover { background: %3; }")
+                            .arg(QColor(AppColors::surface).name(), QColor(AppColors::outlineVariant).name(),
+                                 QColor(AppColors::surfaceContainer).name()));
     card->setEnabled(!m_opening);
     auto* row = new QHBoxLayout(card);
     auto* texts = new QVBoxLayout;
@@ -371,23 +372,14 @@ QWidget* DictionaryScreen::wordCard(const Json& entry)
     auto* arrow = new QLabel(card);
     arrow->setPixmap(AppIcons::pixmap(AppIcon::arrowForward, QColor(AppColors::onSurfaceVariant), 20, devicePixelRatioF()));
     row->addWidget(arrow);
-    const int height = card->sizeHint().height() + AppTheme::em(card, 3.2);
-    card->setMinimumHeight(height);
-    // The height is in the card's own style too: a row is built apart from the list and polished
-    // again when it joins, and the app style's button "min-height" would replace the one above.
-    card->setStyleSheet(QStringLiteral("QPushButton#wordResult { background: %1; border: 1px solid %2; border-radius: 12px;"
-                                       " padding: 0px; min-height: %4px; }"
-                                       "QPushButton#wordResult:hover { background: %3; }")
-                            .arg(QColor(AppColors::surface).name(), QColor(AppColors::outlineVariant).name(),
-                                 QColor(AppColors::surfaceContainer).name())
-                            .arg(height - 2));
+    card->setMinimumHeight(card->sizeHint().height() + AppTheme::em(card, 3.2));
     connect(card, &QPushButton::clicked, this, [this, entry] { fireAndForget(open(entry), "dictionary open"); });
     return card;
 }
 
-QWidget* DictionaryScreen::noteCard(const Json& entry)
+QWidget* DictionaryScreen::noteCard(const Json& entry, QWidget* parent)
 {
-    auto* card = new QWidget(m_list);
+    auto* card = new QWidget(parent);
     card->setObjectName(QStringLiteral("noteResult"));
     QVBoxLayout* column = pageParts::card(card, 1.0);
     QStringList audio;
@@ -417,9 +409,9 @@ QWidget* DictionaryScreen::noteCard(const Json& entry)
     return card;
 }
 
-QWidget* DictionaryScreen::lectureCard(const Json& entry)
+QWidget* DictionaryScreen::lectureCard(const Json& entry, QWidget* parent)
 {
-    auto* card = new QWidget(m_list);
+    auto* card = new QWidget(parent);
     card->setObjectName(QStringLiteral("lectureResult"));
     QVBoxLayout* column = pageParts::card(card, 1.0);
     const QString kind = dictionary::coursewareKindLabel(html::valueText(entry, "type"));

@@ -50,9 +50,9 @@ private:
     QCoro::Task<void> search(QString query, int generation);
     QCoro::Task<void> open(Json entry);
     void render();
-    QWidget* wordCard(const Json& entry);
-    QWidget* noteCard(const Json& entry);
-    QWidget* lectureCard(const Json& entry);
+    QWidget* wordCard(const Json& entry, QWidget* parent);
+    QWidget* noteCard(const Json& entry, QWidget* parent);
+    QWidget* lectureCard(const Json& entry, QWidget* parent);
 
     QLineEdit* m_field = nullptr;
     QLabel* m_count = nullptr;

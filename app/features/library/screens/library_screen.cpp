@@ -234,15 +234,17 @@ void LibraryScreen::renderList()
     }
     m_page.listColumn->addStretch(1);
     // Thousands of saved items are built a batch per turn of the event loop.
-    m_rows->start(qsizetype(m_shown.size()), 0, [this](qsizetype index) {
+    m_rows->start(qsizetype(m_shown.size()), 0, [this](qsizetype index, QWidget* parent) {
         const Json& item = m_shown.at(size_t(index));
-        return m_kind == 0 ? questionCard(item) : m_kind == 1 ? sentenceCard(item) : materialCard(item);
+        return m_kind == 0   ? questionCard(item, parent)
+               : m_kind == 1 ? sentenceCard(item, parent)
+                             : materialCard(item, parent);
     });
 }
 
-QWidget* LibraryScreen::questionCard(const Json& item)
+QWidget* LibraryScreen::questionCard(const Json& item, QWidget* parent)
 {
-    auto* card = new QWidget(m_page.list);
+    auto* card = new QWidget(parent);
     card->setObjectName(QStringLiteral("questionCard"));
     QVBoxLayout* column = pageParts::card(card, 12.0 / 14);
     auto* question = pageParts::textButton(card, QStringLiteral("问：") + html::documentText(html::valueText(item, "message")),
@@ -265,9 +267,9 @@ QWidget* LibraryScreen::questionCard(const Json& item)
     return card;
 }
 
-QWidget* LibraryScreen::sentenceCard(const Json& item)
+QWidget* LibraryScreen::sentenceCard(const Json& item, QWidget* parent)
 {
-    auto* card = new QWidget(m_page.list);
+    auto* card = new QWidget(parent);
     card->setObjectName(QStringLiteral("sentenceCard"));
     QVBoxLayout* column = pageParts::card(card, 1.0);
     auto open = [this, item] { fireAndForget(openOriginal(item, library::Saved::sentence), "library open"); };
@@ -344,9 +346,9 @@ QWidget* LibraryScreen::sentenceCard(const Json& item)
     return card;
 }
 
-QWidget* LibraryScreen::materialCard(const Json& item)
+QWidget* LibraryScreen::materialCard(const Json& item, QWidget* parent)
 {
-    auto* card = new QWidget(m_page.list);
+    auto* card = new QWidget(parent);
     card->setObjectName(QStringLiteral("materialCard"));
     QVBoxLayout* column = pageParts::card(card, 12.0 / 14);
     const QString type = html::valueText(item, "type");

@@ -50,9 +50,9 @@ private:
     void setKind(int kind);
     void render();
     void renderList();
-    QWidget* questionCard(const Json& item);
-    QWidget* sentenceCard(const Json& item);
-    QWidget* materialCard(const Json& item);
+    QWidget* questionCard(const Json& item, QWidget* parent);
+    QWidget* sentenceCard(const Json& item, QWidget* parent);
+    QWidget* materialCard(const Json& item, QWidget* parent);
 
     pageParts::ListPage m_page;
     QList<QPushButton*> m_kindChips;

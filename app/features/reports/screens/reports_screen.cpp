@@ -264,12 +264,12 @@ void ReportsScreen::renderList()
     const int at = m_page.listColumn->count();
     m_page.listColumn->addStretch(1);
     // Thousands of notes are built a batch per turn of the event loop.
-    m_rows->start(qsizetype(m_shown.size()), at, [this](qsizetype index) { return card(m_shown.at(size_t(index))); });
+    m_rows->start(qsizetype(m_shown.size()), at, [this](qsizetype index, QWidget* parent) { return card(m_shown.at(size_t(index)), parent); });
 }
 
-QWidget* ReportsScreen::card(const Json& note)
+QWidget* ReportsScreen::card(const Json& note, QWidget* parent)
 {
-    auto* card = new QWidget(m_page.list);
+    auto* card = new QWidget(parent);
     card->setObjectName(QStringLiteral("noteCard"));
     QVBoxLayout* column = pageParts::card(card, 12.0 / 14);
     QStringList audio;

@@ -56,7 +56,7 @@ protected:
 private:
     void render();
     void renderList();
-    QWidget* card(const Json& note);
+    QWidget* card(const Json& note, QWidget* parent);
 
     pageParts::ListPage m_page;
     // The notes of the list shown, in order; its rows are built from these.
