@@ -51,6 +51,7 @@ QString materialLabel(const QString& type)
 LibraryScreen::LibraryScreen(QWidget* parent)
     : QWidget(parent)
     , m_items(library::kinds().size())
+    , m_keys(library::kinds().size())
 {
     setObjectName(QStringLiteral("libraryScreen"));
     m_page = pageParts::listPage(this, QStringLiteral("library"), QStringLiteral("我的收藏"));
@@ -110,6 +111,8 @@ QCoro::Task<void> LibraryScreen::load()
     m_error.reset();
     for (auto& list : m_items)
         list.clear();
+    for (auto& list : m_keys)
+        list.clear();
     render();
     try {
         const HttpResponse reply = co_await ApiClient::dio().get(QStringLiteral("/api/v1/library"));
@@ -126,6 +129,7 @@ QCoro::Task<void> LibraryScreen::load()
         }
         m_course = loaded.course;
         m_items = std::move(loaded.items);
+        m_keys = std::move(loaded.keys);
         if (m_selectedTag && !library::tagsOf(rows()).contains(*m_selectedTag))
             m_selectedTag.reset();
     } catch (...) {
@@ -224,7 +228,7 @@ void LibraryScreen::renderList()
         });
         m_page.listColumn->addWidget(retry, 0, Qt::AlignHCenter);
     } else {
-        m_shown = library::filtered(m_kind, rows(), m_selectedTag, m_search->text());
+        m_shown = library::filtered(rows(), m_keys.at(size_t(m_kind)), m_selectedTag, m_search->text());
         if (m_shown.empty()) {
             auto* text = pageParts::wrapped(m_page.list, rows().empty() ? QStringLiteral("暂无收藏。") : QStringLiteral("没有匹配的记录。"),
                                  TextStyle::body, QStringLiteral("libraryEmpty"));
