@@ -1,5 +1,6 @@
 #include "shared/widgets/home_parts.h"
 
+#include "core/ui/plain_text.h"
 #include "features/home/models/home_data.h"
 
 #include <QFrame>
@@ -36,7 +37,7 @@ QPushButton* barButton(QWidget* parent, AppIcon icon, const QString& tip, const 
     button->setObjectName(name);
     button->setIcon(AppIcons::icon(icon, QColor::fromRgb(AppColors::onSurfaceVariant)));
     button->setIconSize(QSize(AppTheme::em(parent, 1.7), AppTheme::em(parent, 1.7)));
-    button->setToolTip(tip);
+    setPlainToolTip(button, tip);
     button->setAccessibleName(tip);
     setButtonStyle(button, ButtonStyle::text);
     return button;

@@ -9,6 +9,7 @@
 #include "core/routing/page_guard.h"
 #include "core/routing/router.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/plain_text.h"
 #include "core/ui/snack_bar.h"
 #include "features/auth/screens/auth_form_field.h"
 #include "core/theme/app_icons.h"
@@ -326,7 +327,7 @@ void RegistrationScreen::setObscure(bool obscure)
     m_fields[password]->edit()->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
     const QColor colour(AppColors::onSurfaceVariant);
     m_visibility->setIcon(AppIcons::icon(obscure ? AppIcon::visibilityOff : AppIcon::visibility, colour));
-    m_visibility->setToolTip(obscure ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
+    setPlainToolTip(m_visibility, obscure ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
     m_visibility->setText(m_visibility->toolTip());
 }
 

@@ -1,4 +1,5 @@
 #include "features/home/screens/german_teacher_dialog.h"
+#include "core/ui/plain_text.h"
 #include "shared/widgets/home_parts.h"
 
 #include "core/config.h"
@@ -89,7 +90,7 @@ GermanTeacherDialog::GermanTeacherDialog(QWidget* parent)
     auto* close = new QPushButton(this);
     close->setObjectName(QStringLiteral("germanTeacherClose"));
     close->setIcon(AppIcons::icon(AppIcon::close, QColor::fromRgb(AppColors::onSurfaceVariant)));
-    close->setToolTip(QStringLiteral("关闭"));
+    setPlainToolTip(close, QStringLiteral("关闭"));
     close->setAccessibleName(QStringLiteral("关闭"));
     setButtonStyle(close, ButtonStyle::text);
     close->setAutoDefault(false);

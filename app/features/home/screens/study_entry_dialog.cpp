@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/dialog_barrier.h"
+#include "core/ui/plain_text.h"
 #include "features/home/providers/home_providers.h"
 #include "features/home/services/study_entry_service.h"
 #include "features/study/page/services/study_queue_lifecycle.h"
@@ -41,7 +42,7 @@ QPushButton* tile(QWidget* parent, AppIcon icon, const QString& title, const QSt
     auto* button = new QPushButton(parent);
     button->setObjectName(name);
     button->setAccessibleName(title);
-    button->setToolTip(line);
+    setPlainToolTip(button, line);
     setButtonStyle(button, ButtonStyle::outlined);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     button->setAutoDefault(false);
@@ -128,7 +129,7 @@ StudyEntryDialog::StudyEntryDialog(std::shared_ptr<StudyQueueLifecycle> lifecycl
     auto* close = new QPushButton(content);
     close->setObjectName(QStringLiteral("studyEntryClose"));
     close->setIcon(AppIcons::icon(AppIcon::close, QColor::fromRgb(AppColors::onSurfaceVariant)));
-    close->setToolTip(QStringLiteral("关闭"));
+    setPlainToolTip(close, QStringLiteral("关闭"));
     close->setAccessibleName(QStringLiteral("关闭"));
     setButtonStyle(close, ButtonStyle::text);
     close->setAutoDefault(false);

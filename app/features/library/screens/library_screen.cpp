@@ -290,7 +290,7 @@ QWidget* LibraryScreen::sentenceCard(const Json& item, QWidget* parent)
     auto* viewIcon = new QPushButton(card);
     viewIcon->setObjectName(QStringLiteral("sentenceOpenIcon"));
     viewIcon->setIcon(AppIcons::icon(AppIcon::article, QColor(AppColors::primary)));
-    viewIcon->setToolTip(QStringLiteral("查看原文"));
+    setPlainToolTip(viewIcon, QStringLiteral("查看原文"));
     setButtonStyle(viewIcon, ButtonStyle::text);
     viewIcon->setEnabled(!m_opening);
     connect(viewIcon, &QPushButton::clicked, this, open);

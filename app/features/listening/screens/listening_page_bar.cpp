@@ -2,6 +2,7 @@
 
 #include "core/routing/router.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +18,7 @@ QToolButton* listeningIconButton(QWidget* parent, AppIcon icon, const QString& t
     auto* button = new QToolButton(parent);
     button->setIcon(AppIcons::icon(icon, color));
     button->setIconSize(QSize(size, size));
-    button->setToolTip(tooltip);
+    setPlainToolTip(button, tooltip);
     button->setAccessibleName(tooltip);
     button->setCursor(Qt::PointingHandCursor);
     return button;

@@ -6,6 +6,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
+#include "core/ui/plain_text.h"
 #include "core/ui/snack_bar.h"
 #include "features/listening/screens/listening_page_bar.h"
 #include "features/listening/screens/playlist_screen.h"
@@ -209,7 +210,7 @@ void PlaylistListDialog::rebuild()
             if (withHandles) {
                 auto* handle = passiveLabel(QString(), row);
                 handle->setObjectName(QStringLiteral("rowHandle"));
-                handle->setToolTip(QStringLiteral("拖动排序"));
+                setPlainToolTip(handle, QStringLiteral("拖动排序"));
                 handle->setPixmap(AppIcons::pixmap(AppIcon::dragHandle, iconColor, units(this, 20), devicePixelRatioF()));
                 handle->setEnabled(!m_busy);
                 layout->addWidget(handle);

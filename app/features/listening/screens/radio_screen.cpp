@@ -8,6 +8,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
+#include "core/ui/plain_text.h"
 #include "features/listening/controllers/cover_palette.h"
 #include "features/listening/models/cover_color.h"
 #include "features/listening/screens/listening_page_bar.h"
@@ -399,7 +400,7 @@ void RadioScreen::refresh()
     const bool running = m_connecting || m_playing;
     m_playButton->setEnabled(current.available());
     m_playButton->setIcon(AppIcons::icon(running ? AppIcon::pause : AppIcon::playArrow, QColor(0xFF263746)));
-    m_playButton->setToolTip(running ? QStringLiteral("停止") : QStringLiteral("播放"));
+    setPlainToolTip(m_playButton, running ? QStringLiteral("停止") : QStringLiteral("播放"));
     m_mute->setIcon(AppIcons::icon(m_volume == 0.0 ? AppIcon::volumeOff : AppIcon::volumeUp, textColor));
     {
         const QSignalBlocker blocker(m_volumeSlider);

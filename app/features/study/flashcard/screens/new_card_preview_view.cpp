@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/study_palette.h"
 #include "core/ui/circular_progress_indicator.h"
+#include "core/ui/plain_text.h"
 #include "features/study/flashcard/answers/card_kinds.h"
 #include "features/study/flashcard/answers/flashcard_layout_rules.h"
 #include "features/study/flashcard/answers/question_text.h"
@@ -161,7 +162,7 @@ void NewCardPreviewView::buildCard()
     questionRow->addWidget(m_question, 1);
     m_questionSpeaker = new QPushButton(m_questionRow);
     m_questionSpeaker->setObjectName(u"questionSpeaker"_s);
-    m_questionSpeaker->setToolTip(u"播放音频"_s);
+    setPlainToolTip(m_questionSpeaker, u"播放音频"_s);
     m_questionSpeaker->setIcon(AppIcons::icon(AppIcon::headphones, QColor(AppColors::primary)));
     m_questionSpeaker->setFlat(true);
     m_questionSpeaker->setEnabled(false);
