@@ -378,6 +378,23 @@ private Q_SLOTS:
         QCOMPARE(SnackBar::current(page.screen.get())->text(), QStringLiteral("无法打开网页，请稍后重试。"));
         QVERIFY(page.form()->isVisible());
     }
+
+    // The browser's answer comes later: a page left or gone by then says nothing.
+    void browserAnswersAfterThePageIsLeft()
+    {
+        Page page;
+        Platform::registerUrlLauncher([] { return std::make_unique<RefusingUrlLauncher>(); });
+        const auto policy = [&page] { Q_EMIT page.find<QLabel>(QStringLiteral("policyLinks"))->linkActivated(QStringLiteral("terms")); };
+        policy();
+        page.screen->hide();
+        QTest::qWait(50);
+        QVERIFY(!SnackBar::current(page.screen.get()));
+
+        page.screen->show();
+        policy();
+        page.screen.reset();
+        QTest::qWait(50);
+    }
 };
 
 QTEST_MAIN(RegistrationScreenTest)
