@@ -2,7 +2,8 @@
 
 #include "core/ui/desktop_zoom.h"
 
-#include <QWidget>
+#include <QAbstractButton>
+#include <QLabel>
 
 #include <cstdlib>
 
@@ -32,6 +33,21 @@ void followZoom(QWidget* widget, std::function<void()> apply)
     // The widget is the connection's context: once it is gone, the call is gone with it.
     QObject::connect(&DesktopZoom::instance(), &DesktopZoom::percentChanged, widget,
                      [apply = std::move(apply)](int) { apply(); });
+}
+
+void setZoomedIcon(QLabel* label, AppIcon icon, const QColor& color, int pixels, bool fixSize)
+{
+    followZoom(label, [label, icon, color, pixels, fixSize] {
+        const int side = zoomed(pixels);
+        label->setPixmap(AppIcons::pixmap(icon, color, side, label->devicePixelRatioF()));
+        if (fixSize)
+            label->setFixedSize(side, side);
+    });
+}
+
+void setZoomedIconSize(QAbstractButton* button, int pixels)
+{
+    followZoom(button, [button, pixels] { button->setIconSize(zoomed(QSize(pixels, pixels))); });
 }
 
 } // namespace qv

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/theme/app_icons.h"
+
 #include <QSize>
 
 #include <functional>
 
+class QAbstractButton;
+class QLabel;
 class QWidget;
 
 namespace qv {
@@ -16,7 +20,15 @@ int zoomed(int pixels);
 QSize zoomed(QSize size);
 
 // Calls `apply` now and again after every change of the page zoom, for as long as `widget` lives.
-// `apply` sets the widget's zoomed lengths (icon sizes, fixed sizes, pixmaps drawn at `zoomed`).
+// `apply` sets the widget's zoomed lengths (icon sizes, fixed sizes, pixmaps drawn at `zoomed`);
+// it reads lengths from `zoomed`, not from fonts, which the page's style sheet may not have
+// reached yet when the zoom changes.
 void followZoom(QWidget* widget, std::function<void()> apply);
+
+// `label` shows `icon` `pixels` wide at 100 %, drawn anew at the zoomed size and the screen's pixel
+// ratio at every change; with `fixSize` the label is kept that square.
+void setZoomedIcon(QLabel* label, AppIcon icon, const QColor& color, int pixels, bool fixSize = false);
+// The button's icon `pixels` wide at 100 %, following the zoom.
+void setZoomedIconSize(QAbstractButton* button, int pixels);
 
 } // namespace qv

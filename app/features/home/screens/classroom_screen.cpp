@@ -22,6 +22,7 @@
 #include "features/study/page/providers/study_providers.h"
 #include "shared/widgets/page_frame.h"
 #include "shared/widgets/page_parts.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -75,13 +76,15 @@ QWidget* rankingCard(QWidget* parent, const classroom::RankingCard& entry)
     card->setObjectName(QStringLiteral("classroomRankingCard"));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#classroomRankingCard{background:white;border:1px solid #DEE3E5;border-radius:6px;}"));
-    card->setFixedWidth(160);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(1, 1, 1, 8);
     column->setSpacing(2);
     auto* avatar = new NetworkPicture(classroom::pictureUrl(entry.avatar), NetworkPicture::Fit::cover, paintPersonBox, card);
     avatar->setObjectName(QStringLiteral("classroomAvatar"));
-    avatar->setFixedSize(158, 158);
+    followZoom(card, [card, avatar] {
+        card->setFixedWidth(zoomed(160));
+        avatar->setFixedSize(zoomed(QSize(158, 158)));
+    });
     column->addWidget(avatar);
     auto* name = homeParts::centred(card, entry.name, TextStyle::body, QStringLiteral("classroomRankingName"));
     QFont font = name->font();
@@ -342,7 +345,7 @@ QWidget* ClassroomScreen::buildContent(const Json& data)
             painter.drawText(box, Qt::AlignCenter, QStringLiteral("二维码加载失败"));
         }, box);
         picture->setObjectName(QStringLiteral("classroomStudyGroup"));
-        picture->setFixedHeight(240);
+        followZoom(picture, [picture] { picture->setFixedHeight(zoomed(240)); });
         column->addWidget(picture);
     }
 

@@ -9,6 +9,7 @@
 #include "core/ui/snack_bar.h"
 #include "features/listening/screens/listening_page_bar.h"
 #include "features/listening/screens/playlist_screen.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QAction>
 #include <QDebug>
@@ -210,7 +211,7 @@ void PlaylistListDialog::rebuild()
                 auto* handle = passiveLabel(QString(), row);
                 handle->setObjectName(QStringLiteral("rowHandle"));
                 handle->setToolTip(QStringLiteral("拖动排序"));
-                handle->setPixmap(AppIcons::pixmap(AppIcon::dragHandle, iconColor, units(this, 20), devicePixelRatioF()));
+                setZoomedIcon(handle, AppIcon::dragHandle, iconColor, 20);
                 handle->setEnabled(!m_busy);
                 layout->addWidget(handle);
             }
