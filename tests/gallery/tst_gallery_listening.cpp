@@ -22,6 +22,7 @@
 #include "shared/widgets/app_shell.h"
 #include "shared/widgets/player_navigation_color.h"
 #include "support/gallery_support.h"
+#include "support/gallery_zoom.h"
 #include "support/fake_audio_player.h"
 #include "support/fake_service.h"
 #include "support/label_fit.h"
@@ -38,6 +39,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
+
+#include <optional>
 
 using namespace qv;
 using namespace qv::test;
@@ -245,6 +248,69 @@ private Q_SLOTS:
         QTest::qWait(700); // the colour has faded in
         save(galleryShot(app.router->view()), QStringLiteral("%1-radio").arg(variant));
 
+        fireAndForget(radio->showList(), "gallery radio list");
+        RadioListDialog* stations = nullptr;
+        QTRY_VERIFY((stations = app.router->view()->findChild<RadioListDialog*>()) && stations->isVisible());
+        QTest::qWait(150);
+        save(galleryShot(stations), QStringLiteral("%1-radio-list").arg(variant));
+        stations->reject();
+    }
+
+    void zoomed_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light-wide-130") << false;
+        QTest::newRow("dark-wide-130") << true;
+    }
+
+    // The user zooms the pages once they are shown: the feature cards' icons, the player's cover
+    // and controls and the radio's logos grow with the text.
+    void zoomed()
+    {
+        QFETCH(bool, dark);
+        const QString variant = QString::fromLatin1(QTest::currentDataTag());
+        QApplication::setPalette(dark ? darkSystemPalette() : QPalette());
+        AppTheme::apply(*qApp);
+
+        App app(QSize(1200, 800));
+        QVERIFY(runTask(app.auth().initialize()).finished);
+        QVERIFY(runTask(app.auth().login(kEmail, kPassword, false, false)).finished);
+        QTRY_COMPARE(app.router->location(), QStringLiteral("/"));
+        app.router->goBranch(AppShell::listeningBranch);
+        ListeningLanding* landing = nullptr;
+        QTRY_VERIFY((landing = app.shown<ListeningLanding>()) != nullptr);
+        QTest::qWait(100);
+        // Each page is zoomed once it is shown.
+        std::optional<GalleryZoom> zoom;
+        zoom.emplace(app.platform, app.router->view(), 130);
+        QTest::qWait(150);
+        save(galleryShot(app.router->view()), QStringLiteral("%1-landing").arg(variant));
+        zoom.reset();
+
+        landing->findChild<QAbstractButton*>(QStringLiteral("playerCard"))->click();
+        PlaylistScreen* player = nullptr;
+        QTRY_VERIFY((player = app.shown<PlaylistScreen>()) && !player->loading());
+        fireAndForget(player->select(2), "gallery select");
+        QTRY_VERIFY(player->playing() && !player->busy());
+        app.players.created->first()->setDuration(754s);
+        app.players.created->first()->reachPosition(201s);
+        QTest::qWait(300); // the cover arrives from the network
+        zoom.emplace(app.platform, app.router->view(), 130);
+        QTest::qWait(150);
+        save(galleryShot(app.router->view()), QStringLiteral("%1-player").arg(variant));
+        zoom.reset();
+        app.router->pop(player);
+
+        QTRY_VERIFY((landing = app.shown<ListeningLanding>()) != nullptr);
+        landing->findChild<QAbstractButton*>(QStringLiteral("radioCard"))->click();
+        RadioScreen* radio = nullptr;
+        QTRY_VERIFY((radio = app.shown<RadioScreen>()) != nullptr);
+        fireAndForget(radio->select(37), "gallery radio");
+        QTRY_VERIFY(radio->playing());
+        QTest::qWait(700); // the colour has faded in
+        zoom.emplace(app.platform, app.router->view(), 130);
+        QTest::qWait(150);
+        save(galleryShot(app.router->view()), QStringLiteral("%1-radio").arg(variant));
         fireAndForget(radio->showList(), "gallery radio list");
         RadioListDialog* stations = nullptr;
         QTRY_VERIFY((stations = app.router->view()->findChild<RadioListDialog*>()) && stations->isVisible());

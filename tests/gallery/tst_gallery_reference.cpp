@@ -19,6 +19,7 @@
 #include "features/reports/screens/reports_screen.h"
 #include "gallery/reference_samples.h"
 #include "support/gallery_support.h"
+#include "support/gallery_zoom.h"
 #include "support/fake_service.h"
 #include "support/label_fit.h"
 #include "support/memory_platform.h"
@@ -156,6 +157,42 @@ private Q_SLOTS:
         ReportsScreen* reports = nullptr;
         QTRY_VERIFY((reports = app.shown<ReportsScreen>()) && !reports->isLoading());
         save(app, variant + QStringLiteral("-notes"));
+    }
+
+    void zoomed_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light-wide-130") << false;
+        QTest::newRow("dark-wide-130") << true;
+    }
+
+    // The user zooms the pages once they are shown: the library's and the dictionary's icons grow
+    // with the text.
+    void zoomed()
+    {
+        QFETCH(bool, dark);
+        const QString variant = QString::fromLatin1(QTest::currentDataTag());
+        QApplication::setPalette(dark ? darkSystemPalette() : QPalette());
+        AppTheme::apply(*qApp);
+
+        App app(QSize(1200, 800));
+        QVERIFY(runTask(app.auth().initialize()).finished);
+        QVERIFY(runTask(app.auth().login(kEmail, kPassword, false, false)).finished);
+        QTRY_COMPARE(app.router->location(), QStringLiteral("/"));
+        app.router->go(routes::library);
+        LibraryScreen* saved = nullptr;
+        QTRY_VERIFY((saved = app.shown<LibraryScreen>()) && !saved->isLoading());
+        const GalleryZoom zoom(app.platform, app.router->view(), 130);
+        save(app, variant + QStringLiteral("-library-questions"));
+        saved->findChild<QPushButton*>(QStringLiteral("kind_materials"))->click();
+        save(app, variant + QStringLiteral("-library-materials"));
+
+        app.router->go(routes::dictionary);
+        DictionaryScreen* dictionary = nullptr;
+        QTRY_VERIFY((dictionary = app.shown<DictionaryScreen>()) != nullptr);
+        dictionary->findChild<QLineEdit*>(QStringLiteral("dictionaryField"))->setText(QStringLiteral("Haus"));
+        QTRY_VERIFY(!dictionary->isLoading() && !dictionary->results().empty());
+        save(app, variant + QStringLiteral("-dictionary-words"));
     }
 };
 

@@ -9,7 +9,8 @@
 namespace qv::test {
 
 // The page zoom at `percent` for as long as it lives, applied to `view` the way the window's zoom
-// frame applies it to the pages; back to 100 % when it goes. The preferences keep no trace.
+// frame applies it to the pages, as when the user zooms a page already shown; back to 100 % when it
+// goes. The preferences keep no trace.
 class GalleryZoom {
 public:
     GalleryZoom(MemoryPlatform& platform, QWidget* view, int percent)
@@ -23,13 +24,14 @@ public:
     GalleryZoom& operator=(const GalleryZoom&) = delete;
 
 private:
+    // The style sheet first, as the frame (connected before any page) restyles before the pages follow.
     void set(int percent)
     {
+        m_view->setStyleSheet(percent == DesktopZoom::standard ? QString() : AppTheme::styleSheet(percent / 100.0));
         const QString key = QString::fromLatin1(DesktopZoom::preferenceKey);
         m_platform.preferences->insert(key, QString::number(percent));
         DesktopZoom::restore();
         m_platform.preferences->remove(key);
-        m_view->setStyleSheet(percent == DesktopZoom::standard ? QString() : AppTheme::styleSheet(percent / 100.0));
     }
 
     MemoryPlatform& m_platform;
