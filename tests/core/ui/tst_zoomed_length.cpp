@@ -1,9 +1,12 @@
 #include "core/platform/platform.h"
+#include "core/theme/app_theme.h"
 #include "core/ui/desktop_zoom.h"
 #include "core/ui/zoomed_length.h"
 #include "support/memory_platform.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QPointer>
 #include <QtTest>
 
@@ -82,6 +85,51 @@ private Q_SLOTS:
         picture.reset();
         DesktopZoom::change(+DesktopZoom::step);
         QCOMPARE(calls, 3);
+    }
+
+    // A page zoomed after it was built: buttons that set no icon size take the style sheet's,
+    // the others and the icon labels their own zoomed sizes, drawn anew at that size.
+    void iconsGrowWithThePage_data()
+    {
+        QTest::addColumn<int>("percent");
+        QTest::newRow("75 %") << 75;
+        QTest::newRow("130 %") << 130;
+        QTest::newRow("200 %") << 200;
+    }
+    void iconsGrowWithThePage()
+    {
+        QFETCH(int, percent);
+        QWidget page;
+        auto* column = new QVBoxLayout(&page);
+        auto* plain = new QPushButton(AppIcons::icon(AppIcon::add, Qt::black), QStringLiteral("添加"), &page);
+        auto* sized = new QPushButton(AppIcons::icon(AppIcon::add, Qt::black), QString(), &page);
+        setZoomedIconSize(sized, 24);
+        auto* label = new QLabel(&page);
+        setZoomedIcon(label, AppIcon::arrowForward, Qt::black, 20, true);
+        for (QWidget* widget : {static_cast<QWidget*>(plain), static_cast<QWidget*>(sized), static_cast<QWidget*>(label)})
+            column->addWidget(widget);
+        page.setStyleSheet(AppTheme::styleSheet(1.0));
+        page.ensurePolished();
+        QCOMPARE(plain->iconSize(), QSize(16, 16));
+
+        page.setStyleSheet(AppTheme::styleSheet(percent / 100.0));
+        setPercent(m_platform, percent);
+        const int side = zoomedAt(20, percent);
+        QCOMPARE(plain->iconSize(), QSize(zoomedAt(16, percent), zoomedAt(16, percent)));
+        QCOMPARE(sized->iconSize(), QSize(zoomedAt(24, percent), zoomedAt(24, percent)));
+        QCOMPARE(label->size(), QSize(side, side));
+        QCOMPARE(label->pixmap().deviceIndependentSize().toSize(), QSize(side, side));
+        // Drawn at that size, not a smaller picture blown up: the icon's ink reaches near its edges.
+        const QImage drawn = label->pixmap().toImage();
+        int right = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (qAlpha(drawn.pixel(x, y)) > 0)
+                    right = std::max(right, x);
+        QVERIFY2(right >= side * 3 / 4, qPrintable(QStringLiteral("ink ends at %1 of %2").arg(right).arg(side)));
+        // A button icon asked for above the old largest picture comes from a picture at least as large.
+        const QSize big = zoomed(QSize(48, 48));
+        QCOMPARE(AppIcons::icon(AppIcon::add, Qt::black).actualSize(big), big);
     }
 };
 

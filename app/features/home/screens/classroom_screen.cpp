@@ -487,7 +487,7 @@ QWidget* ClassroomScreen::buildCourseActions(QWidget* parent, const Json& data)
 
     auto* next = new QPushButton(QStringLiteral("继续学习"), box);
     next->setObjectName(QStringLiteral("classroomContinue"));
-    next->setFixedHeight(40);
+    followZoom(next, [next] { next->setFixedHeight(zoomed(40)); });
     connect(next, &QPushButton::clicked, this, [self] {
         if (self)
             fireAndForget(showStudyEntry(self.data(), self->m_container.read(studyQueueProvider)), "study entry");
