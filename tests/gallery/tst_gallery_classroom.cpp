@@ -208,13 +208,14 @@ private Q_SLOTS:
 
     void pages_data()
     {
-        addLookRows(QSize(1280, 860), QSize(460, 860));
+        addLookRowsWithZoom(QSize(1280, 860), QSize(460, 860));
     }
 
     void pages()
     {
         QFETCH(bool, dark);
         QFETCH(QSize, size);
+        QFETCH(int, percent);
         const QString variant = QString::fromLatin1(QTest::currentDataTag());
         QApplication::setPalette(dark ? darkSystemPalette() : QPalette());
         AppTheme::apply(*qApp);
@@ -224,6 +225,8 @@ private Q_SLOTS:
         QTRY_VERIFY(app.shown<HomeScreen>());
         QTRY_VERIFY(app.shown<HomeScreen>()->findChild<QWidget*>(QStringLiteral("homeDashboard")));
         QTest::qWait(200);
+        // Zoomed once the first page is shown, as the user would; the pages after it open zoomed.
+        const GalleryZoom zoom(app.platform, app.router->view(), percent);
         save(galleryShot(app.router->view()), variant + QStringLiteral("-home"));
         QTRY_VERIFY(app.shown<HomeScreen>()->findChild<QWidget*>(QStringLiteral("catalogContent")));
         QTest::qWait(300); // the covers
@@ -268,38 +271,6 @@ private Q_SLOTS:
             app.router->go(routes::home);
             QTRY_VERIFY(!app.shown<ClassroomScreen>());
         }
-    }
-
-    void zoomed_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light-wide-130") << false;
-        QTest::newRow("dark-wide-130") << true;
-    }
-
-    // The user zooms the pages once they are shown: covers, portraits and icons grow with the text.
-    void zoomed()
-    {
-        QFETCH(bool, dark);
-        const QString variant = QString::fromLatin1(QTest::currentDataTag());
-        QApplication::setPalette(dark ? darkSystemPalette() : QPalette());
-        AppTheme::apply(*qApp);
-
-        App app(QSize(1280, 860));
-        signInHome(app.container);
-        QTRY_VERIFY(app.shown<HomeScreen>());
-        QTRY_VERIFY(app.shown<HomeScreen>()->findChild<QWidget*>(QStringLiteral("catalogContent")));
-        QTest::qWait(300); // the covers
-        const GalleryZoom zoom(app.platform, app.router->view(), 130);
-        QTest::qWait(200);
-        save(galleryShot(app.router->view()), variant + QStringLiteral("-home"));
-        save(wholePage(app, app.shown<HomeScreen>(), QStringLiteral("homeScroll")), variant + QStringLiteral("-home-all"));
-
-        app.router->go(routes::classroom);
-        ClassroomScreen* page = nullptr;
-        QTRY_VERIFY((page = app.shown<ClassroomScreen>()) && page->data() && !page->isLoading());
-        QTest::qWait(400); // the charts' animation
-        save(wholePage(app, page, QStringLiteral("classroomScroll")), variant + QStringLiteral("-classroom-all"));
     }
 
     void cleanupTestCase()

@@ -40,8 +40,6 @@
 #include <QPainter>
 #include <QtTest>
 
-#include <optional>
-
 using namespace qv;
 using namespace qv::test;
 using namespace std::chrono_literals;
@@ -182,13 +180,14 @@ private Q_SLOTS:
 
     void pages_data()
     {
-        addLookRows(QSize(1200, 800), QSize(520, 900));
+        addLookRowsWithZoom(QSize(1200, 800), QSize(520, 900));
     }
 
     void pages()
     {
         QFETCH(bool, dark);
         QFETCH(QSize, size);
+        QFETCH(int, percent);
         const QString variant = QString::fromLatin1(QTest::currentDataTag());
         QApplication::setPalette(dark ? darkSystemPalette() : QPalette());
         AppTheme::apply(*qApp);
@@ -201,6 +200,8 @@ private Q_SLOTS:
         ListeningLanding* landing = nullptr;
         QTRY_VERIFY((landing = app.shown<ListeningLanding>()) != nullptr);
         QTest::qWait(100);
+        // Zoomed once the first page is shown, as the user would; the pages after it open zoomed.
+        const GalleryZoom zoom(app.platform, app.router->view(), percent);
         save(galleryShot(app.router->view()), QStringLiteral("%1-landing").arg(variant));
 
         landing->findChild<QAbstractButton*>(QStringLiteral("playerCard"))->click();
@@ -248,69 +249,6 @@ private Q_SLOTS:
         QTest::qWait(700); // the colour has faded in
         save(galleryShot(app.router->view()), QStringLiteral("%1-radio").arg(variant));
 
-        fireAndForget(radio->showList(), "gallery radio list");
-        RadioListDialog* stations = nullptr;
-        QTRY_VERIFY((stations = app.router->view()->findChild<RadioListDialog*>()) && stations->isVisible());
-        QTest::qWait(150);
-        save(galleryShot(stations), QStringLiteral("%1-radio-list").arg(variant));
-        stations->reject();
-    }
-
-    void zoomed_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light-wide-130") << false;
-        QTest::newRow("dark-wide-130") << true;
-    }
-
-    // The user zooms the pages once they are shown: the feature cards' icons, the player's cover
-    // and controls and the radio's logos grow with the text.
-    void zoomed()
-    {
-        QFETCH(bool, dark);
-        const QString variant = QString::fromLatin1(QTest::currentDataTag());
-        QApplication::setPalette(dark ? darkSystemPalette() : QPalette());
-        AppTheme::apply(*qApp);
-
-        App app(QSize(1200, 800));
-        QVERIFY(runTask(app.auth().initialize()).finished);
-        QVERIFY(runTask(app.auth().login(kEmail, kPassword, false, false)).finished);
-        QTRY_COMPARE(app.router->location(), QStringLiteral("/"));
-        app.router->goBranch(AppShell::listeningBranch);
-        ListeningLanding* landing = nullptr;
-        QTRY_VERIFY((landing = app.shown<ListeningLanding>()) != nullptr);
-        QTest::qWait(100);
-        // Each page is zoomed once it is shown.
-        std::optional<GalleryZoom> zoom;
-        zoom.emplace(app.platform, app.router->view(), 130);
-        QTest::qWait(150);
-        save(galleryShot(app.router->view()), QStringLiteral("%1-landing").arg(variant));
-        zoom.reset();
-
-        landing->findChild<QAbstractButton*>(QStringLiteral("playerCard"))->click();
-        PlaylistScreen* player = nullptr;
-        QTRY_VERIFY((player = app.shown<PlaylistScreen>()) && !player->loading());
-        fireAndForget(player->select(2), "gallery select");
-        QTRY_VERIFY(player->playing() && !player->busy());
-        app.players.created->first()->setDuration(754s);
-        app.players.created->first()->reachPosition(201s);
-        QTest::qWait(300); // the cover arrives from the network
-        zoom.emplace(app.platform, app.router->view(), 130);
-        QTest::qWait(150);
-        save(galleryShot(app.router->view()), QStringLiteral("%1-player").arg(variant));
-        zoom.reset();
-        app.router->pop(player);
-
-        QTRY_VERIFY((landing = app.shown<ListeningLanding>()) != nullptr);
-        landing->findChild<QAbstractButton*>(QStringLiteral("radioCard"))->click();
-        RadioScreen* radio = nullptr;
-        QTRY_VERIFY((radio = app.shown<RadioScreen>()) != nullptr);
-        fireAndForget(radio->select(37), "gallery radio");
-        QTRY_VERIFY(radio->playing());
-        QTest::qWait(700); // the colour has faded in
-        zoom.emplace(app.platform, app.router->view(), 130);
-        QTest::qWait(150);
-        save(galleryShot(app.router->view()), QStringLiteral("%1-radio").arg(variant));
         fireAndForget(radio->showList(), "gallery radio list");
         RadioListDialog* stations = nullptr;
         QTRY_VERIFY((stations = app.router->view()->findChild<RadioListDialog*>()) && stations->isVisible());

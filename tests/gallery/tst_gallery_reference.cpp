@@ -118,13 +118,14 @@ private Q_SLOTS:
 
     void pages_data()
     {
-        addLookRows(QSize(1200, 800), QSize(520, 900));
+        addLookRowsWithZoom(QSize(1200, 800), QSize(520, 900));
     }
 
     void pages()
     {
         QFETCH(bool, dark);
         QFETCH(QSize, size);
+        QFETCH(int, percent);
         const QString variant = QString::fromLatin1(QTest::currentDataTag());
         QApplication::setPalette(dark ? darkSystemPalette() : QPalette());
         AppTheme::apply(*qApp);
@@ -139,6 +140,8 @@ private Q_SLOTS:
         QTRY_VERIFY((dictionary = app.shown<DictionaryScreen>()) != nullptr);
         dictionary->findChild<QLineEdit*>(QStringLiteral("dictionaryField"))->setText(QStringLiteral("Haus"));
         QTRY_VERIFY(!dictionary->isLoading() && !dictionary->results().empty());
+        // Zoomed once the first page is shown, as the user would; the pages after it open zoomed.
+        const GalleryZoom zoom(app.platform, app.router->view(), percent);
         save(app, variant + QStringLiteral("-dictionary-words"));
         dictionary->switchMode(QStringLiteral("notes"));
         QTRY_VERIFY(!dictionary->isLoading() && !dictionary->results().empty());
@@ -157,42 +160,6 @@ private Q_SLOTS:
         ReportsScreen* reports = nullptr;
         QTRY_VERIFY((reports = app.shown<ReportsScreen>()) && !reports->isLoading());
         save(app, variant + QStringLiteral("-notes"));
-    }
-
-    void zoomed_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light-wide-130") << false;
-        QTest::newRow("dark-wide-130") << true;
-    }
-
-    // The user zooms the pages once they are shown: the library's and the dictionary's icons grow
-    // with the text.
-    void zoomed()
-    {
-        QFETCH(bool, dark);
-        const QString variant = QString::fromLatin1(QTest::currentDataTag());
-        QApplication::setPalette(dark ? darkSystemPalette() : QPalette());
-        AppTheme::apply(*qApp);
-
-        App app(QSize(1200, 800));
-        QVERIFY(runTask(app.auth().initialize()).finished);
-        QVERIFY(runTask(app.auth().login(kEmail, kPassword, false, false)).finished);
-        QTRY_COMPARE(app.router->location(), QStringLiteral("/"));
-        app.router->go(routes::library);
-        LibraryScreen* saved = nullptr;
-        QTRY_VERIFY((saved = app.shown<LibraryScreen>()) && !saved->isLoading());
-        const GalleryZoom zoom(app.platform, app.router->view(), 130);
-        save(app, variant + QStringLiteral("-library-questions"));
-        saved->findChild<QPushButton*>(QStringLiteral("kind_materials"))->click();
-        save(app, variant + QStringLiteral("-library-materials"));
-
-        app.router->go(routes::dictionary);
-        DictionaryScreen* dictionary = nullptr;
-        QTRY_VERIFY((dictionary = app.shown<DictionaryScreen>()) != nullptr);
-        dictionary->findChild<QLineEdit*>(QStringLiteral("dictionaryField"))->setText(QStringLiteral("Haus"));
-        QTRY_VERIFY(!dictionary->isLoading() && !dictionary->results().empty());
-        save(app, variant + QStringLiteral("-dictionary-words"));
     }
 };
 

@@ -20,9 +20,9 @@ int zoomed(int pixels);
 QSize zoomed(QSize size);
 
 // Calls `apply` now and again after every change of the page zoom, for as long as `widget` lives.
-// `apply` sets the widget's zoomed lengths (icon sizes, fixed sizes, pixmaps drawn at `zoomed`);
-// it reads lengths from `zoomed`, not from fonts, which the page's style sheet may not have
-// reached yet when the zoom changes.
+// `apply` sets the widget's zoomed lengths (icon sizes, fixed sizes, pixmaps drawn at `zoomed`).
+// Lengths that follow the text may be read from the widget's font too: the window's zoom frame
+// restyles the pages before any page hears of the change.
 void followZoom(QWidget* widget, std::function<void()> apply);
 
 // `label` shows `icon` `pixels` wide at 100 %, drawn anew at the zoomed size and the screen's pixel

@@ -373,7 +373,8 @@ QWidget* DictionaryScreen::wordCard(const Json& entry, QWidget* parent)
     auto* arrow = new QLabel(card);
     setZoomedIcon(arrow, AppIcon::arrowForward, QColor(AppColors::onSurfaceVariant), 20);
     row->addWidget(arrow);
-    card->setMinimumHeight(card->sizeHint().height() + AppTheme::em(card, 3.2));
+    // As tall as its texts, and again after the zoom has changed their fonts.
+    followZoom(card, [card] { card->setMinimumHeight(card->sizeHint().height() + AppTheme::em(card, 3.2)); });
     connect(card, &QPushButton::clicked, this, [this, entry] { fireAndForget(open(entry), "dictionary open"); });
     return card;
 }
