@@ -12,6 +12,7 @@
 #include "core/ui/dialog_barrier.h"
 #include "core/ui/snack_bar.h"
 #include "features/home/screens/network_picture.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -116,7 +117,7 @@ GermanTeacherDialog::GermanTeacherDialog(QWidget* parent)
         auto* cardColumn = new QVBoxLayout(card);
         auto* portrait = new NetworkPicture(portraitAddress(teacher), NetworkPicture::Fit::cover, personIcon, card);
         portrait->setObjectName(QStringLiteral("germanTeacherPortrait"));
-        portrait->setFixedSize(160, 160);
+        followZoom(portrait, [portrait] { portrait->setFixedSize(zoomed(QSize(160, 160))); });
         cardColumn->addWidget(portrait, 0, Qt::AlignHCenter);
         auto* name = new QPushButton(QString::fromUtf8(teacher.name), card);
         name->setObjectName(QStringLiteral("germanTeacherName"));

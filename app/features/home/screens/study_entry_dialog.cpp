@@ -12,6 +12,7 @@
 #include "features/home/providers/home_providers.h"
 #include "features/home/services/study_entry_service.h"
 #include "features/study/page/services/study_queue_lifecycle.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QBoxLayout>
 #include <QDebug>
@@ -50,7 +51,7 @@ QPushButton* tile(QWidget* parent, AppIcon icon, const QString& title, const QSt
     const int pad = AppTheme::em(parent, 0.9);
     row->setContentsMargins(pad, pad, pad, pad);
     auto* iconLabel = new QLabel(button);
-    iconLabel->setPixmap(AppIcons::pixmap(icon, QColor::fromRgb(AppColors::primary), AppTheme::em(parent, 1.7)));
+    setZoomedIcon(iconLabel, icon, QColor::fromRgb(AppColors::primary), 24);
     row->addWidget(iconLabel, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* heading = new QLabel(title, button);

@@ -15,6 +15,7 @@
 #include "shared/dialogs/profile_dialog.h"
 #include "shared/pages/ticket_page.h"
 #include "shared/widgets/page_parts.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -364,7 +365,7 @@ QWidget* LibraryScreen::materialCard(const Json& item, QWidget* parent)
     setButtonStyle(line, ButtonStyle::text);
     auto* row = new QHBoxLayout(line);
     auto* iconLabel = new QLabel(line);
-    iconLabel->setPixmap(AppIcons::pixmap(icon, QColor(AppColors::primary), 24, devicePixelRatioF()));
+    setZoomedIcon(iconLabel, icon, QColor(AppColors::primary), 24);
     row->addWidget(iconLabel);
     auto* texts = new QVBoxLayout;
     auto* name = pageParts::wrapped(line, html::documentText(html::valueText(item, "name")), TextStyle::subtitle,
@@ -374,7 +375,7 @@ QWidget* LibraryScreen::materialCard(const Json& item, QWidget* parent)
     texts->addWidget(pageParts::wrapped(line, materialLabel(type), TextStyle::caption, QStringLiteral("materialType")));
     row->addLayout(texts, 1);
     auto* external = new QLabel(line);
-    external->setPixmap(AppIcons::pixmap(AppIcon::arrowForward, QColor(AppColors::onSurfaceVariant), 20, devicePixelRatioF()));
+    setZoomedIcon(external, AppIcon::arrowForward, QColor(AppColors::onSurfaceVariant), 20);
     row->addWidget(external);
     // The button is as tall as its texts need at its width (wrapped titles included), once the
     // style has set their fonts: its own size hint knows nothing of the layout inside it.

@@ -12,6 +12,7 @@
 #include "features/listening/controllers/cover_palette.h"
 #include "features/listening/models/cover_color.h"
 #include "features/listening/screens/listening_page_bar.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -206,7 +207,7 @@ RadioScreen::RadioScreen(QWidget* parent)
     const auto round = [this](AppIcon icon, const QString& tip, const char* name, int side, QColor color) {
         auto* button = listeningIconButton(m_column, icon, tip, color, side * 2 / 3);
         button->setObjectName(QLatin1String(name));
-        button->setFixedSize(units(this, side), units(this, side));
+        followZoom(button, [button, side] { button->setFixedSize(zoomed(QSize(side, side))); });
         return button;
     };
     auto* controls = new QHBoxLayout;
@@ -475,7 +476,7 @@ RadioListDialog::RadioListDialog(int current, bool playing, bool connecting, con
         auto* line = new QHBoxLayout(row);
         auto* cover = new RadioCover(row);
         cover->setObjectName(QStringLiteral("stationCover"));
-        cover->setFixedSize(units(this, 64), units(this, 48));
+        followZoom(cover, [cover] { cover->setFixedSize(zoomed(QSize(64, 48))); });
         const QString logo = station.logoAddress();
         cover->show(station, logos.value(logo));
         if (!logo.isEmpty() && !cover->showsLogo())
