@@ -32,30 +32,37 @@ RichTextLine::RichTextLine(QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::RichText);
     setWordWrap(true);
-    m_document.setUndoRedoEnabled(false);
-    m_document.setDocumentMargin(0);
+    for (QTextDocument* document : {&m_shown.document, &m_measured.document}) {
+        document->setUndoRedoEnabled(false);
+        document->setDocumentMargin(0);
+    }
 }
 
-QTextDocument& RichTextLine::laidOut(qreal width) const
+RichTextLine::Look RichTextLine::look() const
 {
-    const auto look = std::make_tuple(text(), font(), alignment());
-    if (m_look != look) {
-        m_look = look;
-        m_heights.clear();
+    return {text(), font(), alignment()};
+}
+
+QTextDocument& RichTextLine::laidOut(Layout& layout, qreal width) const
+{
+    QTextDocument& document = layout.document;
+    const Look now = look();
+    if (layout.look != now) {
+        layout.look = now;
         // As a label sets up its own document (the label's font and alignment, words wrapped, no
         // margin around the text), with the text set last: each change lays the text out again.
-        m_document.clear();
-        m_document.setDefaultFont(font());
-        QTextOption option = m_document.defaultTextOption();
+        document.clear();
+        document.setDefaultFont(font());
+        QTextOption option = document.defaultTextOption();
         option.setAlignment(alignment());
         option.setWrapMode(QTextOption::WordWrap);
-        m_document.setDefaultTextOption(option);
-        m_document.setTextWidth(width);
-        m_document.setHtml(text());
-    } else if (m_document.textWidth() != width) {
-        m_document.setTextWidth(width);
+        document.setDefaultTextOption(option);
+        document.setTextWidth(width);
+        document.setHtml(text());
+    } else if (document.textWidth() != width) {
+        document.setTextWidth(width);
     }
-    return m_document;
+    return document;
 }
 
 int RichTextLine::extraWidth() const
@@ -74,16 +81,20 @@ int RichTextLine::heightForWidth(int width) const
 {
     width = std::max(width, minimumWidth());
     const qreal textWidth = std::max(width - extraWidth(), 0);
-    const auto look = std::make_tuple(text(), font(), alignment());
+    const Look now = look();
+    if (m_heightsLook != now) {
+        m_heightsLook = now;
+        m_heights.clear();
+    }
     qreal height = -1;
-    if (m_look == look) {
-        for (const auto& [known, knownHeight] : std::as_const(m_heights)) {
-            if (known == textWidth)
-                height = knownHeight;
-        }
+    for (const auto& [known, knownHeight] : std::as_const(m_heights)) {
+        if (known == textWidth)
+            height = knownHeight;
     }
     if (height < 0) {
-        height = laidOut(textWidth).size().height();
+        // The width it is drawn at is laid out once for both.
+        const bool shown = textWidth == contentsRect().width() - 2 * margin();
+        height = laidOut(shown ? m_shown : m_measured, textWidth).size().height();
         if (m_heights.size() == 4)
             m_heights.removeFirst();
         m_heights.append({textWidth, height});
@@ -106,7 +117,7 @@ void RichTextLine::paintEvent(QPaintEvent*)
     QPainter painter(this);
     drawFrame(&painter);
     const QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const QTextDocument& document = laidOut(box.width());
+    const QTextDocument& document = laidOut(m_shown, box.width());
     qreal top = box.top();
     const qreal spare = box.height() - document.size().height();
     if (alignment() & Qt::AlignVCenter)

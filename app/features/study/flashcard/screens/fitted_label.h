@@ -40,14 +40,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The document of the text as the label would lay it out, at `width` (its text width).
-    QTextDocument& laidOut(qreal width) const;
+    using Look = std::tuple<QString, QFont, Qt::Alignment>;
+    struct Layout {
+        QTextDocument document;
+        std::optional<Look> look;
+    };
+    Look look() const;
+    // The text as the label would lay it out, at `width` (its text width), in `layout`.
+    QTextDocument& laidOut(Layout& layout, qreal width) const;
     int extraWidth() const;
     int extraHeight() const;
 
-    mutable QTextDocument m_document;
-    mutable std::optional<std::tuple<QString, QFont, Qt::Alignment>> m_look;
+    // The text at the width it is drawn at, and at the other widths a pass asks for.
+    mutable Layout m_shown;
+    mutable Layout m_measured;
     // Heights for the text widths a pass asks for in turn.
+    mutable std::optional<Look> m_heightsLook;
     mutable QList<std::pair<qreal, qreal>> m_heights;
 };
 
