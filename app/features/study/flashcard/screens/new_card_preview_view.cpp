@@ -123,11 +123,10 @@ void NewCardPreviewView::buildCard()
     m_title = textLine({}, m_column);
     m_title->setObjectName(u"cardTitle"_s);
     column->addWidget(m_title);
-    m_count = new FittedLabel(m_column);
+    // Its emoji makes each layout of the line costly, and its text is new on every card.
+    m_count = new RichTextLine(m_column);
     m_count->setObjectName(u"countLine"_s);
-    m_count->setTextFormat(Qt::RichText);
     m_count->setAlignment(Qt::AlignHCenter);
-    m_count->setWordWrap(true);
     column->addWidget(m_count);
     m_category = new FittedLabel(m_column);
     m_category->setObjectName(u"categoryLine"_s);
