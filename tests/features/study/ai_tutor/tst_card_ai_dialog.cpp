@@ -17,6 +17,7 @@
 #include "support/run_task.h"
 #include "support/self_signed_certificate.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
@@ -303,6 +304,36 @@ private Q_SLOTS:
         QCOMPARE(session.ai.openDialogs, 0);
         floating->click();
         QTRY_COMPARE(session.ai.openDialogs, 1);
+    }
+
+    // Escape during a drag puts the launcher back and is not the page's back key.
+    void escapeCancelsTheDragOnly()
+    {
+        Session session;
+        NewCardPreviewInputs in;
+        in.task = oneCardTask();
+        in.ai = &session.ai;
+        NewCardPreview screen(std::move(in));
+        screen.resize(1100, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto* launcher = screen.findChild<StudyAiLauncher*>(QStringLiteral("aiLauncher"));
+        QTRY_VERIFY(launcher->isEnabled());
+        auto* link = screen.findChild<CardAiTutorLink*>();
+        auto* back = screen.findChild<QAbstractButton*>(QStringLiteral("studyPageBack"));
+        QSignalSpy backs(back, &QAbstractButton::clicked);
+        const QPoint centre = launcher->rect().center();
+        QTest::mousePress(launcher, Qt::LeftButton, {}, centre);
+        QTest::mouseMove(launcher, centre + QPoint(200, 150));
+        QVERIFY(link->drag().dragging);
+        QTest::keyClick(launcher, Qt::Key_Escape);
+        QVERIFY(!link->drag().dragging);
+        QVERIFY(!link->drag().floating);
+        QCOMPARE(backs.count(), 0);
+        // Without a drag, Escape is the back key again.
+        QTest::mouseRelease(launcher, Qt::LeftButton, {}, centre);
+        QTest::keyClick(launcher, Qt::Key_Escape);
+        QCOMPARE(backs.count(), 1);
     }
 
     void linkedCardThatCannotOpen()
