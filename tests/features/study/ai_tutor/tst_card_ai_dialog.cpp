@@ -93,6 +93,15 @@ std::shared_ptr<const NewFlashcardsTask> oneCardTask()
                                                      {"flashcards", {card}}}));
 }
 
+// The card screen's inputs for that one card, with the session's AI tutor.
+NewCardPreviewInputs oneCardInputs(Session& session)
+{
+    NewCardPreviewInputs in;
+    in.task = oneCardTask();
+    in.ai = &session.ai;
+    return in;
+}
+
 } // namespace
 
 class CardAiDialogTest : public QObject {
@@ -208,10 +217,7 @@ private Q_SLOTS:
     void launcherFollowsTheSession()
     {
         Session session;
-        NewCardPreviewInputs in;
-        in.task = oneCardTask();
-        in.ai = &session.ai;
-        NewCardPreview screen(std::move(in));
+        NewCardPreview screen(oneCardInputs(session));
         screen.show();
         auto* launcher = screen.findChild<StudyAiLauncher*>(QStringLiteral("aiLauncher"));
         QVERIFY(launcher);
@@ -275,10 +281,7 @@ private Q_SLOTS:
     void launcherIsDraggedOutOfTheCard()
     {
         Session session;
-        NewCardPreviewInputs in;
-        in.task = oneCardTask();
-        in.ai = &session.ai;
-        NewCardPreview screen(std::move(in));
+        NewCardPreview screen(oneCardInputs(session));
         screen.resize(1100, 900);
         screen.show();
         auto* launcher = screen.findChild<StudyAiLauncher*>(QStringLiteral("aiLauncher"));
@@ -310,10 +313,7 @@ private Q_SLOTS:
     void escapeCancelsTheDragOnly()
     {
         Session session;
-        NewCardPreviewInputs in;
-        in.task = oneCardTask();
-        in.ai = &session.ai;
-        NewCardPreview screen(std::move(in));
+        NewCardPreview screen(oneCardInputs(session));
         screen.resize(1100, 900);
         screen.show();
         QVERIFY(QTest::qWaitForWindowActive(&screen));
