@@ -5,6 +5,7 @@
 #include "core/input/quillavern_input_formatter.h"
 #include "core/json.h"
 #include "core/network/http_client.h"
+#include "core/platform/open_in_browser.h"
 #include "core/platform/platform.h"
 #include "core/routing/page_guard.h"
 #include "core/routing/router.h"
@@ -301,15 +302,10 @@ QCoro::Task<void> RegistrationScreen::submit()
 
 void RegistrationScreen::open(const QString& path)
 {
-    const QUrl address = ApiClient::dio().resolve(path);
-    bool opened = false;
-    try {
-        opened = Platform::urlLauncher().openUrl(address);
-    } catch (...) {
-        qDebug().noquote() << "qv: opening a page in the browser failed:" << describeError(std::current_exception());
-    }
-    if (!opened)
-        showSnackBar(this, browserFailedText);
+    openInBrowser(ApiClient::dio().resolve(path), this, [this] {
+        if (isVisible())
+            showSnackBar(this, browserFailedText);
+    });
 }
 
 void RegistrationScreen::leave()

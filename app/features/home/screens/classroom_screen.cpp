@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/config.h"
+#include "core/platform/open_in_browser.h"
 #include "core/platform/platform.h"
 #include "core/platform/url_launcher.h"
 #include "core/providers/providers.h"
@@ -53,12 +54,6 @@ QLabel* heading(QWidget* parent, const QString& text, const QString& name = {})
 QLabel* paragraph(QWidget* parent, const QString& text, TextStyle style = TextStyle::body)
 {
     return homeParts::centred(parent, text, style);
-}
-
-void openInBrowser(const QUrl& url)
-{
-    // The result of the launch is not looked at.
-    Platform::urlLauncher().openUrl(url);
 }
 
 void paintPersonBox(QPainter& painter, const QRect& box)

@@ -2,6 +2,7 @@
 #include "shared/widgets/home_parts.h"
 
 #include "core/config.h"
+#include "core/platform/open_in_browser.h"
 #include "core/platform/platform.h"
 #include "core/platform/url_launcher.h"
 #include "core/theme/app_icons.h"
@@ -136,14 +137,10 @@ GermanTeacherDialog::GermanTeacherDialog(QWidget* parent)
 
 void GermanTeacherDialog::openProfile(const QUrl& address)
 {
-    bool opened = false;
-    try {
-        opened = address.isValid() && Platform::urlLauncher().openUrl(address);
-    } catch (...) {
-        opened = false;
-    }
-    if (!opened && isVisible())
-        showSnackBar(this, QStringLiteral("无法打开链接，请稍后重试。"));
+    openInBrowser(address, this, [this] {
+        if (isVisible())
+            showSnackBar(this, QStringLiteral("无法打开链接，请稍后重试。"));
+    });
 }
 
 QCoro::Task<void> showGermanTeacherDialog(QPointer<QWidget> page)
