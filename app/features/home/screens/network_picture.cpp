@@ -1,5 +1,5 @@
 #include "features/home/screens/network_picture.h"
-#include "core/raster_image.h"
+#include "core/ui/sized_picture.h"
 
 #include "core/async.h"
 #include "core/errors.h"
@@ -15,7 +15,13 @@ NetworkPicture::NetworkPicture(std::optional<QUrl> url, Fit fit, Fallback fallba
     : QWidget(parent)
     , m_fit(fit)
     , m_fallback(std::move(fallback))
+    , m_picture(new SizedPicture(this, fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio))
 {
+    connect(m_picture, &SizedPicture::decoded, this, [this] {
+        m_settled = true;
+        update();
+        Q_EMIT pictureSettled();
+    });
     if (url)
         fireAndForget(fetch(*url), "network picture");
     else
@@ -25,35 +31,37 @@ NetworkPicture::NetworkPicture(std::optional<QUrl> url, Fit fit, Fallback fallba
 QCoro::Task<void> NetworkPicture::fetch(QUrl url)
 {
     QPointer<NetworkPicture> self(this);
-    QImage picture;
+    QByteArray bytes;
     try {
-        const QByteArray bytes = co_await AvatarService::fetch(url.toString(QUrl::FullyEncoded));
-        picture = decodeRasterImage(bytes);
+        bytes = co_await AvatarService::fetch(url.toString(QUrl::FullyEncoded));
     } catch (...) {
         qDebug().noquote() << "qv: picture not shown:" << describeError(std::current_exception());
     }
     if (!self)
         co_return;
-    self->m_picture = picture;
-    self->m_settled = true;
-    self->update();
-    Q_EMIT self->pictureSettled();
+    self->m_picture->setBytes(bytes);
+}
+
+bool NetworkPicture::hasPicture() const
+{
+    return !m_picture->image().isNull();
 }
 
 void NetworkPicture::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (m_picture.isNull()) {
+    const QImage& picture = m_picture->image();
+    if (picture.isNull()) {
         if (m_fallback)
             m_fallback(painter, rect());
         return;
     }
-    const QSize scaled = m_picture.size().scaled(size(), m_fit == Fit::cover ? Qt::KeepAspectRatioByExpanding
+    const QSize scaled = picture.size().scaled(size(), m_fit == Fit::cover ? Qt::KeepAspectRatioByExpanding
                                                                              : Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
     painter.setClipRect(rect());
-    painter.drawImage(target, m_picture);
+    painter.drawImage(target, picture);
 }
 
 } // namespace qv

@@ -11,6 +11,8 @@
 
 namespace qv {
 
+class SizedPicture;
+
 // A picture from the network filling its box (cropped to cover, or fitted inside); until it has
 // arrived, and when it cannot be had, `fallback` paints the box.
 class NetworkPicture : public QWidget {
@@ -21,7 +23,7 @@ public:
 
     NetworkPicture(std::optional<QUrl> url, Fit fit, Fallback fallback, QWidget* parent = nullptr);
 
-    bool hasPicture() const { return !m_picture.isNull(); }
+    bool hasPicture() const;
     bool settled() const { return m_settled; }
 
 Q_SIGNALS:
@@ -35,7 +37,7 @@ private:
 
     Fit m_fit;
     Fallback m_fallback;
-    QImage m_picture;
+    SizedPicture* m_picture;
     bool m_settled = false;
 };
 

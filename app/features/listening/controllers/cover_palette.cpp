@@ -26,10 +26,12 @@ QCoro::Task<QImage> fetchCoverImage(QString address)
     options.publicRequest = true;
     options.receiveTimeout = config().offlineListening.coverReceiveTimeout;
     const HttpResponse response = co_await client->get(address, options);
-    QImage image;
-    if (response.body.size() <= config().offlineListening.maxCoverBytes)
-        image = decodeRasterImage(response.body);
-    co_return image;
+    if (response.body.size() > config().offlineListening.maxCoverBytes)
+        co_return QImage();
+    // Kept at full size: the cover is sampled for its frame colour and shown at several sizes.
+    auto decoding = decodeRasterImageInBackground(response.body, {}, Qt::KeepAspectRatio);
+    const DecodedPicture decoded = co_await decoding;
+    co_return decoded.image;
 }
 
 CoverPalette::CoverPalette(QObject* parent)

@@ -1,5 +1,5 @@
 #include "features/profile/screens/circle_avatar.h"
-#include "core/raster_image.h"
+#include "core/ui/sized_picture.h"
 
 #include "core/async.h"
 #include "core/errors.h"
@@ -31,7 +31,9 @@ void paintCirclePicture(QPainter& painter, const QRectF& target, const QImage& i
 CircleAvatar::CircleAvatar(Placeholder placeholder, QWidget* parent)
     : QWidget(parent)
     , m_placeholder(placeholder)
+    , m_picture(new SizedPicture(this, Qt::KeepAspectRatioByExpanding))
 {
+    connect(m_picture, &SizedPicture::decoded, this, &CircleAvatar::pictureSettled);
 }
 
 void CircleAvatar::setUrl(const std::optional<QString>& url)
@@ -40,30 +42,32 @@ void CircleAvatar::setUrl(const std::optional<QString>& url)
     if (shown == m_url)
         return;
     m_url = shown;
-    m_picture = QImage();
     const quint64 generation = ++m_generation;
-    update();
-    if (m_url)
+    if (m_url) {
+        m_picture->clear();
         fireAndForget(fetchPicture(*m_url, generation), "avatar picture");
-    else
-        Q_EMIT pictureSettled();
+    } else {
+        m_picture->setBytes({});
+    }
 }
 
 QCoro::Task<void> CircleAvatar::fetchPicture(QString url, quint64 generation)
 {
     QPointer<CircleAvatar> self(this);
-    QImage picture;
+    QByteArray bytes;
     try {
-        const QByteArray bytes = co_await AvatarService::fetch(url);
-        picture = decodeRasterImage(bytes);
+        bytes = co_await AvatarService::fetch(url);
     } catch (...) {
         qDebug().noquote() << "qv: avatar picture not shown:" << describeError(std::current_exception());
     }
     if (!self || generation != self->m_generation)
         co_return;
-    self->m_picture = picture;
-    self->update();
-    Q_EMIT self->pictureSettled();
+    self->m_picture->setBytes(bytes);
+}
+
+bool CircleAvatar::hasPicture() const
+{
+    return !m_picture->image().isNull();
 }
 
 QSize CircleAvatar::sizeHint() const
@@ -80,8 +84,8 @@ void CircleAvatar::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(AppColors::secondaryContainer));
     painter.drawEllipse(circle);
-    if (!m_picture.isNull()) {
-        paintCirclePicture(painter, circle, m_picture);
+    if (!m_picture->image().isNull()) {
+        paintCirclePicture(painter, circle, m_picture->image());
         return;
     }
     if (m_placeholder != Placeholder::person)

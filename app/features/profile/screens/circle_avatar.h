@@ -10,6 +10,8 @@
 
 namespace qv {
 
+class SizedPicture;
+
 // A round picture of an avatar address, filling the widget's square. The picture is fetched
 // when the address changes; without one (or while it loads, or when it cannot be had) the circle
 // shows a person outline or stays empty.
@@ -22,7 +24,7 @@ public:
     // A non-empty address is shown; anything else shows the placeholder.
     void setUrl(const std::optional<QString>& url);
     const std::optional<QString>& url() const { return m_url; }
-    bool hasPicture() const { return !m_picture.isNull(); }
+    bool hasPicture() const;
 
     QSize sizeHint() const override;
 
@@ -38,7 +40,7 @@ private:
 
     Placeholder m_placeholder;
     std::optional<QString> m_url;
-    QImage m_picture;
+    SizedPicture* m_picture;
     quint64 m_generation = 0;
 };
 
