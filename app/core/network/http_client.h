@@ -96,6 +96,10 @@ public:
     QCoro::Task<HttpResponse> download(QString path, QString filePath,
                                        std::function<void(qint64, qint64)> progress = {}, RequestOptions options = {});
 
+    // Requests of this thread's clients that have not ended yet (sent, or their caller not yet
+    // resumed with the reply or failure). Tests wait for none before they end.
+    static int requestsInFlight();
+
 private:
     struct Pending;
     QCoro::Task<HttpResponse> perform(QByteArray method, QString path, QByteArray body, QByteArray contentType,
