@@ -7,6 +7,9 @@
 
 #include <QUrl>
 
+#include <memory>
+#include <vector>
+
 using namespace qv;
 using namespace qv::fuzz;
 using namespace Qt::StringLiterals;
@@ -47,14 +50,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QList<html::Node*> found = document->querySelectorAll(selectors);
         if (document->querySelector(selectors) != (found.isEmpty() ? nullptr : found.first()))
             __builtin_trap();
+        // A match inside an earlier one goes with it: the removed subtrees are kept until the end.
+        std::vector<std::unique_ptr<html::Node>> removed;
         for (html::Node* node : found) {
             if (node->parent())
-                (void)node->remove();
+                removed.push_back(node->remove());
         }
         (void)document->innerHtml();
     }
     const auto fragment = html::parseFragment(html);
     (void)fragment->innerHtml();
+    if (!selectors.isEmpty()) {
+        const auto taken = html::Node::removeAll(fragment->querySelectorAll(selectors));
+        if (fragment->querySelector(selectors))
+            __builtin_trap();
+        (void)fragment->innerHtml();
+    }
     (void)html::fragmentText(html);
     (void)html::escapeAttribute(html);
     // Escaped text reads back as a single text.

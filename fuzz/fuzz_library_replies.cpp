@@ -23,12 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         for (int kind = 0; kind < int(library.items.size()); ++kind) {
             const std::vector<Json>& items = library.items[size_t(kind)];
+            const std::vector<SearchKey>& keys = library.keys.at(size_t(kind));
             const QStringList tags = tagsOf(items);
-            if (filtered(kind, items, std::nullopt, QString()).size() != items.size())
+            if (keys.size() != items.size() || filtered(items, keys, std::nullopt, QString()).size() != items.size())
                 __builtin_trap();
-            (void)filtered(kind, items, std::nullopt, query);
+            (void)filtered(items, keys, std::nullopt, query);
             if (!tags.isEmpty())
-                (void)filtered(kind, items, tags.first(), query);
+                (void)filtered(items, keys, tags.first(), query);
             for (const Json& item : items) {
                 (void)searchedText(kind, item);
                 for (const Saved saved : {Saved::question, Saved::material, Saved::sentence})

@@ -65,8 +65,12 @@ void QtAudioPlayer::connectBackend()
                              refreshState();
                      });
     QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, m_receiver.get(), [this] { onMediaStatus(); });
-    QObject::connect(m_player, &QMediaPlayer::positionChanged, m_receiver.get(), [this](qint64 position) {
-        dispatch(m_life, m_callbacks.positionChanged, std::chrono::milliseconds(position));
+    QObject::connect(m_player, &QMediaPlayer::positionChanged, m_receiver.get(), [this](qint64 position) { onPosition(position); });
+    m_positionPoll = new QTimer(m_receiver.get());
+    m_positionPoll->setInterval(250);
+    QObject::connect(m_positionPoll, &QTimer::timeout, m_receiver.get(), [this] {
+        if (m_player && m_player->position() != m_lastPosition)
+            onPosition(m_player->position());
     });
     QObject::connect(m_player, &QMediaPlayer::durationChanged, m_receiver.get(), [this](qint64 duration) {
         dispatch(m_life, m_callbacks.durationChanged, std::chrono::milliseconds(duration));
@@ -77,6 +81,7 @@ void QtAudioPlayer::connectBackend()
 
 void QtAudioPlayer::teardown()
 {
+    m_positionPoll = nullptr;
     m_receiver.reset();
     if (!m_player)
         return;
@@ -100,6 +105,12 @@ AudioPlayer::State QtAudioPlayer::derivedState() const
         return State::completed;
     if (status == QMediaPlayer::InvalidMedia)
         return State::failed;
+    // The GStreamer backend can go on saying "loading" (or even "stopped") while a stream plays: a
+    // position that moves on while playing is wanted is sound coming. A stall is loading whatever
+    // the position did before it.
+    if (m_playWanted && m_sounding && status != QMediaPlayer::StalledMedia
+        && m_player->playbackState() != QMediaPlayer::PausedState)
+        return State::playing;
     switch (m_player->playbackState()) {
     case QMediaPlayer::PlayingState:
         switch (status) {
@@ -132,15 +143,45 @@ void QtAudioPlayer::onMediaStatus()
 {
     const auto life = m_life;
     const bool ended = m_player && m_player->mediaStatus() == QMediaPlayer::EndOfMedia && m_state != State::completed;
+    if (ended)
+        wantPlaying(false);
     refreshState();
     if (ended && life->alive)
         dispatch(life, m_callbacks.completed);
+}
+
+void QtAudioPlayer::onPosition(qint64 position)
+{
+    m_lastPosition = position;
+    const bool soundBegins = m_playWanted && !m_sounding && position > m_soundFrom;
+    if (soundBegins)
+        m_sounding = true;
+    if (dispatch(m_life, m_callbacks.positionChanged, std::chrono::milliseconds(position)) && soundBegins)
+        refreshState();
+}
+
+void QtAudioPlayer::wantPlaying(bool wanted)
+{
+    m_playWanted = wanted;
+    if (!m_positionPoll)
+        return;
+    if (wanted)
+        m_positionPoll->start();
+    else
+        m_positionPoll->stop();
+}
+
+void QtAudioPlayer::expectSoundFrom(qint64 position)
+{
+    m_sounding = false;
+    m_soundFrom = position;
 }
 
 void QtAudioPlayer::onError(const QString& text)
 {
     const auto life = m_life;
     m_failed = true;
+    wantPlaying(false);
     refreshState();
     if (life->alive)
         dispatch(life, m_callbacks.failed, text);
@@ -152,6 +193,8 @@ void QtAudioPlayer::setSource(const QUrl& source)
         return;
     m_source = source;
     m_failed = false;
+    wantPlaying(false);
+    expectSoundFrom(0);
     QMediaPlayer& player = backend();
     const auto life = m_life; // a callback may destroy the player
     m_stopping = true;
@@ -173,6 +216,9 @@ void QtAudioPlayer::play()
         return;
     m_failed = false;
     QMediaPlayer& player = backend();
+    if (!m_playWanted)
+        expectSoundFrom(player.position());
+    wantPlaying(true);
     const auto life = m_life;
     player.play();
     if (life->alive)
@@ -181,6 +227,7 @@ void QtAudioPlayer::play()
 
 void QtAudioPlayer::pause()
 {
+    wantPlaying(false);
     if (m_player)
         m_player->pause();
 }
@@ -190,6 +237,7 @@ void QtAudioPlayer::stop()
     if (!m_player)
         return;
     const auto life = m_life;
+    wantPlaying(false);
     m_stopping = true;
     m_player->stop();
     if (!life->alive)
@@ -200,8 +248,11 @@ void QtAudioPlayer::stop()
 
 void QtAudioPlayer::seek(std::chrono::milliseconds position)
 {
-    if (m_player)
-        m_player->setPosition(std::max<qint64>(0, position.count()));
+    if (!m_player)
+        return;
+    const qint64 target = std::max<qint64>(0, position.count());
+    expectSoundFrom(target);
+    m_player->setPosition(target);
 }
 
 void QtAudioPlayer::setVolume(double volume)

@@ -6,6 +6,7 @@
 
 class QMediaPlayer;
 class QObject;
+class QTimer;
 
 namespace qv {
 
@@ -50,6 +51,9 @@ private:
     void refreshState();
     void onMediaStatus();
     void onError(const QString& text);
+    void onPosition(qint64 position);
+    void expectSoundFrom(qint64 position);
+    void wantPlaying(bool wanted);
     State derivedState() const;
 
     Callbacks m_callbacks;
@@ -59,6 +63,15 @@ private:
     bool m_released = false;
     bool m_failed = false;
     bool m_stopping = false; // inside our own stop or change of source
+    // Asked to play (by play(), until a pause, stop, new source or the end), and whether the
+    // position has moved on since (sound is coming) from where playing or the last seek began.
+    bool m_playWanted = false;
+    bool m_sounding = false;
+    qint64 m_soundFrom = 0;
+    // The position last handed on. While playing is wanted the position is also read on a timer
+    // of our own: a backend that believes it stopped sends no positions.
+    qint64 m_lastPosition = -1;
+    QTimer* m_positionPoll = nullptr; // owned by m_receiver
     State m_state = State::stopped;
     QMediaPlayer* m_player = nullptr; // owns its QAudioOutput
     std::unique_ptr<QObject> m_receiver; // our connections end with it

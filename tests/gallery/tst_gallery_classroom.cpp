@@ -18,6 +18,7 @@
 #include "features/study/page/providers/study_providers.h"
 #include "features/home/home_session.h"
 #include "support/gallery_support.h"
+#include "support/gallery_zoom.h"
 #include "support/fake_service.h"
 #include "support/label_fit.h"
 #include "support/memory_platform.h"
@@ -207,13 +208,14 @@ private Q_SLOTS:
 
     void pages_data()
     {
-        addLookRows(QSize(1280, 860), QSize(460, 860));
+        addLookRowsWithZoom(QSize(1280, 860), QSize(460, 860));
     }
 
     void pages()
     {
         QFETCH(bool, dark);
         QFETCH(QSize, size);
+        QFETCH(int, percent);
         const QString variant = QString::fromLatin1(QTest::currentDataTag());
         QApplication::setPalette(dark ? darkSystemPalette() : QPalette());
         AppTheme::apply(*qApp);
@@ -223,6 +225,8 @@ private Q_SLOTS:
         QTRY_VERIFY(app.shown<HomeScreen>());
         QTRY_VERIFY(app.shown<HomeScreen>()->findChild<QWidget*>(QStringLiteral("homeDashboard")));
         QTest::qWait(200);
+        // Zoomed once the first page is shown, as the user would; the pages after it open zoomed.
+        const GalleryZoom zoom(app.platform, app.router->view(), percent);
         save(galleryShot(app.router->view()), variant + QStringLiteral("-home"));
         QTRY_VERIFY(app.shown<HomeScreen>()->findChild<QWidget*>(QStringLiteral("catalogContent")));
         QTest::qWait(300); // the covers

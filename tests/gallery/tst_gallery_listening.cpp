@@ -22,6 +22,7 @@
 #include "shared/widgets/app_shell.h"
 #include "shared/widgets/player_navigation_color.h"
 #include "support/gallery_support.h"
+#include "support/gallery_zoom.h"
 #include "support/fake_audio_player.h"
 #include "support/fake_service.h"
 #include "support/label_fit.h"
@@ -179,13 +180,14 @@ private Q_SLOTS:
 
     void pages_data()
     {
-        addLookRows(QSize(1200, 800), QSize(520, 900));
+        addLookRowsWithZoom(QSize(1200, 800), QSize(520, 900));
     }
 
     void pages()
     {
         QFETCH(bool, dark);
         QFETCH(QSize, size);
+        QFETCH(int, percent);
         const QString variant = QString::fromLatin1(QTest::currentDataTag());
         QApplication::setPalette(dark ? darkSystemPalette() : QPalette());
         AppTheme::apply(*qApp);
@@ -198,6 +200,8 @@ private Q_SLOTS:
         ListeningLanding* landing = nullptr;
         QTRY_VERIFY((landing = app.shown<ListeningLanding>()) != nullptr);
         QTest::qWait(100);
+        // Zoomed once the first page is shown, as the user would; the pages after it open zoomed.
+        const GalleryZoom zoom(app.platform, app.router->view(), percent);
         save(galleryShot(app.router->view()), QStringLiteral("%1-landing").arg(variant));
 
         landing->findChild<QAbstractButton*>(QStringLiteral("playerCard"))->click();

@@ -19,6 +19,7 @@
 #include "features/reports/screens/reports_screen.h"
 #include "gallery/reference_samples.h"
 #include "support/gallery_support.h"
+#include "support/gallery_zoom.h"
 #include "support/fake_service.h"
 #include "support/label_fit.h"
 #include "support/memory_platform.h"
@@ -117,13 +118,14 @@ private Q_SLOTS:
 
     void pages_data()
     {
-        addLookRows(QSize(1200, 800), QSize(520, 900));
+        addLookRowsWithZoom(QSize(1200, 800), QSize(520, 900));
     }
 
     void pages()
     {
         QFETCH(bool, dark);
         QFETCH(QSize, size);
+        QFETCH(int, percent);
         const QString variant = QString::fromLatin1(QTest::currentDataTag());
         QApplication::setPalette(dark ? darkSystemPalette() : QPalette());
         AppTheme::apply(*qApp);
@@ -138,6 +140,8 @@ private Q_SLOTS:
         QTRY_VERIFY((dictionary = app.shown<DictionaryScreen>()) != nullptr);
         dictionary->findChild<QLineEdit*>(QStringLiteral("dictionaryField"))->setText(QStringLiteral("Haus"));
         QTRY_VERIFY(!dictionary->isLoading() && !dictionary->results().empty());
+        // Zoomed once the first page is shown, as the user would; the pages after it open zoomed.
+        const GalleryZoom zoom(app.platform, app.router->view(), percent);
         save(app, variant + QStringLiteral("-dictionary-words"));
         dictionary->switchMode(QStringLiteral("notes"));
         QTRY_VERIFY(!dictionary->isLoading() && !dictionary->results().empty());

@@ -46,7 +46,8 @@ class DemoMediaRealPlayerTest : public QObject {
         return match.hasMatch() ? match.captured(1) : QString();
     }
 
-    // Plays `url` silently; the states the player reported until it played half a second, or failed.
+    // Plays `url` silently; the states the player reported until it played half a second, or failed,
+    // and then the state it was in.
     static QList<AudioPlayer::State> play(const QUrl& url, std::chrono::milliseconds* position)
     {
         QtAudioPlayer player;
@@ -59,6 +60,8 @@ class DemoMediaRealPlayerTest : public QObject {
         player.play();
         QTest::qWaitFor([&] { return player.state() == AudioPlayer::State::failed || player.position() >= 500ms; }, 15000);
         *position = player.position();
+        states.append(player.state());
+        player.setCallbacks({});
         player.stop();
         return states;
     }
@@ -113,6 +116,8 @@ private Q_SLOTS:
         } else {
             QVERIFY(!states.contains(AudioPlayer::State::failed));
             QVERIFY2(position >= 500ms, qPrintable(QString::number(position.count())));
+            // Sound coming means "playing", whatever the backend says of its buffer meanwhile.
+            QCOMPARE(states.last(), AudioPlayer::State::playing);
         }
     }
 

@@ -229,7 +229,7 @@ private Q_SLOTS:
 
         Platform::preferences().setValue(QStringLiteral("desktop_zoom_percent"), QStringLiteral("125"));
         QCOMPARE(prefs->value(QStringLiteral("desktop_zoom_percent")), QStringLiteral("125"));
-        QVERIFY(Platform::urlLauncher().openUrl(QUrl(QStringLiteral("https://example.org/"))));
+        QVERIFY(test::resultOf(Platform::urlLauncher().openUrl(QUrl(QStringLiteral("https://example.org/")))));
         QCOMPARE(opened->size(), 1);
         QCOMPARE(test::resultOf(Platform::secureStore().read(test::kTokenKey)), std::nullopt);
     }

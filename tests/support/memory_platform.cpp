@@ -41,6 +41,21 @@ QCoro::Task<void> MemorySecureStore::remove(QString key)
     data->entries.remove(key);
 }
 
+QCoro::Task<bool> RecordingUrlLauncher::openUrl(QUrl url)
+{
+    m_opened->append(url);
+    co_return true;
+}
+
+QCoro::Task<bool> RefusingUrlLauncher::openUrl(QUrl)
+{
+    const bool throws = m_throws;
+    co_await yieldOnce();
+    if (throws)
+        throw StateError(QStringLiteral("no browser"));
+    co_return false;
+}
+
 std::optional<QString> MemoryPreferences::value(const QString& key) const
 {
     if (!m_data->contains(key))

@@ -48,21 +48,31 @@ private:
     std::shared_ptr<QMap<QString, QString>> m_data;
 };
 
-// Records the addresses it was asked to open.
+// Records the addresses it was asked to open (at once, before the caller's first wait) and opens them.
 class RecordingUrlLauncher : public UrlLauncher {
 public:
     explicit RecordingUrlLauncher(std::shared_ptr<QList<QUrl>> opened)
         : m_opened(std::move(opened))
     {
     }
-    bool openUrl(const QUrl& url) override
-    {
-        m_opened->append(url);
-        return true;
-    }
+    QCoro::Task<bool> openUrl(QUrl url) override;
 
 private:
     std::shared_ptr<QList<QUrl>> m_opened;
+};
+
+// Opens nothing. Like the real launcher it answers only later, on the event loop; it then says
+// so, or fails with a StateError when `throws`.
+class RefusingUrlLauncher : public UrlLauncher {
+public:
+    explicit RefusingUrlLauncher(bool throws = false)
+        : m_throws(throws)
+    {
+    }
+    QCoro::Task<bool> openUrl(QUrl url) override;
+
+private:
+    bool m_throws;
 };
 
 // Installs in-memory doubles for every facility and keeps their data for the test to inspect.

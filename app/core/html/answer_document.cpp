@@ -64,6 +64,8 @@ bool isLineBreak(QChar c)
 // Line breaks inside code blocks become <br> elements; elsewhere a line break is white space.
 void flattenLines(Node* root)
 {
+    // Code blocks' text nodes are replaced together, in one pass per parent.
+    std::vector<Node::Replacement> replacements;
     // The text nodes are taken before any is replaced, so none of the new ones is visited.
     for (Node* child : root->descendants()) {
         if (child->kind() != Node::Kind::text)
@@ -78,8 +80,6 @@ void flattenLines(Node* root)
             child->setData(flat);
             continue;
         }
-        Node* parent = child->parent();
-        qsizetype at = parent->children().indexOf(child);
         QString line;
         std::vector<std::unique_ptr<Node>> parts;
         for (qsizetype i = 0; i < data.size(); ++i) {
@@ -97,10 +97,9 @@ void flattenLines(Node* root)
         }
         if (!line.isEmpty())
             parts.push_back(Node::createText(line));
-        child->remove();
-        for (auto& part : parts)
-            parent->insertChild(at++, std::move(part));
+        replacements.emplace_back(child, std::move(parts));
     }
+    Node::replaceAll(std::move(replacements));
 }
 
 // Markdown whose lines open at most `maxMarkdownMarkers` block quotes and list items each: the

@@ -3,6 +3,7 @@
 #include <gumbo.h>
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -654,11 +655,23 @@ std::unique_ptr<Node> Node::remove()
 
 std::vector<std::unique_ptr<Node>> Node::removeAll(const QList<Node*>& nodes)
 {
-    // One pass over each parent's children, not one erase (and shift) per removed node.
-    const QSet<const Node*> marked(nodes.cbegin(), nodes.cend());
+    std::vector<Replacement> replacements;
+    replacements.reserve(size_t(nodes.size()));
+    for (Node* node : nodes)
+        replacements.emplace_back(node, std::vector<std::unique_ptr<Node>>{});
+    return replaceAll(std::move(replacements));
+}
+
+std::vector<std::unique_ptr<Node>> Node::replaceAll(std::vector<Replacement> replacements)
+{
+    // One pass over each parent's children, not one search, erase and shift per replaced node.
+    QHash<const Node*, size_t> marked;
+    marked.reserve(qsizetype(replacements.size()));
+    for (size_t i = 0; i < replacements.size(); ++i)
+        marked.insert(replacements[i].first, i);
     QSet<Node*> seen;
-    std::vector<std::unique_ptr<Node>> removed;
-    for (Node* node : nodes) {
+    std::vector<std::unique_ptr<Node>> replaced;
+    for (const auto& [node, unused] : replacements) {
         Node* parent = node->m_parent;
         if (!parent || seen.contains(parent))
             continue;
@@ -666,16 +679,21 @@ std::vector<std::unique_ptr<Node>> Node::removeAll(const QList<Node*>& nodes)
         std::vector<std::unique_ptr<Node>> kept;
         kept.reserve(parent->m_children.size());
         for (auto& child : parent->m_children) {
-            if (marked.contains(child.get())) {
-                child->m_parent = nullptr;
-                removed.push_back(std::move(child));
-            } else {
+            const auto found = marked.constFind(child.get());
+            if (found == marked.cend()) {
                 kept.push_back(std::move(child));
+                continue;
+            }
+            child->m_parent = nullptr;
+            replaced.push_back(std::move(child));
+            for (auto& part : replacements[*found].second) {
+                part->m_parent = parent;
+                kept.push_back(std::move(part));
             }
         }
         parent->m_children = std::move(kept);
     }
-    return removed;
+    return replaced;
 }
 
 void Node::removeChildren() { m_children.clear(); }

@@ -56,6 +56,11 @@ public:
     // Detaches all of `nodes` (with their subtrees) at once, in time linear in the children of
     // their parents, and hands them back; nodes without a parent are left alone.
     static std::vector<std::unique_ptr<Node>> removeAll(const QList<Node*>& nodes);
+    // Puts each node's replacement nodes (in their order) where the node stood, for all pairs at
+    // once, in time linear in the children of their parents, and hands the replaced nodes back.
+    // A node without a parent is left alone (its replacement nodes are freed).
+    using Replacement = std::pair<Node*, std::vector<std::unique_ptr<Node>>>;
+    static std::vector<std::unique_ptr<Node>> replaceAll(std::vector<Replacement> replacements);
     void removeChildren();
 
     // The text of every descendant text node, in document order.

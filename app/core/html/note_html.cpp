@@ -5,55 +5,70 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <vector>
+
 namespace qv::html {
 
 namespace {
 
-QString highlighted(const QString& match)
+// Calls `plain` with each stretch of `text` outside the matches of `pattern` (never empty) and
+// `match` with each match, in order.
+template <typename Plain, typename Match>
+void splitAtMatches(const QString& text, const QRegularExpression& pattern, Plain plain, Match match)
 {
-    return QStringLiteral("<b style=\"color:red\">") + escapeText(match) + QStringLiteral("</b>");
+    qsizetype from = 0;
+    auto it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        const auto found = it.next();
+        if (found.capturedLength() == 0)
+            break;
+        if (found.capturedStart() > from)
+            plain(text.mid(from, found.capturedStart() - from));
+        match(found.captured());
+        from = found.capturedEnd();
+    }
+    if (from < text.size())
+        plain(text.mid(from));
 }
 
-QString highlightWith(const QString& text, const QRegularExpression& pattern);
+QString highlightWith(const QString& text, const QRegularExpression& pattern)
+{
+    QString out;
+    splitAtMatches(
+        text, pattern, [&](const QString& plain) { out += escapeText(plain); },
+        [&](const QString& match) {
+            out += QStringLiteral("<b style=\"color:red\">") + escapeText(match) + QStringLiteral("</b>");
+        });
+    return out;
+}
 
-// Replaces each text node under `root` that holds a match by the highlighted nodes.
+// Replaces each text node under `root` that holds a match by its stretches and highlighted
+// matches, all in one pass per parent.
 void highlightNodes(Node* root, const QRegularExpression& pattern)
 {
+    std::vector<Node::Replacement> replacements;
     // The text nodes are taken before any is replaced, so none of the new ones is visited.
     for (Node* child : root->descendants()) {
         if (child->kind() != Node::Kind::text || !pattern.match(child->data()).hasMatch())
             continue;
-        const QString markup = highlightWith(child->data(), pattern);
-        Node* parent = child->parent();
-        qsizetype index = parent->children().indexOf(child);
-        auto replacement = parseFragment(markup);
-        child->remove();
-        while (replacement->childCount() > 0)
-            parent->insertChild(index++, replacement->child(0)->remove());
+        std::vector<std::unique_ptr<Node>> parts;
+        splitAtMatches(
+            child->data(), pattern, [&](const QString& plain) { parts.push_back(Node::createText(plain)); },
+            [&](const QString& match) {
+                auto bold = Node::createElement(QStringLiteral("b"));
+                bold->setAttribute(QStringLiteral("style"), QStringLiteral("color:red"));
+                bold->appendChild(Node::createText(match));
+                parts.push_back(std::move(bold));
+            });
+        replacements.emplace_back(child, std::move(parts));
     }
+    Node::replaceAll(std::move(replacements));
 }
 
 QRegularExpression literalPattern(const QString& text)
 {
     return QRegularExpression(QRegularExpression::escape(text), QRegularExpression::CaseInsensitiveOption
                                                                      | QRegularExpression::UseUnicodePropertiesOption);
-}
-
-QString highlightWith(const QString& text, const QRegularExpression& pattern)
-{
-    QString out;
-    qsizetype from = 0;
-    auto it = pattern.globalMatch(text);
-    while (it.hasNext()) {
-        const auto match = it.next();
-        if (match.capturedLength() == 0)
-            break;
-        out += escapeText(text.mid(from, match.capturedStart() - from));
-        out += highlighted(match.captured());
-        from = match.capturedEnd();
-    }
-    out += escapeText(text.mid(from));
-    return out;
 }
 
 } // namespace

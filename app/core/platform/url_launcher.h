@@ -2,13 +2,17 @@
 
 #include <QUrl>
 
+#include <qcoro/qcorotask.h>
+
 namespace qv {
 
 // Opens an address in the system browser.
 class UrlLauncher {
 public:
     virtual ~UrlLauncher() = default;
-    virtual bool openUrl(const QUrl& url) = 0;
+    // True once something took the address; false when nothing opened it (no browser, no handler,
+    // an address the launcher does not hand on). Never throws.
+    virtual QCoro::Task<bool> openUrl(QUrl url) = 0;
 };
 
 } // namespace qv

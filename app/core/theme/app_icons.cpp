@@ -65,7 +65,9 @@ QIcon AppIcons::icon(AppIcon icon, const QColor& color)
     QColor faded = color;
     faded.setAlphaF(0.38f);
     QIcon result;
-    for (const int size : {16, 24, 32, 48}) {
+    // Sizes up to a zoomed icon on a high-density screen, so that no icon is drawn from a smaller
+    // picture blown up.
+    for (const int size : {16, 24, 32, 48, 64, 96, 128}) {
         result.addPixmap(pixmap(icon, color, size), QIcon::Normal);
         result.addPixmap(pixmap(icon, faded, size), QIcon::Disabled);
     }

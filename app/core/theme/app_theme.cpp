@@ -19,6 +19,8 @@ namespace {
 // by `styleSheet`. Hairline borders stay one pixel at every zoom.
 const char* const styleTemplate = R"QSS(
 QWidget { font-size: $14px; }
+/* Icons of buttons that set no size of their own grow with the text. */
+QAbstractButton { icon-size: $16px; }
 *[textStyle="headline"] { font-size: $24px; font-weight: 400; }
 *[textStyle="title"] { font-size: $20px; font-weight: 500; }
 *[textStyle="subtitle"] { font-size: $16px; font-weight: 500; }

@@ -3,6 +3,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/desktop_zoom.h"
+#include "core/ui/plain_text.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -39,14 +40,14 @@ DesktopZoomFrame::DesktopZoomFrame(QWidget* child, QWidget* parent)
     const QColor iconColour(AppColors::onSurfaceVariant);
     m_minus = new QToolButton(bar);
     m_minus->setIcon(AppIcons::icon(AppIcon::remove, iconColour));
-    m_minus->setToolTip(QStringLiteral("缩小"));
+    setPlainToolTip(m_minus, QStringLiteral("缩小"));
     m_minus->setAccessibleName(QStringLiteral("缩小"));
     m_percent = new QPushButton(bar);
     setButtonStyle(m_percent, ButtonStyle::text);
-    m_percent->setToolTip(QStringLiteral("恢复 100%"));
+    setPlainToolTip(m_percent, QStringLiteral("恢复 100%"));
     m_plus = new QToolButton(bar);
     m_plus->setIcon(AppIcons::icon(AppIcon::add, iconColour));
-    m_plus->setToolTip(QStringLiteral("放大"));
+    setPlainToolTip(m_plus, QStringLiteral("放大"));
     m_plus->setAccessibleName(QStringLiteral("放大"));
     for (QAbstractButton* button : {static_cast<QAbstractButton*>(m_minus), static_cast<QAbstractButton*>(m_percent),
                                     static_cast<QAbstractButton*>(m_plus)}) {

@@ -1,5 +1,6 @@
 #include "core/ui/plain_text.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QTextDocument>
 
@@ -25,5 +26,7 @@ QString plainToolTip(const QString& text)
 }
 
 void setPlainToolTip(QWidget* widget, const QString& text) { widget->setToolTip(plainToolTip(text)); }
+
+void setPlainToolTip(QAction* action, const QString& text) { action->setToolTip(plainToolTip(text)); }
 
 } // namespace qv

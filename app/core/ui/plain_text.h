@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QAction;
 class QLabel;
 class QWidget;
 
@@ -14,5 +15,6 @@ void setPlainText(QLabel* label, const QString& text);
 // A tooltip that shows `text` as written.
 QString plainToolTip(const QString& text);
 void setPlainToolTip(QWidget* widget, const QString& text);
+void setPlainToolTip(QAction* action, const QString& text);
 
 } // namespace qv

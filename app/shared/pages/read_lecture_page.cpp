@@ -3,6 +3,7 @@
 #include "core/routing/router.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/plain_text.h"
 #include "shared/pages/read_lecture_player.h"
 #include "core/pages/page_contract.h"
 
@@ -41,7 +42,7 @@ ReadLecturePage::ReadLecturePage(QString title, QUrl url, QWidget* parent)
     row->addWidget(m_title, 1);
     m_close = new QToolButton(m_bar);
     m_close->setObjectName(QStringLiteral("closePage"));
-    m_close->setToolTip(QStringLiteral("关闭"));
+    setPlainToolTip(m_close, QStringLiteral("关闭"));
     m_close->setAccessibleName(QStringLiteral("关闭"));
     m_close->setAutoRaise(true);
     connect(m_close, &QToolButton::clicked, this, [this] {

@@ -1,6 +1,7 @@
 #include "shared/pages/read_lecture_player.h"
 
 #include "core/config.h"
+#include "core/platform/open_in_browser.h"
 #include "core/platform/platform.h"
 #include "core/routing/navigator.h"
 #include "core/routing/router.h"
@@ -319,14 +320,10 @@ void ReadLecturePlayer::channelMessage(const QString& channel, const QString& me
 
 void ReadLecturePlayer::openOutside(const QUrl& url, const QString& failureText)
 {
-    bool opened = false;
-    try {
-        opened = Platform::urlLauncher().openUrl(url);
-    } catch (...) {
-        opened = false;
-    }
-    if (!opened && mounted())
-        showSnackBar(this, failureText);
+    openInBrowser(url, this, [this, failureText] {
+        if (mounted())
+            showSnackBar(this, failureText);
+    });
 }
 
 } // namespace qv

@@ -1,4 +1,5 @@
 #include "shared/widgets/app_logo.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QPainter>
 #include <QSvgRenderer>
@@ -19,14 +20,16 @@ AppLogo::AppLogo(int width, QWidget* parent, Kind kind)
     }
     setAccessibleName(QStringLiteral("Quillavern"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    followZoom(this, [this] { updateGeometry(); });
 }
 
 QSize AppLogo::sizeHint() const
 {
+    const int width = zoomed(m_width);
     const QSizeF natural = m_renderer->viewBoxF().size();
     if (natural.isEmpty())
-        return {m_width, m_width};
-    return {m_width, int(std::lround(m_width * natural.height() / natural.width()))};
+        return {width, width};
+    return {width, int(std::lround(width * natural.height() / natural.width()))};
 }
 
 QSize AppLogo::minimumSizeHint() const

@@ -10,6 +10,7 @@ namespace qv {
 class AppLogo : public QWidget {
     Q_OBJECT
 public:
+    // `width` is the width at 100 %; the logo grows and shrinks with the page zoom.
     // `full` is the mark with the wordmark beside it; `mark` the square mark alone, for bars where
     // the page's title stands next to it.
     enum class Kind { full, mark };

@@ -1,5 +1,7 @@
 #include "shared/widgets/home_parts.h"
 
+#include "core/ui/plain_text.h"
+#include "core/ui/zoomed_length.h"
 #include "features/home/models/home_data.h"
 
 #include <QFrame>
@@ -35,8 +37,8 @@ QPushButton* barButton(QWidget* parent, AppIcon icon, const QString& tip, const 
     auto* button = new QPushButton(parent);
     button->setObjectName(name);
     button->setIcon(AppIcons::icon(icon, QColor::fromRgb(AppColors::onSurfaceVariant)));
-    button->setIconSize(QSize(AppTheme::em(parent, 1.7), AppTheme::em(parent, 1.7)));
-    button->setToolTip(tip);
+    setZoomedIconSize(button, 24);
+    setPlainToolTip(button, tip);
     button->setAccessibleName(tip);
     setButtonStyle(button, ButtonStyle::text);
     return button;
@@ -65,8 +67,7 @@ QWidget* failureView(QWidget* parent, const QString& prefix, std::function<void(
     auto* column = new QVBoxLayout(box);
     if (withIcon) {
         auto* icon = new QLabel(box);
-        icon->setPixmap(AppIcons::pixmap(AppIcon::wifiOff, QColor::fromRgb(AppColors::onSurfaceVariant),
-                                         AppTheme::em(parent, 3)));
+        setZoomedIcon(icon, AppIcon::wifiOff, QColor::fromRgb(AppColors::onSurfaceVariant), 42);
         icon->setAlignment(Qt::AlignCenter);
         column->addWidget(icon);
     }

@@ -2,6 +2,7 @@
 
 #include "core/routing/router.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/plain_text.h"
 #include "shared/widgets/home_parts.h"
 #include "shared/widgets/page_parts.h"
 
@@ -27,7 +28,7 @@ QAbstractButton* barButton(QWidget* bar, PageBarLook look, AppIcon icon, const Q
         auto* button = new QPushButton(bar);
         button->setObjectName(name);
         button->setIcon(AppIcons::icon(icon, QColor(AppColors::primary)));
-        button->setToolTip(tip);
+        setPlainToolTip(button, tip);
         button->setAccessibleName(tip);
         setButtonStyle(button, ButtonStyle::text);
         return button;
@@ -38,7 +39,7 @@ QAbstractButton* barButton(QWidget* bar, PageBarLook look, AppIcon icon, const Q
     auto* button = new QToolButton(bar);
     button->setObjectName(name);
     button->setIcon(AppIcons::icon(icon, QColor(color)));
-    button->setToolTip(tip);
+    setPlainToolTip(button, tip);
     return button;
 }
 

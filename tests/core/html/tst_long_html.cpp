@@ -1,4 +1,4 @@
-// Long hostile HTML: removing many elements costs time linear in the document, not quadratic.
+// Long hostile HTML: removing or replacing many nodes costs time linear in the document, not quadratic.
 #include "core/html/answer_document.h"
 #include "core/html/html_node.h"
 #include "core/html/note_html.h"
@@ -56,6 +56,86 @@ private Q_SLOTS:
         qInfo("%s: %lld ms", QTest::currentDataTag(), took);
         QCOMPARE(out, expected);
         // Quadratic removal took tens of seconds here; linear takes well under one.
+        QVERIFY2(took < 3000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+    }
+
+    // The highlight of a note and the line breaks of an answer's code blocks, on small inputs.
+    void replacementsKeepTheirResult_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("highlight");
+        QTest::addColumn<QString>("expected");
+        const QString red = QStringLiteral("<b style=\"color:red\">%1</b>");
+        QTest::newRow("note, every case") << QStringLiteral("note") << QStringLiteral("Ein Wort, ein wort, EIN WORT.")
+                                          << QStringLiteral("wort")
+                                          << QStringLiteral("Ein %1, ein %2, EIN %3.").arg(red.arg(u"Wort"), red.arg(u"wort"), red.arg(u"WORT"));
+        QTest::newRow("note, siblings and nested")
+            << QStringLiteral("note") << QStringLiteral("<p>a wort<i>wort b</i>wortwort</p>\nwort") << QStringLiteral("wort")
+            << QStringLiteral("<p>a %1<i>%1 b</i>%1%1</p><br>%1").arg(red.arg(u"wort"));
+        QTest::newRow("note, never in markup")
+            << QStringLiteral("note") << QStringLiteral("<p title=\"wort\">x</p><span>&lt;wort&gt; &amp; wort&nbsp;</span>")
+            << QStringLiteral("wort") << QStringLiteral("<p title=\"wort\">x</p><span>&lt;%1&gt; &amp; %1&nbsp;</span>").arg(red.arg(u"wort"));
+        QTest::newRow("note, markup-like needle") << QStringLiteral("note") << QStringLiteral("<ul><li>x &lt;b&gt; y</li></ul>a<br>b")
+                                                  << QStringLiteral(" <b> ")
+                                                  << QStringLiteral("<ul><li>x %1 y</li></ul>a<br>b").arg(red.arg(u"&lt;b&gt;"));
+        QTest::newRow("note, no match") << QStringLiteral("note") << QStringLiteral("ohne <i>Treffer</i>") << QStringLiteral("wort")
+                                        << QStringLiteral("ohne <i>Treffer</i>");
+        QTest::newRow("answer, every line break") << QStringLiteral("answer") << QStringLiteral("<pre>eins\nzwei\r\ndrei\r</pre>")
+                                                  << QString() << QStringLiteral("<pre>eins<br>zwei<br>drei<br></pre>");
+        QTest::newRow("answer, code among text")
+            << QStringLiteral("answer") << QStringLiteral("<p>a\nb</p><pre><code>x\n\ny</code>\nz</pre>") << QString()
+            << QStringLiteral("<p>a b</p><pre><code>x<br><br>y</code><br>z</pre>");
+        QTest::newRow("answer, markdown fence") << QStringLiteral("answer") << QStringLiteral("```python\nprint(1)\nprint(2)\n```\n\ntext\nmore")
+                                                << QString()
+                                                << QStringLiteral("<pre><code>print(1)<br>print(2)<br></code></pre> <p>text more</p>");
+        QTest::newRow("answer, unicode separators") << QStringLiteral("answer") << QStringLiteral("<pre>a\u2028b\u2029c</pre>")
+                                                    << QString() << QStringLiteral("<pre>a<br>b<br>c</pre>");
+    }
+
+    void replacementsKeepTheirResult()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, html);
+        QFETCH(QString, highlight);
+        QFETCH(QString, expected);
+        QStringList audio;
+        QCOMPARE(entry == QStringLiteral("note") ? prepareNoteHtml(html, audio, highlight) : cleanAnswer(html), expected);
+    }
+
+    // Many matching text nodes under one parent, or one long text with many matches.
+    void manyReplacementsTakeLinearTime_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<int>("pieces");
+        const QString red = QStringLiteral("<b style=\"color:red\">wort</b>");
+        QTest::newRow("note, 50 000 matching texts") << QStringLiteral("note") << QStringLiteral("<p>") + QStringLiteral("a wort\n").repeated(50000)
+                                                     << QStringLiteral("a ") + red + QStringLiteral("<br>") << 50000;
+        QTest::newRow("note, 1 MB text") << QStringLiteral("note") << QStringLiteral("wort ").repeated(200000) << red + u' '
+                                         << 200000;
+        QTest::newRow("answer, 50 000 code texts") << QStringLiteral("answer")
+                                                   << QStringLiteral("<pre>") + QStringLiteral("a\nb<br>").repeated(50000)
+                                                   << QStringLiteral("a<br>b<br>") << 50000;
+        QTest::newRow("answer, 1 MB code text") << QStringLiteral("answer") << QStringLiteral("<pre>") + QStringLiteral("abcd\n").repeated(200000)
+                                                << QStringLiteral("abcd<br>") << 200000;
+    }
+
+    void manyReplacementsTakeLinearTime()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, html);
+        QFETCH(QString, piece);
+        QFETCH(int, pieces);
+        QElapsedTimer clock;
+        clock.start();
+        QStringList audio;
+        const QString out = entry == QStringLiteral("note") ? prepareNoteHtml(html, audio, QStringLiteral("wort")) : cleanAnswer(html);
+        const qint64 took = clock.elapsed();
+        qInfo("%s: %lld ms", QTest::currentDataTag(), took);
+        QCOMPARE(out.count(piece), pieces);
+        // One re-insertion among the siblings per match took tens of seconds here.
         QVERIFY2(took < 3000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
     }
 };

@@ -1,8 +1,9 @@
 // Reply text on labels and in tooltips is shown as written.
 #include "core/ui/plain_text.h"
+#include "support/shown_text.h"
 
 #include <QLabel>
-#include <QTextDocument>
+#include <QAction>
 #include <QtTest>
 
 using namespace qv;
@@ -40,14 +41,10 @@ void TestPlainText::showsTextAsWritten()
 
     // A tooltip is read as rich text when it looks like markup: what it shows is the text itself.
     setPlainToolTip(&parent, text);
-    const QString tip = parent.toolTip();
-    if (Qt::mightBeRichText(tip)) {
-        QTextDocument shown;
-        shown.setHtml(tip);
-        QCOMPARE(shown.toPlainText(), text);
-    } else {
-        QCOMPARE(tip, text);
-    }
+    QCOMPARE(test::shownToolTip(parent.toolTip()), text);
+    QAction action;
+    setPlainToolTip(&action, text);
+    QCOMPARE(test::shownToolTip(action.toolTip()), text);
 }
 
 QTEST_MAIN(TestPlainText)

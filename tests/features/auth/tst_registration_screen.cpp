@@ -50,24 +50,6 @@ QString thanks(const QString& email)
         + QStringLiteral("”发送了一封邮件，请登录您的邮箱，并按照邮件中的指示完成注册。");
 }
 
-// Opens nothing, or fails outright.
-class RefusingUrlLauncher : public UrlLauncher {
-public:
-    explicit RefusingUrlLauncher(bool throws)
-        : m_throws(throws)
-    {
-    }
-    bool openUrl(const QUrl&) override
-    {
-        if (m_throws)
-            throw StateError(QStringLiteral("no browser"));
-        return false;
-    }
-
-private:
-    bool m_throws;
-};
-
 // The registration page on its own, the shared client pointed at the fake service.
 struct Page {
     MemoryPlatform platform;
@@ -392,10 +374,26 @@ private Q_SLOTS:
         Page page;
         Platform::registerUrlLauncher([throws] { return std::make_unique<RefusingUrlLauncher>(throws); });
         Q_EMIT page.find<QLabel>(QStringLiteral("policyLinks"))->linkActivated(QStringLiteral("terms"));
-        SnackBar* bar = SnackBar::current(page.screen.get());
-        QVERIFY(bar);
-        QCOMPARE(bar->text(), QStringLiteral("无法打开网页，请稍后重试。"));
+        QTRY_VERIFY(SnackBar::current(page.screen.get()));
+        QCOMPARE(SnackBar::current(page.screen.get())->text(), QStringLiteral("无法打开网页，请稍后重试。"));
         QVERIFY(page.form()->isVisible());
+    }
+
+    // The browser's answer comes later: a page left or gone by then says nothing.
+    void browserAnswersAfterThePageIsLeft()
+    {
+        Page page;
+        Platform::registerUrlLauncher([] { return std::make_unique<RefusingUrlLauncher>(); });
+        const auto policy = [&page] { Q_EMIT page.find<QLabel>(QStringLiteral("policyLinks"))->linkActivated(QStringLiteral("terms")); };
+        policy();
+        page.screen->hide();
+        QTest::qWait(50);
+        QVERIFY(!SnackBar::current(page.screen.get()));
+
+        page.screen->show();
+        policy();
+        page.screen.reset();
+        QTest::qWait(50);
     }
 };
 

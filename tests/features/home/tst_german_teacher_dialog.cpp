@@ -19,11 +19,6 @@ using namespace qv::test;
 
 namespace {
 
-class RefusingLauncher : public UrlLauncher {
-public:
-    bool openUrl(const QUrl&) override { return false; }
-};
-
 QByteArray portraitBytes()
 {
     QImage image(8, 8, QImage::Format_RGB32);
@@ -51,7 +46,7 @@ private Q_SLOTS:
         QFETCH(bool, opens);
         MemoryPlatform platform;
         if (!opens)
-            Platform::registerUrlLauncher([] { return std::make_unique<RefusingLauncher>(); });
+            Platform::registerUrlLauncher([] { return std::make_unique<RefusingUrlLauncher>(); });
         FakeService service;
         mutableConfig().teachers.profilePages = service.url(QStringLiteral("/teachers")).toString();
         mutableConfig().teachers.pictures = service.url(QStringLiteral("/portraits")).toString();

@@ -13,6 +13,7 @@
 #include "support/fake_service.h"
 #include "support/loop_stall.h"
 #include "support/memory_platform.h"
+#include "support/shown_text.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -121,6 +122,7 @@ private Q_SLOTS:
     void originalWithoutPageSendsNothing();
     void failedLoadShowsRetry();
     void selfTestHidesTheSentence();
+    void markupInATagShowsAsWritten();
     void thousandsOfItemsKeepTheWindowResponsive();
 };
 
@@ -349,6 +351,26 @@ void LibraryScreenTest::selfTestHidesTheSentence()
     f.landing->findChild<QPushButton*>(QStringLiteral("libraryHideOriginal"))->click();
     QTRY_VERIFY(field(QStringLiteral("s1:日常")));
     QCOMPARE(field(QStringLiteral("s1:日常"))->text(), QString());
+}
+
+// A tag from the reply that looks like markup shows its characters, on the card and in its tooltip.
+void LibraryScreenTest::markupInATagShowsAsWritten()
+{
+    Fixture f;
+    const QString tag = QStringLiteral("<b>粗</b> <img src=\"/tmp/x.png\">");
+    f.library["sentences"][0]["tag"] = toStd(tag);
+    f.open();
+    QVERIFY(f.loaded());
+    f.kind("sentences");
+    QVERIFY(f.loaded());
+    QLabel* shown = nullptr;
+    for (auto* label : f.landing->findChildren<QLabel*>(QStringLiteral("sentenceTag")))
+        if (label->toolTip() != QStringLiteral("无标签"))
+            shown = label;
+    QVERIFY(shown);
+    QCOMPARE(shown->textFormat(), Qt::PlainText);
+    QVERIFY(Qt::mightBeRichText(shown->toolTip()));
+    QCOMPARE(test::shownToolTip(shown->toolTip()), tag);
 }
 
 // 5 000 saved sentences are built a batch of rows per turn of the event loop.

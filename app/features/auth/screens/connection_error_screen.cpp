@@ -6,6 +6,7 @@
 #include "features/auth/providers/auth_provider.h"
 #include "shared/widgets/app_background.h"
 #include "shared/widgets/app_logo.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -27,7 +28,7 @@ ConnectionErrorScreen::ConnectionErrorScreen(ProviderContainer& container, QWidg
     column->addSpacing(AppTheme::em(content, 1.7));
 
     auto* icon = new QLabel(content);
-    icon->setPixmap(AppIcons::pixmap(AppIcon::wifiOff, QColor(AppColors::onSurfaceVariant), 48, devicePixelRatioF()));
+    setZoomedIcon(icon, AppIcon::wifiOff, QColor(AppColors::onSurfaceVariant), 48);
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(AppTheme::em(content, 1.0));

@@ -7,6 +7,7 @@
 #include "core/routing/router.h"
 #include "core/storage/remembered_login.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/plain_text.h"
 #include "core/ui/snack_bar.h"
 #include "features/auth/providers/auth_provider.h"
 #include "features/auth/screens/auth_form_field.h"
@@ -254,7 +255,7 @@ void LoginScreen::setObscure(bool obscure)
     m_password->edit()->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
     const QColor colour(AppColors::onSurfaceVariant);
     m_visibility->setIcon(AppIcons::icon(obscure ? AppIcon::visibilityOff : AppIcon::visibility, colour));
-    m_visibility->setToolTip(obscure ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
+    setPlainToolTip(m_visibility, obscure ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
     m_visibility->setText(m_visibility->toolTip());
 }
 

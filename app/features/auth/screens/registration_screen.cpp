@@ -5,10 +5,12 @@
 #include "core/input/quillavern_input_formatter.h"
 #include "core/json.h"
 #include "core/network/http_client.h"
+#include "core/platform/open_in_browser.h"
 #include "core/platform/platform.h"
 #include "core/routing/page_guard.h"
 #include "core/routing/router.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/plain_text.h"
 #include "core/ui/snack_bar.h"
 #include "features/auth/screens/auth_form_field.h"
 #include "core/theme/app_icons.h"
@@ -301,15 +303,10 @@ QCoro::Task<void> RegistrationScreen::submit()
 
 void RegistrationScreen::open(const QString& path)
 {
-    const QUrl address = ApiClient::dio().resolve(path);
-    bool opened = false;
-    try {
-        opened = Platform::urlLauncher().openUrl(address);
-    } catch (...) {
-        qDebug().noquote() << "qv: opening a page in the browser failed:" << describeError(std::current_exception());
-    }
-    if (!opened)
-        showSnackBar(this, browserFailedText);
+    openInBrowser(ApiClient::dio().resolve(path), this, [this] {
+        if (isVisible())
+            showSnackBar(this, browserFailedText);
+    });
 }
 
 void RegistrationScreen::leave()
@@ -326,7 +323,7 @@ void RegistrationScreen::setObscure(bool obscure)
     m_fields[password]->edit()->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
     const QColor colour(AppColors::onSurfaceVariant);
     m_visibility->setIcon(AppIcons::icon(obscure ? AppIcon::visibilityOff : AppIcon::visibility, colour));
-    m_visibility->setToolTip(obscure ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
+    setPlainToolTip(m_visibility, obscure ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
     m_visibility->setText(m_visibility->toolTip());
 }
 

@@ -24,6 +24,7 @@
 #include "shared/pages/ticket_page.h"
 #include "shared/widgets/page_frame.h"
 #include "shared/widgets/page_parts.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -370,9 +371,10 @@ QWidget* DictionaryScreen::wordCard(const Json& entry, QWidget* parent)
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     auto* arrow = new QLabel(card);
-    arrow->setPixmap(AppIcons::pixmap(AppIcon::arrowForward, QColor(AppColors::onSurfaceVariant), 20, devicePixelRatioF()));
+    setZoomedIcon(arrow, AppIcon::arrowForward, QColor(AppColors::onSurfaceVariant), 20);
     row->addWidget(arrow);
-    card->setMinimumHeight(card->sizeHint().height() + AppTheme::em(card, 3.2));
+    // As tall as its texts, and again after the zoom has changed their fonts.
+    followZoom(card, [card] { card->setMinimumHeight(card->sizeHint().height() + AppTheme::em(card, 3.2)); });
     connect(card, &QPushButton::clicked, this, [this, entry] { fireAndForget(open(entry), "dictionary open"); });
     return card;
 }

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/config.h"
+#include "core/platform/open_in_browser.h"
 #include "core/platform/platform.h"
 #include "core/platform/url_launcher.h"
 #include "core/providers/providers.h"
@@ -22,6 +23,7 @@
 #include "features/study/page/providers/study_providers.h"
 #include "shared/widgets/page_frame.h"
 #include "shared/widgets/page_parts.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -55,12 +57,6 @@ QLabel* paragraph(QWidget* parent, const QString& text, TextStyle style = TextSt
     return homeParts::centred(parent, text, style);
 }
 
-void openInBrowser(const QUrl& url)
-{
-    // The result of the launch is not looked at.
-    Platform::urlLauncher().openUrl(url);
-}
-
 void paintPersonBox(QPainter& painter, const QRect& box)
 {
     painter.fillRect(box, QColor::fromRgb(AppColors::surfaceContainer));
@@ -75,13 +71,15 @@ QWidget* rankingCard(QWidget* parent, const classroom::RankingCard& entry)
     card->setObjectName(QStringLiteral("classroomRankingCard"));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#classroomRankingCard{background:white;border:1px solid #DEE3E5;border-radius:6px;}"));
-    card->setFixedWidth(160);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(1, 1, 1, 8);
     column->setSpacing(2);
     auto* avatar = new NetworkPicture(classroom::pictureUrl(entry.avatar), NetworkPicture::Fit::cover, paintPersonBox, card);
     avatar->setObjectName(QStringLiteral("classroomAvatar"));
-    avatar->setFixedSize(158, 158);
+    followZoom(card, [card, avatar] {
+        card->setFixedWidth(zoomed(160));
+        avatar->setFixedSize(zoomed(QSize(158, 158)));
+    });
     column->addWidget(avatar);
     auto* name = homeParts::centred(card, entry.name, TextStyle::body, QStringLiteral("classroomRankingName"));
     QFont font = name->font();
@@ -342,7 +340,7 @@ QWidget* ClassroomScreen::buildContent(const Json& data)
             painter.drawText(box, Qt::AlignCenter, QStringLiteral("二维码加载失败"));
         }, box);
         picture->setObjectName(QStringLiteral("classroomStudyGroup"));
-        picture->setFixedHeight(240);
+        followZoom(picture, [picture] { picture->setFixedHeight(zoomed(240)); });
         column->addWidget(picture);
     }
 
@@ -484,7 +482,7 @@ QWidget* ClassroomScreen::buildCourseActions(QWidget* parent, const Json& data)
 
     auto* next = new QPushButton(QStringLiteral("继续学习"), box);
     next->setObjectName(QStringLiteral("classroomContinue"));
-    next->setFixedHeight(40);
+    followZoom(next, [next] { next->setFixedHeight(zoomed(40)); });
     connect(next, &QPushButton::clicked, this, [self] {
         if (self)
             fireAndForget(showStudyEntry(self.data(), self->m_container.read(studyQueueProvider)), "study entry");

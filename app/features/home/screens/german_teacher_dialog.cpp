@@ -1,7 +1,9 @@
 #include "features/home/screens/german_teacher_dialog.h"
+#include "core/ui/plain_text.h"
 #include "shared/widgets/home_parts.h"
 
 #include "core/config.h"
+#include "core/platform/open_in_browser.h"
 #include "core/platform/platform.h"
 #include "core/platform/url_launcher.h"
 #include "core/theme/app_icons.h"
@@ -10,6 +12,7 @@
 #include "core/ui/dialog_barrier.h"
 #include "core/ui/snack_bar.h"
 #include "features/home/screens/network_picture.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -89,7 +92,7 @@ GermanTeacherDialog::GermanTeacherDialog(QWidget* parent)
     auto* close = new QPushButton(this);
     close->setObjectName(QStringLiteral("germanTeacherClose"));
     close->setIcon(AppIcons::icon(AppIcon::close, QColor::fromRgb(AppColors::onSurfaceVariant)));
-    close->setToolTip(QStringLiteral("关闭"));
+    setPlainToolTip(close, QStringLiteral("关闭"));
     close->setAccessibleName(QStringLiteral("关闭"));
     setButtonStyle(close, ButtonStyle::text);
     close->setAutoDefault(false);
@@ -114,7 +117,7 @@ GermanTeacherDialog::GermanTeacherDialog(QWidget* parent)
         auto* cardColumn = new QVBoxLayout(card);
         auto* portrait = new NetworkPicture(portraitAddress(teacher), NetworkPicture::Fit::cover, personIcon, card);
         portrait->setObjectName(QStringLiteral("germanTeacherPortrait"));
-        portrait->setFixedSize(160, 160);
+        followZoom(portrait, [portrait] { portrait->setFixedSize(zoomed(QSize(160, 160))); });
         cardColumn->addWidget(portrait, 0, Qt::AlignHCenter);
         auto* name = new QPushButton(QString::fromUtf8(teacher.name), card);
         name->setObjectName(QStringLiteral("germanTeacherName"));
@@ -136,14 +139,10 @@ GermanTeacherDialog::GermanTeacherDialog(QWidget* parent)
 
 void GermanTeacherDialog::openProfile(const QUrl& address)
 {
-    bool opened = false;
-    try {
-        opened = address.isValid() && Platform::urlLauncher().openUrl(address);
-    } catch (...) {
-        opened = false;
-    }
-    if (!opened && isVisible())
-        showSnackBar(this, QStringLiteral("无法打开链接，请稍后重试。"));
+    openInBrowser(address, this, [this] {
+        if (isVisible())
+            showSnackBar(this, QStringLiteral("无法打开链接，请稍后重试。"));
+    });
 }
 
 QCoro::Task<void> showGermanTeacherDialog(QPointer<QWidget> page)

@@ -98,7 +98,7 @@ HomeAiDialog::HomeAiDialog(bool dark, QWidget* parent)
     auto* close = new QPushButton(this);
     close->setObjectName(QStringLiteral("homeAiClose"));
     close->setIcon(AppIcons::icon(AppIcon::close, QColor(palette.ink)));
-    close->setToolTip(QStringLiteral("关闭"));
+    setPlainToolTip(close, QStringLiteral("关闭"));
     setButtonStyle(close, ButtonStyle::text);
     close->setAutoDefault(false);
     header->addWidget(close);

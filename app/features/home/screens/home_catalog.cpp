@@ -7,6 +7,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/circular_progress_indicator.h"
+#include "core/ui/desktop_zoom.h"
 #include "core/ui/flow_layout.h"
 #include "core/ui/snack_bar.h"
 #include "features/home/models/classroom_data.h"
@@ -15,6 +16,7 @@
 #include "shared/widgets/home_parts.h"
 #include "features/home/screens/network_picture.h"
 #include "shared/pages/ticket_page.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -70,6 +72,7 @@ HomeCatalog::HomeCatalog(ProviderContainer& container, QWidget* parent)
         m_homeSeen = true;
     });
     m_container.listen<Json>(catalogProvider, this, [this](const AsyncValue<Json>& value) { render(value); });
+    followZoom(this, [this] { layoutCards(); });
 }
 
 void HomeCatalog::render(const AsyncValue<Json>& value)
@@ -137,7 +140,7 @@ QWidget* HomeCatalog::buildCatalog(const Json& catalog)
         if (!classroom::textOf(*current, "wechatGroup").isEmpty()) {
             column->addWidget(new QLabel(QStringLiteral("欢迎您加入微信学习群："), box));
             NetworkPicture* group = picture(box, jsonMember(*current, "wechatGroup"), QStringLiteral("catalogStudyGroup"));
-            group->setFixedHeight(240);
+            followZoom(group, [group] { group->setFixedHeight(zoomed(240)); });
             column->addWidget(group);
         }
         QWidget* card = courseCard(box, *current);
@@ -196,21 +199,23 @@ void HomeCatalog::resizeEvent(QResizeEvent* event)
 
 void HomeCatalog::layoutCards()
 {
-    const double available = width();
+    // The cards are laid out in lengths at 100 % on a page as much narrower as the zoom is large,
+    // then drawn at the zoom: covers grow with the text.
+    const double available = width() / DesktopZoom::scale();
     const int cardWidth = int(courseCatalog::cardWidth(available));
     const bool wide = courseCatalog::isWide(available);
     if (m_grid) {
         m_grid->setMaxPerLine(wide ? 3 : 0);
-        m_grid->setSpacings(16, wide ? 40 : 24);
+        m_grid->setSpacings(zoomed(16), zoomed(wide ? 40 : 24));
     }
     for (const QPointer<QWidget>& card : m_cards) {
         if (!card)
             continue;
         // The current course is as wide as a grid card only on a wide page.
         const int widthOfCard = card->property("qvCurrent").toBool() && !wide ? 174 : cardWidth;
-        card->setFixedWidth(std::max(1, widthOfCard));
+        card->setFixedWidth(std::max(1, zoomed(widthOfCard)));
         if (auto* cover = card->findChild<QWidget*>(QStringLiteral("catalogCover")))
-            cover->setFixedHeight(std::max(1, int((widthOfCard - 2) / 1.5)));
+            cover->setFixedHeight(std::max(1, zoomed(int((widthOfCard - 2) / 1.5))));
     }
 }
 

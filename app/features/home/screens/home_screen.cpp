@@ -18,6 +18,7 @@
 #include "shared/widgets/page_frame.h"
 #include "shared/widgets/page_parts.h"
 #include "shared/widgets/app_logo.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ QPushButton* entry(QWidget* parent, AppIcon icon, const QString& label, const QS
     auto* button = new QPushButton(parent);
     button->setObjectName(name);
     button->setIcon(AppIcons::icon(icon, QColor::fromRgb(AppColors::primary)));
-    button->setIconSize(QSize(AppTheme::em(parent, 1.7), AppTheme::em(parent, 1.7)));
+    setZoomedIconSize(button, 24);
     button->setText(label);
     button->setAccessibleName(label);
     setButtonStyle(button, ButtonStyle::outlined);
@@ -87,7 +88,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
     const PageFrame frame = pageFrame(this, PageBarLook::open, QStringLiteral("Quillavern"), {}, {}, 0);
     QWidget* page = frame.page;
     QVBoxLayout* pageColumn = frame.column;
-    frame.bar.row->insertWidget(0, new AppLogo(AppTheme::em(frame.bar.bar, 2.3), frame.bar.bar, AppLogo::Kind::mark));
+    frame.bar.row->insertWidget(0, new AppLogo(32, frame.bar.bar, AppLogo::Kind::mark));
     m_refresh = frame.bar.addButton(AppIcon::refresh, QStringLiteral("刷新学习数据"), QStringLiteral("homeRefresh"));
     m_logout = frame.bar.addButton(AppIcon::logout, QStringLiteral("退出登录"), QStringLiteral("homeLogout"));
 

@@ -8,9 +8,11 @@
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/dialog_barrier.h"
+#include "core/ui/plain_text.h"
 #include "features/home/providers/home_providers.h"
 #include "features/home/services/study_entry_service.h"
 #include "features/study/page/services/study_queue_lifecycle.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QBoxLayout>
 #include <QDebug>
@@ -41,7 +43,7 @@ QPushButton* tile(QWidget* parent, AppIcon icon, const QString& title, const QSt
     auto* button = new QPushButton(parent);
     button->setObjectName(name);
     button->setAccessibleName(title);
-    button->setToolTip(line);
+    setPlainToolTip(button, line);
     setButtonStyle(button, ButtonStyle::outlined);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     button->setAutoDefault(false);
@@ -49,7 +51,7 @@ QPushButton* tile(QWidget* parent, AppIcon icon, const QString& title, const QSt
     const int pad = AppTheme::em(parent, 0.9);
     row->setContentsMargins(pad, pad, pad, pad);
     auto* iconLabel = new QLabel(button);
-    iconLabel->setPixmap(AppIcons::pixmap(icon, QColor::fromRgb(AppColors::primary), AppTheme::em(parent, 1.7)));
+    setZoomedIcon(iconLabel, icon, QColor::fromRgb(AppColors::primary), 24);
     row->addWidget(iconLabel, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* heading = new QLabel(title, button);
@@ -128,7 +130,7 @@ StudyEntryDialog::StudyEntryDialog(std::shared_ptr<StudyQueueLifecycle> lifecycl
     auto* close = new QPushButton(content);
     close->setObjectName(QStringLiteral("studyEntryClose"));
     close->setIcon(AppIcons::icon(AppIcon::close, QColor::fromRgb(AppColors::onSurfaceVariant)));
-    close->setToolTip(QStringLiteral("关闭"));
+    setPlainToolTip(close, QStringLiteral("关闭"));
     close->setAccessibleName(QStringLiteral("关闭"));
     setButtonStyle(close, ButtonStyle::text);
     close->setAutoDefault(false);

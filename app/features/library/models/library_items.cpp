@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace qv::library {
 
 const std::vector<Kind>& kinds()
@@ -43,6 +45,7 @@ Library parseLibrary(const Json& reply)
             if (items.size() < kMaxListRows)
                 items.push_back(item);
         }
+        library.keys.push_back(searchKeys(int(library.items.size()), items));
         library.items.push_back(std::move(items));
     }
     return library;
@@ -69,17 +72,26 @@ QString searchedText(int kind, const Json& item)
     return html::documentText(html::valueText(item, kind == 1 ? "text" : "name"));
 }
 
-std::vector<Json> filtered(int kind, const std::vector<Json>& items, const std::optional<QString>& tag,
-                           const QString& query)
+std::vector<SearchKey> searchKeys(int kind, const std::vector<Json>& items)
+{
+    std::vector<SearchKey> keys;
+    keys.reserve(items.size());
+    for (const Json& item : items)
+        keys.push_back({html::valueText(item, "tag"), searchedText(kind, item).toLower()});
+    return keys;
+}
+
+std::vector<Json> filtered(const std::vector<Json>& items, const std::vector<SearchKey>& keys,
+                           const std::optional<QString>& tag, const QString& query)
 {
     const QString needle = query.trimmed().toLower();
     std::vector<Json> shown;
-    for (const Json& item : items) {
-        if (tag && html::valueText(item, "tag") != *tag)
+    for (size_t i = 0; i < std::min(items.size(), keys.size()); ++i) {
+        if (tag && keys[i].tag != *tag)
             continue;
-        if (!needle.isEmpty() && !searchedText(kind, item).toLower().contains(needle))
+        if (!needle.isEmpty() && !keys[i].text.contains(needle))
             continue;
-        shown.push_back(item);
+        shown.push_back(items[i]);
     }
     return shown;
 }

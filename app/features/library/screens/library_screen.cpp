@@ -15,6 +15,7 @@
 #include "shared/dialogs/profile_dialog.h"
 #include "shared/pages/ticket_page.h"
 #include "shared/widgets/page_parts.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,6 +52,7 @@ QString materialLabel(const QString& type)
 LibraryScreen::LibraryScreen(QWidget* parent)
     : QWidget(parent)
     , m_items(library::kinds().size())
+    , m_keys(library::kinds().size())
 {
     setObjectName(QStringLiteral("libraryScreen"));
     m_page = pageParts::listPage(this, QStringLiteral("library"), QStringLiteral("我的收藏"));
@@ -110,6 +112,8 @@ QCoro::Task<void> LibraryScreen::load()
     m_error.reset();
     for (auto& list : m_items)
         list.clear();
+    for (auto& list : m_keys)
+        list.clear();
     render();
     try {
         const HttpResponse reply = co_await ApiClient::dio().get(QStringLiteral("/api/v1/library"));
@@ -126,6 +130,7 @@ QCoro::Task<void> LibraryScreen::load()
         }
         m_course = loaded.course;
         m_items = std::move(loaded.items);
+        m_keys = std::move(loaded.keys);
         if (m_selectedTag && !library::tagsOf(rows()).contains(*m_selectedTag))
             m_selectedTag.reset();
     } catch (...) {
@@ -224,7 +229,7 @@ void LibraryScreen::renderList()
         });
         m_page.listColumn->addWidget(retry, 0, Qt::AlignHCenter);
     } else {
-        m_shown = library::filtered(m_kind, rows(), m_selectedTag, m_search->text());
+        m_shown = library::filtered(rows(), m_keys.at(size_t(m_kind)), m_selectedTag, m_search->text());
         if (m_shown.empty()) {
             auto* text = pageParts::wrapped(m_page.list, rows().empty() ? QStringLiteral("暂无收藏。") : QStringLiteral("没有匹配的记录。"),
                                  TextStyle::body, QStringLiteral("libraryEmpty"));
@@ -286,7 +291,7 @@ QWidget* LibraryScreen::sentenceCard(const Json& item, QWidget* parent)
     auto* viewIcon = new QPushButton(card);
     viewIcon->setObjectName(QStringLiteral("sentenceOpenIcon"));
     viewIcon->setIcon(AppIcons::icon(AppIcon::article, QColor(AppColors::primary)));
-    viewIcon->setToolTip(QStringLiteral("查看原文"));
+    setPlainToolTip(viewIcon, QStringLiteral("查看原文"));
     setButtonStyle(viewIcon, ButtonStyle::text);
     viewIcon->setEnabled(!m_opening);
     connect(viewIcon, &QPushButton::clicked, this, open);
@@ -360,7 +365,7 @@ QWidget* LibraryScreen::materialCard(const Json& item, QWidget* parent)
     setButtonStyle(line, ButtonStyle::text);
     auto* row = new QHBoxLayout(line);
     auto* iconLabel = new QLabel(line);
-    iconLabel->setPixmap(AppIcons::pixmap(icon, QColor(AppColors::primary), 24, devicePixelRatioF()));
+    setZoomedIcon(iconLabel, icon, QColor(AppColors::primary), 24);
     row->addWidget(iconLabel);
     auto* texts = new QVBoxLayout;
     auto* name = pageParts::wrapped(line, html::documentText(html::valueText(item, "name")), TextStyle::subtitle,
@@ -370,7 +375,7 @@ QWidget* LibraryScreen::materialCard(const Json& item, QWidget* parent)
     texts->addWidget(pageParts::wrapped(line, materialLabel(type), TextStyle::caption, QStringLiteral("materialType")));
     row->addLayout(texts, 1);
     auto* external = new QLabel(line);
-    external->setPixmap(AppIcons::pixmap(AppIcon::arrowForward, QColor(AppColors::onSurfaceVariant), 20, devicePixelRatioF()));
+    setZoomedIcon(external, AppIcon::arrowForward, QColor(AppColors::onSurfaceVariant), 20);
     row->addWidget(external);
     // The button is as tall as its texts need at its width (wrapped titles included), once the
     // style has set their fonts: its own size hint knows nothing of the layout inside it.

@@ -61,6 +61,8 @@ private:
     QPushButton* m_hideButton = nullptr;
 
     std::vector<std::vector<Json>> m_items;
+    // The search keys of m_items, by kind, made once per reply.
+    std::vector<std::vector<library::SearchKey>> m_keys;
     // The items of the list shown, in order; its rows are built from these.
     std::vector<Json> m_shown;
     IncrementalRows* m_rows = nullptr;

@@ -1,6 +1,7 @@
 #include "features/listening/screens/listening_feature_card.h"
 
 #include "core/theme/app_theme.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -49,17 +50,19 @@ ListeningFeatureCard::ListeningFeatureCard(AppIcon icon, const QString& title, c
 
     auto* iconBox = new QLabel(this);
     iconBox->setObjectName(QStringLiteral("featureIcon"));
-    iconBox->setFixedSize(units(this, 64), units(this, 64));
     iconBox->setAlignment(Qt::AlignCenter);
-    iconBox->setPixmap(AppIcons::pixmap(icon, accent, units(this, 34), devicePixelRatioF()));
-    QColor tint = accent;
-    tint.setAlphaF(0.12f);
-    iconBox->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: %5px;")
-                               .arg(tint.red())
-                               .arg(tint.green())
-                               .arg(tint.blue())
-                               .arg(QString::number(tint.alphaF(), 'f', 2))
-                               .arg(units(this, 20)));
+    followZoom(iconBox, [iconBox, icon, accent] {
+        iconBox->setFixedSize(zoomed(QSize(64, 64)));
+        iconBox->setPixmap(AppIcons::pixmap(icon, accent, zoomed(34), iconBox->devicePixelRatioF()));
+        QColor tint = accent;
+        tint.setAlphaF(0.12f);
+        iconBox->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: %5px;")
+                                   .arg(tint.red())
+                                   .arg(tint.green())
+                                   .arg(tint.blue())
+                                   .arg(QString::number(tint.alphaF(), 'f', 2))
+                                   .arg(zoomed(20)));
+    });
     iconBox->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(iconBox, 0, Qt::AlignHCenter);
     column->addSpacing(units(this, 16));
@@ -70,7 +73,7 @@ ListeningFeatureCard::ListeningFeatureCard(AppIcon icon, const QString& title, c
     column->addWidget(line(body, this, "featureBody", TextStyle::body, accent, false));
     column->addSpacing(units(this, 12));
     auto* arrow = new QLabel(this);
-    arrow->setPixmap(AppIcons::pixmap(AppIcon::arrowForward, accent, units(this, 20), devicePixelRatioF()));
+    setZoomedIcon(arrow, AppIcon::arrowForward, accent, 20);
     arrow->setAlignment(Qt::AlignCenter);
     arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(arrow);

@@ -2,6 +2,8 @@
 
 #include "core/routing/router.h"
 #include "core/theme/app_theme.h"
+#include "core/ui/plain_text.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,8 +18,8 @@ QToolButton* listeningIconButton(QWidget* parent, AppIcon icon, const QString& t
 {
     auto* button = new QToolButton(parent);
     button->setIcon(AppIcons::icon(icon, color));
-    button->setIconSize(QSize(size, size));
-    button->setToolTip(tooltip);
+    setZoomedIconSize(button, size);
+    setPlainToolTip(button, tooltip);
     button->setAccessibleName(tooltip);
     button->setCursor(Qt::PointingHandCursor);
     return button;

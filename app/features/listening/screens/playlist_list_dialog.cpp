@@ -6,9 +6,11 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
+#include "core/ui/plain_text.h"
 #include "core/ui/snack_bar.h"
 #include "features/listening/screens/listening_page_bar.h"
 #include "features/listening/screens/playlist_screen.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QAction>
 #include <QDebug>
@@ -35,9 +37,11 @@ constexpr int rowHeight = 72;
 constexpr int positionRole = Qt::UserRole;
 constexpr int idRole = Qt::UserRole + 1;
 
-int units(const QWidget* widget, double n)
+// Lengths in units (logical pixels at 100 %) at the page zoom: the dialog is built before the
+// style sheet has reached its fonts, and its rows are as tall as their zoomed text.
+int units(const QWidget*, double n)
 {
-    return AppTheme::em(widget, n / AppTheme::baseFontPixels);
+    return zoomed(int(std::lround(n)));
 }
 
 QLabel* passiveLabel(const QString& text, QWidget* parent)
@@ -79,7 +83,6 @@ PlaylistListDialog::PlaylistListDialog(PlaylistScreen* screen, QWidget* parent)
     });
 
     m_body = new QStackedWidget(this);
-    m_body->setFixedSize(units(this, 520), units(this, 460));
     m_list = new QListWidget(m_body);
     m_list->setObjectName(QStringLiteral("playlistRows"));
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -121,7 +124,11 @@ PlaylistListDialog::PlaylistListDialog(PlaylistScreen* screen, QWidget* parent)
             done(QDialog::Rejected);
     });
 
-    rebuild();
+    // Built now, and again when the zoom changes while the dialog is open.
+    followZoom(this, [this] {
+        m_body->setFixedSize(units(this, 520), units(this, 460));
+        rebuild();
+    });
     // The current row starts out near the top.
     if (m_screen)
         m_list->verticalScrollBar()->setValue(std::max(0, units(this, (m_screen->index() - 2) * rowHeight)));
@@ -209,8 +216,8 @@ void PlaylistListDialog::rebuild()
             if (withHandles) {
                 auto* handle = passiveLabel(QString(), row);
                 handle->setObjectName(QStringLiteral("rowHandle"));
-                handle->setToolTip(QStringLiteral("拖动排序"));
-                handle->setPixmap(AppIcons::pixmap(AppIcon::dragHandle, iconColor, units(this, 20), devicePixelRatioF()));
+                setPlainToolTip(handle, QStringLiteral("拖动排序"));
+                setZoomedIcon(handle, AppIcon::dragHandle, iconColor, 20);
                 handle->setEnabled(!m_busy);
                 layout->addWidget(handle);
             }
@@ -224,7 +231,20 @@ void PlaylistListDialog::rebuild()
     m_body->setCurrentWidget(m_list->count() == 0 ? static_cast<QWidget*>(m_noMatch) : m_list);
     m_list->verticalScrollBar()->setValue(offset);
     m_close->setEnabled(!m_busy);
+    if (isVisible())
+        fitRows();
     m_rebuilding = false;
+}
+
+void PlaylistListDialog::fitRows()
+{
+    // Fonts round up at some zooms: a row never gets less than its texts need, with the style
+    // sheet's padding of the item above and below. Measured once the fonts are the page's.
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem* item = m_list->item(i);
+        if (const QWidget* row = m_list->itemWidget(item))
+            item->setSizeHint(QSize(0, std::max(units(this, rowHeight), row->sizeHint().height() + units(this, 20))));
+    }
 }
 
 void PlaylistListDialog::setBusy(bool busy)
@@ -305,6 +325,7 @@ void PlaylistListDialog::keyPressEvent(QKeyEvent* event)
 void PlaylistListDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    fitRows();
     if (m_scrolledOnce)
         return;
     m_scrolledOnce = true;

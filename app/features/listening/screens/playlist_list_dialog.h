@@ -44,6 +44,7 @@ private:
     bool editable() const;
     bool dragAllowed() const;
     void rebuild();
+    void fitRows();
     void setBusy(bool busy);
     void rowsMoved(int from, int to);
     void scrollToCurrent();

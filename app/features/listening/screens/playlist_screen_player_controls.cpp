@@ -5,6 +5,7 @@
 #include "core/theme/app_icons.h"
 #include "features/listening/screens/listening_page_bar.h"
 #include "features/listening/screens/playlist_screen_common.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,7 +58,7 @@ QHBoxLayout* PlaylistScreen::buildPlayControls(QWidget* parent, Controls& contro
         button->setObjectName(prefixedName(prefix, name));
         button->setText(text);
         button->setIcon(AppIcons::icon(icon, foreground));
-        button->setIconSize(QSize(units(this, size), units(this, size)));
+        setZoomedIconSize(button, size);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setCursor(Qt::PointingHandCursor);
         return button;

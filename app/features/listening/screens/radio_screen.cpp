@@ -8,9 +8,11 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/await_dialog.h"
+#include "core/ui/plain_text.h"
 #include "features/listening/controllers/cover_palette.h"
 #include "features/listening/models/cover_color.h"
 #include "features/listening/screens/listening_page_bar.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -205,7 +207,7 @@ RadioScreen::RadioScreen(QWidget* parent)
     const auto round = [this](AppIcon icon, const QString& tip, const char* name, int side, QColor color) {
         auto* button = listeningIconButton(m_column, icon, tip, color, side * 2 / 3);
         button->setObjectName(QLatin1String(name));
-        button->setFixedSize(units(this, side), units(this, side));
+        followZoom(button, [button, side] { button->setFixedSize(zoomed(QSize(side, side))); });
         return button;
     };
     auto* controls = new QHBoxLayout;
@@ -399,7 +401,7 @@ void RadioScreen::refresh()
     const bool running = m_connecting || m_playing;
     m_playButton->setEnabled(current.available());
     m_playButton->setIcon(AppIcons::icon(running ? AppIcon::pause : AppIcon::playArrow, QColor(0xFF263746)));
-    m_playButton->setToolTip(running ? QStringLiteral("停止") : QStringLiteral("播放"));
+    setPlainToolTip(m_playButton, running ? QStringLiteral("停止") : QStringLiteral("播放"));
     m_mute->setIcon(AppIcons::icon(m_volume == 0.0 ? AppIcon::volumeOff : AppIcon::volumeUp, textColor));
     {
         const QSignalBlocker blocker(m_volumeSlider);
@@ -474,7 +476,7 @@ RadioListDialog::RadioListDialog(int current, bool playing, bool connecting, con
         auto* line = new QHBoxLayout(row);
         auto* cover = new RadioCover(row);
         cover->setObjectName(QStringLiteral("stationCover"));
-        cover->setFixedSize(units(this, 64), units(this, 48));
+        followZoom(cover, [cover] { cover->setFixedSize(zoomed(QSize(64, 48))); });
         const QString logo = station.logoAddress();
         cover->show(station, logos.value(logo));
         if (!logo.isEmpty() && !cover->showsLogo())

@@ -3,6 +3,7 @@
 
 #include "core/theme/app_theme.h"
 #include "features/profile/screens/circle_avatar.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -20,7 +21,7 @@ public:
         , m_image(std::move(image))
     {
         setObjectName(QStringLiteral("avatarPreview"));
-        setFixedSize(180, 180);
+        followZoom(this, [this] { setFixedSize(zoomed(QSize(180, 180))); });
     }
 
 protected:
@@ -45,7 +46,7 @@ AvatarPreviewDialog::AvatarPreviewDialog(const QByteArray& bytes, QWidget* paren
         auto* none = new QLabel(QStringLiteral("无法预览图片"), this);
         none->setObjectName(QStringLiteral("avatarPreviewMissing"));
         none->setAlignment(Qt::AlignCenter);
-        none->setFixedSize(180, 180);
+        followZoom(none, [none] { none->setFixedSize(zoomed(QSize(180, 180))); });
         content()->addWidget(none, 0, Qt::AlignHCenter);
     } else {
         content()->addWidget(new PreviewCircle(image, this), 0, Qt::AlignHCenter);

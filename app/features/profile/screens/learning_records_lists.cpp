@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/plain_scroll_area.h"
+#include "core/ui/plain_text.h"
 #include "features/profile/controllers/sentence_playback.h"
 #include "features/profile/models/records_lists.h"
 #include "features/profile/models/records_values.h"
@@ -209,7 +210,7 @@ QWidget* LearningRecordsScreen::recordRow(const Json& row, int position)
         auto* speak = new QToolButton(frame);
         speak->setObjectName(QStringLiteral("speakButton"));
         speak->setIcon(AppIcons::icon(AppIcon::volumeUp, QColor(AppColors::primary)));
-        speak->setToolTip(QStringLiteral("发音"));
+        setPlainToolTip(speak, QStringLiteral("发音"));
         connect(speak, &QToolButton::clicked, this, [this, audio] { m_playback->speak(audio); });
         line->addWidget(speak);
     }
@@ -243,7 +244,7 @@ QWidget* LearningRecordsScreen::sentenceRow(const Json& row)
         auto* play = new QToolButton(frame);
         play->setObjectName(QStringLiteral("playSentenceButton"));
         play->setIcon(AppIcons::icon(playing ? AppIcon::stop : AppIcon::volumeUp, QColor(AppColors::primary)));
-        play->setToolTip(playing ? QStringLiteral("停止播放") : QStringLiteral("播放句子"));
+        setPlainToolTip(play, playing ? QStringLiteral("停止播放") : QStringLiteral("播放句子"));
         const QString audio = jsonString(row["audio"]);
         const double start = row["start"].get<double>();
         const double end = row["end"].get<double>();

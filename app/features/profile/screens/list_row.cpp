@@ -1,6 +1,7 @@
 #include "features/profile/screens/list_row.h"
 
 #include "core/theme/app_theme.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -15,9 +16,7 @@ namespace {
 QLabel* iconLabel(AppIcon icon, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    const int size = AppTheme::em(parent, 1.7);
-    label->setPixmap(AppIcons::pixmap(icon, color, size, parent->devicePixelRatioF()));
-    label->setFixedSize(size, size);
+    setZoomedIcon(label, icon, color, 24, true);
     return label;
 }
 

@@ -11,6 +11,7 @@
 #include "features/profile/screens/profile_page_frame.h"
 #include "features/profile/services/records_service.h"
 #include "shared/widgets/app_background.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -178,7 +179,7 @@ QWidget* PaymentRecordsScreen::cards()
             auto* line = new QHBoxLayout;
             line->setContentsMargins(0, 7, 0, 7);
             auto* name = new QLabel(labels[i], frame);
-            name->setFixedWidth(92);
+            followZoom(name, [name] { name->setFixedWidth(zoomed(92)); });
             setTextStyle(name, TextStyle::caption);
             auto* value = new QLabel(values.value(i), frame);
             value->setObjectName(QStringLiteral("paymentValue"));

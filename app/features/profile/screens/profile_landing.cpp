@@ -13,6 +13,7 @@
 #include "features/profile/screens/profile_avatar.h"
 #include "features/profile/screens/settings_screen.h"
 #include "shared/widgets/app_background.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -77,7 +78,7 @@ ProfileLanding::ProfileLanding(ProviderContainer& container, QWidget* parent)
 
     m_avatarBox = new QWidget(m_columnWidget);
     m_avatarBox->setObjectName(QStringLiteral("avatarBox"));
-    m_avatarBox->setFixedSize(kAvatarSide, kAvatarSide);
+    followZoom(m_avatarBox, [box = m_avatarBox] { box->setFixedSize(zoomed(QSize(kAvatarSide, kAvatarSide))); });
     auto* avatarLayout = new QVBoxLayout(m_avatarBox);
     avatarLayout->setContentsMargins(0, 0, 0, 0);
     m_column->addWidget(m_avatarBox, 0, Qt::AlignHCenter);

@@ -32,6 +32,7 @@
 #include "features/profile/services/avatar_service.h"
 #include "features/profile/services/settings_service.h"
 #include "shared/widgets/app_background.h"
+#include "core/ui/zoomed_length.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -179,7 +180,7 @@ void SettingsScreen::buildList()
     m_avatarRow->setSubtitle(QStringLiteral("点击更换头像"));
     m_avatar = new CircleAvatar(CircleAvatar::Placeholder::none);
     m_avatar->setObjectName(QStringLiteral("settingsAvatar"));
-    m_avatar->setFixedSize(AppTheme::em(holder, 3), AppTheme::em(holder, 3));
+    followZoom(m_avatar, [avatar = m_avatar] { avatar->setFixedSize(zoomed(QSize(42, 42))); });
     m_avatarRow->setLeadingWidget(m_avatar);
     m_avatarRow->setTrailingIcon(AppIcon::edit, QColor(AppColors::onSurfaceVariant));
     connect(m_avatarRow, &QPushButton::clicked, this, [this] { run(changeAvatar(), "avatar change"); });

@@ -26,12 +26,6 @@ std::shared_ptr<const LectureStudyTask> lectureTask(const QString& videoId, cons
     return std::make_shared<const LectureStudyTask>(json);
 }
 
-// A URL launcher that opens nothing.
-class RefusingLauncher : public UrlLauncher {
-public:
-    bool openUrl(const QUrl&) override { return false; }
-};
-
 } // namespace
 
 class LectureStudyTest : public QObject {
@@ -182,10 +176,10 @@ private Q_SLOTS:
 
     void browserThatOpensNothingSaysSo()
     {
-        Platform::registerUrlLauncher([] { return std::make_unique<RefusingLauncher>(); });
+        Platform::registerUrlLauncher([] { return std::make_unique<RefusingUrlLauncher>(); });
         const auto s = screen(QStringLiteral("170001"));
         button(s.get(), "openVideo")->click();
-        QCOMPARE(s->errorText(), QStringLiteral("无法打开Bilibili，请重试。"));
+        QTRY_COMPARE(s->errorText(), QStringLiteral("无法打开Bilibili，请重试。"));
     }
 
     void darkSwitchFlipsTheLook()

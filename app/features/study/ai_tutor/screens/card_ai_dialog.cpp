@@ -9,6 +9,7 @@
 #include "core/ui/ai_consent_dialog.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/dialog_look.h"
+#include "core/ui/plain_text.h"
 #include "core/ui/safe_text_view.h"
 #include "core/ui/snack_bar.h"
 #include "features/ai_conversation/models/home_ai_conversation.h"
@@ -94,7 +95,7 @@ CardAiDialog::CardAiDialog(Json faces, QPointer<StudyAiSession> session, QString
     auto* close = new QPushButton(this);
     close->setObjectName(u"cardAiClose"_s);
     close->setIcon(AppIcons::icon(AppIcon::close, QColor(palette.ink)));
-    close->setToolTip(u"关闭"_s);
+    setPlainToolTip(close, u"关闭"_s);
     setButtonStyle(close, ButtonStyle::text);
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

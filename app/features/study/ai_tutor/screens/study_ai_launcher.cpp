@@ -1,4 +1,5 @@
 #include "features/study/ai_tutor/screens/study_ai_launcher.h"
+#include "core/ui/plain_text.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -40,7 +41,7 @@ void StudyAiLauncher::setStatus(AiLauncherStatus status)
     m_status = status;
     const QString label = aiLauncherLabel(status);
     setAccessibleName(label);
-    setToolTip(label);
+    setPlainToolTip(this, label);
     if (status == AiLauncherStatus::busy) {
         if (m_pulse->state() != QAbstractAnimation::Running)
             m_pulse->start();

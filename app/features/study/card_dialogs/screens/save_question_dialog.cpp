@@ -6,6 +6,7 @@
 #include "core/ui/await_dialog.h"
 #include "core/ui/dialog_look.h"
 #include "core/ui/plain_scroll_area.h"
+#include "core/ui/plain_text.h"
 #include "core/ui/text_limit.h"
 #include "features/study/card_dialogs/screens/dialog_page.h"
 #include "features/study/card_dialogs/services/card_dialog_requests.h"
@@ -34,7 +35,7 @@ SaveQuestionDialog::SaveQuestionDialog(QString id, QString questionText, QString
     m_closeIcon = new QToolButton(this);
     m_closeIcon->setObjectName(QStringLiteral("saveQuestionCloseIcon"));
     m_closeIcon->setText(QStringLiteral("✕"));
-    m_closeIcon->setToolTip(QStringLiteral("关闭"));
+    setPlainToolTip(m_closeIcon, QStringLiteral("关闭"));
     m_closeIcon->setAutoRaise(true);
     titleRow->addWidget(m_closeIcon);
     outer->addLayout(titleRow);

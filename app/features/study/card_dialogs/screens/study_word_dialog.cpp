@@ -7,6 +7,7 @@
 #include "core/theme/study_palette.h"
 #include "core/ui/await_dialog.h"
 #include "core/ui/plain_scroll_area.h"
+#include "core/ui/plain_text.h"
 #include "features/study/card_dialogs/models/word_details.h"
 #include "features/study/card_dialogs/screens/dialog_page.h"
 #include "shared/pages/read_lecture_page.h"
@@ -232,7 +233,7 @@ void StudyWordDialog::rebuild()
     if (m_word.id()) {
         auto* logo = new QToolButton(titleRow);
         logo->setObjectName(QStringLiteral("studyWordAiLogo"));
-        logo->setToolTip(QStringLiteral("打开词条 AI 助教"));
+        setPlainToolTip(logo, QStringLiteral("打开词条 AI 助教"));
         const int side = int(34 * aiLogoScale(this));
         logo->setIcon(logoIcon(side));
         logo->setIconSize(QSize(side, side));
@@ -269,7 +270,7 @@ void StudyWordDialog::rebuild()
     if (m_in.hasAudio && m_in.hasAudio(m_word)) {
         auto* play = new QToolButton(m_content);
         play->setObjectName(QStringLiteral("studyWordPlay"));
-        play->setToolTip(QStringLiteral("播放音频"));
+        setPlainToolTip(play, QStringLiteral("播放音频"));
         play->setIcon(AppIcons::icon(AppIcon::volumeUp, StudyPalette::of(m_in.dark).highlight));
         play->setIconSize(QSize(24, 24));
         play->setAutoRaise(true);

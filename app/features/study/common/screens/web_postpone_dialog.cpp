@@ -3,6 +3,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/ui/dialog_look.h"
+#include "core/ui/plain_text.h"
 #include "features/study/common/screens/wrapping_row_layout.h"
 
 #include <QComboBox>
@@ -77,7 +78,7 @@ WebPostponeDialog::WebPostponeDialog(bool dark, const QString& title, QWidget* b
     header->addWidget(titleLabel, 1);
     m_close = new QToolButton(m_panel);
     m_close->setObjectName(QStringLiteral("webPostponeClose"));
-    m_close->setToolTip(QStringLiteral("关闭"));
+    setPlainToolTip(m_close, QStringLiteral("关闭"));
     m_close->setAccessibleName(QStringLiteral("关闭"));
     m_close->setAutoRaise(true);
     m_close->setIcon(AppIcons::icon(AppIcon::close, text));

@@ -3,6 +3,7 @@
 #include "core/html/html_node.h"
 #include "core/theme/app_icons.h"
 #include "core/ui/flow_layout.h"
+#include "core/ui/plain_text.h"
 #include "core/ui/safe_text_view.h"
 #include "features/study/flashcard/answers/card_kinds.h"
 #include "features/study/flashcard/answers/flashcard_layout_rules.h"
@@ -220,7 +221,7 @@ MultiOptions::MultiOptions(const Flashcard* card, const QStringList& options, co
             m_transcriptions << transcription;
             auto* speaker = new QToolButton(this);
             speaker->setObjectName(u"optionSpeaker"_s);
-            speaker->setToolTip(u"播放音频"_s);
+            setPlainToolTip(speaker, u"播放音频"_s);
             speaker->setIcon(AppIcons::icon(AppIcon::headphones, QColor(0xFF5099A7)));
             speaker->setAutoRaise(true);
             speaker->setEnabled(false);

@@ -4,6 +4,7 @@
 #include "core/key_modifiers.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/study_palette.h"
+#include "core/ui/plain_text.h"
 #include "core/ui/safe_text_view.h"
 #include "features/study/flashcard/answers/answer_difference.h"
 #include "features/study/flashcard/answers/card_kinds.h"
@@ -212,7 +213,7 @@ void ConjugationForm::rebuildResults()
             lineLayout->addWidget(result, 1);
             auto* speaker = new QToolButton(line);
             speaker->setObjectName(u"rowSpeaker"_s);
-            speaker->setToolTip(u"播放正确答案"_s);
+            setPlainToolTip(speaker, u"播放正确答案"_s);
             speaker->setIcon(AppIcons::icon(AppIcon::headphones, right ? palette.rowRight : palette.rowWrong));
             speaker->setAutoRaise(true);
             // Tab goes from row field to row field only.

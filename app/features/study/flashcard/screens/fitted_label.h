@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QList>
+#include <QTextDocument>
 
 #include <optional>
 #include <tuple>
@@ -20,6 +21,42 @@ public:
 private:
     mutable std::optional<std::tuple<QString, QFont, bool, Qt::TextFormat, int, int, QMargins>> m_look;
     mutable QList<std::pair<int, int>> m_heights;
+};
+
+// A wrapping rich-text line laid out once for each text and width. A label lays its text out
+// again at every width its hints try, and each layout of a colour emoji reads its glyph again (its
+// advance is never kept): this line keeps its own document and draws from it. Its hints are one
+// line high and as narrow as its column lets it be; in a column only its height for the column's
+// width places anything.
+class RichTextLine : public QLabel {
+public:
+    explicit RichTextLine(QWidget* parent = nullptr);
+
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    using Look = std::tuple<QString, QFont, Qt::Alignment>;
+    struct Layout {
+        QTextDocument document;
+        std::optional<Look> look;
+    };
+    Look look() const;
+    // The text as the label would lay it out, at `width` (its text width), in `layout`.
+    QTextDocument& laidOut(Layout& layout, qreal width) const;
+    int extraWidth() const;
+    int extraHeight() const;
+
+    // The text at the width it is drawn at, and at the other widths a pass asks for.
+    mutable Layout m_shown;
+    mutable Layout m_measured;
+    // Heights for the text widths a pass asks for in turn.
+    mutable std::optional<Look> m_heightsLook;
+    mutable QList<std::pair<qreal, qreal>> m_heights;
 };
 
 // A plain wrapping text line.

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/study_palette.h"
 #include "core/ui/circular_progress_indicator.h"
+#include "core/ui/plain_text.h"
 #include "features/study/flashcard/answers/card_kinds.h"
 #include "features/study/flashcard/answers/flashcard_layout_rules.h"
 #include "features/study/flashcard/answers/question_text.h"
@@ -122,11 +123,10 @@ void NewCardPreviewView::buildCard()
     m_title = textLine({}, m_column);
     m_title->setObjectName(u"cardTitle"_s);
     column->addWidget(m_title);
-    m_count = new FittedLabel(m_column);
+    // Its emoji makes each layout of the line costly, and its text is new on every card.
+    m_count = new RichTextLine(m_column);
     m_count->setObjectName(u"countLine"_s);
-    m_count->setTextFormat(Qt::RichText);
     m_count->setAlignment(Qt::AlignHCenter);
-    m_count->setWordWrap(true);
     column->addWidget(m_count);
     m_category = new FittedLabel(m_column);
     m_category->setObjectName(u"categoryLine"_s);
@@ -161,7 +161,7 @@ void NewCardPreviewView::buildCard()
     questionRow->addWidget(m_question, 1);
     m_questionSpeaker = new QPushButton(m_questionRow);
     m_questionSpeaker->setObjectName(u"questionSpeaker"_s);
-    m_questionSpeaker->setToolTip(u"播放音频"_s);
+    setPlainToolTip(m_questionSpeaker, u"播放音频"_s);
     m_questionSpeaker->setIcon(AppIcons::icon(AppIcon::headphones, QColor(AppColors::primary)));
     m_questionSpeaker->setFlat(true);
     m_questionSpeaker->setEnabled(false);

@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/study_palette.h"
+#include "core/ui/plain_text.h"
 #include "core/ui/safe_text_view.h"
 #include "features/study/flashcard/answers/accepted_answers.h"
 #include "features/study/flashcard/answers/answer_difference.h"
@@ -109,7 +110,7 @@ void NewCardPreviewView::renderFeedback()
             if (answers::wordFormFeedbackAudio(card)) {
                 auto* speaker = new QToolButton(row);
                 speaker->setObjectName(u"feedbackSpeaker"_s);
-                speaker->setToolTip(u"播放正确答案"_s);
+                setPlainToolTip(speaker, u"播放正确答案"_s);
                 speaker->setIcon(AppIcons::icon(AppIcon::headphones, colour));
                 speaker->setAutoRaise(true);
                 speaker->setEnabled(s.enabledActions.contains(u"feedbackSpeaker"_s));

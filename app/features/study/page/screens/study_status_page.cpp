@@ -56,7 +56,7 @@ StudyStatusPage::StudyStatusPage(bool dark, QWidget* parent)
     barLayout->setContentsMargins(8, 8, 8, 8);
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("studyBack"));
-    back->setToolTip(QStringLiteral("返回"));
+    setPlainToolTip(back, QStringLiteral("返回"));
     back->setAutoRaise(true);
     back->setIcon(AppIcons::icon(AppIcon::arrowBack, m_dark ? QColor(kDarkOnSurface) : QColor(AppColors::onSurface)));
     connect(back, &QToolButton::clicked, this, [this] {

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/network/http_client.h"
+#include "core/platform/open_in_browser.h"
 #include "core/platform/platform.h"
 #include "core/routing/page_guard.h"
 #include "core/session.h"
@@ -123,14 +124,8 @@ QCoro::Task<void> LectureStudyScreen::finish()
 
 void LectureStudyScreen::openVideo()
 {
-    bool opened = false;
-    try {
-        opened = Platform::urlLauncher().openUrl(lecture_video::videoPageUrl(m_id));
-    } catch (...) {
-        opened = false;
-    }
-    if (!opened)
-        setError(QStringLiteral("无法打开Bilibili，请重试。"));
+    openInBrowser(lecture_video::videoPageUrl(m_id), this,
+                  [this] { setError(QStringLiteral("无法打开Bilibili，请重试。")); });
 }
 
 void LectureStudyScreen::toggleDark()

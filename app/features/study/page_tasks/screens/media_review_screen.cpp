@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/config.h"
 #include "core/network/http_client.h"
+#include "core/platform/open_in_browser.h"
 #include "core/platform/platform.h"
 #include "core/routing/navigator.h"
 #include "core/routing/page_guard.h"
@@ -380,17 +381,10 @@ QCoro::Task<void> MediaReviewScreen::postpone()
 
 void MediaReviewScreen::openTutorial(media_review::Tutorial tutorial)
 {
-    const QUrl url = media_review::tutorialUrl(tutorial);
-    bool opened = false;
-    if (url.isValid()) {
-        try {
-            opened = Platform::urlLauncher().openUrl(url);
-        } catch (...) {
-            opened = false;
-        }
-    }
-    if (!opened && active())
-        showSnackBar(this, QStringLiteral("无法打开教学视频，请重试。"));
+    openInBrowser(media_review::tutorialUrl(tutorial), this, [this] {
+        if (active())
+            showSnackBar(this, QStringLiteral("无法打开教学视频，请重试。"));
+    });
 }
 
 bool MediaReviewScreen::canClose() const

@@ -1,0 +1,123 @@
+// The card's rich-text line lays its text out in a document of its own: its height for a width
+// and its pixels must be a wrapping rich-text label's, and a new text must not be drawn from the
+// layout of the old one.
+#include "core/theme/app_theme.h"
+#include "features/study/flashcard/screens/fitted_label.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QtTest>
+
+using namespace qv;
+using namespace qv::cardview;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A wrapping rich-text label, as the line would be without a document of its own.
+std::unique_ptr<QLabel> labelLike(const QString& text, const QString& sheet)
+{
+    auto label = std::make_unique<QLabel>();
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setStyleSheet(sheet);
+    label->setText(text);
+    label->ensurePolished();
+    return label;
+}
+
+std::unique_ptr<RichTextLine> line(const QString& text, const QString& sheet)
+{
+    auto line = std::make_unique<RichTextLine>();
+    line->setAlignment(Qt::AlignHCenter);
+    line->setStyleSheet(sheet);
+    line->setText(text);
+    line->ensurePolished();
+    return line;
+}
+
+QImage drawn(QWidget& widget, int width, int height)
+{
+    widget.resize(width, height);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    widget.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+class RichTextLineTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppTheme::apply(*qApp); }
+
+    void drawsAndMeasuresAsALabel_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sheet");
+        const QString light = u"color:#1f2933; font-size:15px"_s;
+        QTest::newRow("count with an emoji") << u"💪 加油！还剩下<b>12</b>张新记忆卡片。"_s << light;
+        QTest::newRow("review count, dark") << u"💪 加油！还剩下<b>3</b>张记忆卡片要复习。"_s
+                                            << u"color:#e4e7eb; font-size:15px"_s;
+        QTest::newRow("coloured span, larger") << u"<span style=\"color:#0f766e; font-weight:600\">动词</span>的复习卡片还剩7张。"_s
+                                               << u"color:#1f2933; font-size:22px"_s;
+        QTest::newRow("long text that wraps") << u"💪 加油！还剩下<b>120</b>张新记忆卡片。今天的学习任务还没有完成，请继续努力学习。"_s << light;
+    }
+    void drawsAndMeasuresAsALabel()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, sheet);
+        const auto label = labelLike(text, sheet);
+        const auto ours = line(text, sheet);
+        // The widths of a wide card, a narrow one, one that wraps every few characters, and none.
+        for (const int width : {836, 341, 120, 40, 0}) {
+            QCOMPARE(ours->heightForWidth(width), label->heightForWidth(width));
+            // Asked again, from what it kept.
+            QCOMPARE(ours->heightForWidth(width), label->heightForWidth(width));
+        }
+        for (const int width : {836, 341, 120}) {
+            const int height = label->heightForWidth(width) + 6;
+            const QImage image = drawn(*ours, width, height);
+            QImage blank(image.size(), image.format());
+            blank.fill(Qt::white);
+            QVERIFY(image != blank);
+            QCOMPARE(image, drawn(*label, width, height));
+        }
+    }
+
+    // The line's text changes on every card: what it measures and draws follows it, and its font.
+    void followsItsTextAndFont()
+    {
+        const QString sheet = u"color:#1f2933; font-size:15px"_s;
+        const auto ours = line(u"💪 加油！还剩下<b>2</b>张新记忆卡片。"_s, sheet);
+        const int oneLine = ours->heightForWidth(341);
+        (void)drawn(*ours, 341, oneLine);
+        const QString longer = u"💪 加油！还剩下<b>2</b>张新记忆卡片。今天的学习任务还没有完成，请继续努力学习，再坚持一下。"_s;
+        ours->setText(longer);
+        const auto label = labelLike(longer, sheet);
+        QVERIFY(ours->heightForWidth(341) > oneLine);
+        QCOMPARE(ours->heightForWidth(341), label->heightForWidth(341));
+        QCOMPARE(drawn(*ours, 341, label->heightForWidth(341)), drawn(*label, 341, label->heightForWidth(341)));
+
+        ours->setStyleSheet(u"color:#1f2933; font-size:24px"_s);
+        label->setStyleSheet(u"color:#1f2933; font-size:24px"_s);
+        QCOMPARE(ours->heightForWidth(341), label->heightForWidth(341));
+        QCOMPARE(drawn(*ours, 341, label->heightForWidth(341)), drawn(*label, 341, label->heightForWidth(341)));
+    }
+
+    // Its hints do not lay the text out: one line high, no wider than its margins.
+    void hintsAreOneLineHigh()
+    {
+        const auto ours = line(u"💪 加油！还剩下<b>40</b>张新记忆卡片。"_s, u"font-size:15px"_s);
+        QCOMPARE(ours->minimumSizeHint(), QSize(0, ours->fontMetrics().height()));
+        QCOMPARE(ours->sizeHint(), ours->minimumSizeHint());
+        QVERIFY(ours->hasHeightForWidth());
+    }
+};
+
+QTEST_MAIN(RichTextLineTest)
+#include "tst_rich_text_line.moc"
