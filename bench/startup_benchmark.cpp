@@ -10,8 +10,8 @@
 // empty screen's; "settled" the last new frame before 1.5 s without one (a frame seen before, such
 // as a blinking text cursor's, is no change). The yardstick is a window with one label that stays
 // open; the resident memory is taken once the program has settled. The home page with the day's
-// figures needs a service the program can reach: the demo build (preset "demo") and its service,
-// when they are built.
+// figures needs a service the program can reach: this build's demo service, when the build carries
+// its settings (as scripts/test configures it); else those rows are skipped with the reason.
 //
 // Environment: QV_STARTUP_ROUNDS (default 7).
 #include "core/platform/platform.h"
@@ -24,6 +24,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -43,9 +44,6 @@ namespace {
 
 const QString kProgram = QString::fromUtf8(QV_HOST_PROGRAM);
 const QString kBareWindow = QString::fromUtf8(QV_BARE_WINDOW);
-// The demo build (preset "demo") and the port of its service address.
-const QString kDemoBuild = QString::fromUtf8(QV_DEMO_BUILD);
-constexpr int kDemoPort = 8443;
 // A loose bound, so that noise cannot fail CI: the figures themselves are what to keep near 3x
 // (the signed-in shell is at about 6x since the App library links Qt Charts at start-up).
 constexpr double kBound = 10.0;
@@ -221,27 +219,35 @@ Sighting watchStart(qv::bench::ScreenWatch& watch, const QByteArray& display, co
     return sighting;
 }
 
-// The demo build's service on the port of the demo build's address, with its sample account
-// signed in; ends with this object.
+// This build's demo service on the port of this build's service address, with its sample account
+// signed in; ends with this object. The build must carry the demo service's settings (scripts/test
+// configures it so): an https address on this machine and the certificate the service makes.
 class DemoService {
 public:
     DemoService()
     {
-        const QString program = kDemoBuild + QStringLiteral("/bin/Quillavern");
-        const QString service = kDemoBuild + QStringLiteral("/bin/quillavern-demo-service");
-        if (!QFile::exists(program) || !QFile::exists(service)) {
-            m_error = QStringLiteral("the demo build is not there (cmake --preset demo; cmake --build build-demo)");
+        const QUrl address(QString::fromUtf8(QV_BUILD_SERVICE_URL));
+        const QFileInfo certificate(QString::fromUtf8(QV_BUILD_SERVICE_CERT));
+        const bool local = address.host() == QStringLiteral("127.0.0.1") || address.host() == QStringLiteral("localhost");
+        if (address.scheme() != QStringLiteral("https") || !local || address.port() <= 0
+            || certificate.fileName() != QStringLiteral("service-cert.pem")) {
+            m_error = QStringLiteral("this build has not the demo service's settings (QV_SERVICE_BASE_URL %1, "
+                                     "QV_TRUSTED_SERVICE_CERT %2; configure it as scripts/test does)")
+                          .arg(address.toString(), certificate.filePath());
             return;
         }
-        m_service.start(service, {QStringLiteral("--port"), QString::number(kDemoPort), QStringLiteral("--tls-dir"),
-                                  kDemoBuild + QStringLiteral("/demo-tls"), QStringLiteral("--quiet")});
-        QByteArray out;
-        QElapsedTimer timer;
-        timer.start();
-        while (!out.contains("\nListening") && timer.elapsed() < 15000 && m_service.waitForReadyRead(15000))
-            out += m_service.readAllStandardOutput();
+        m_address = address;
+        m_certificate = certificate.absoluteFilePath();
+        // Another run (the real-path test of some build) may hold the port for a while.
+        QElapsedTimer waited;
+        waited.start();
+        QByteArray out = start(certificate.absolutePath());
+        while (!out.contains("\nListening") && waited.elapsed() < 60000) {
+            QTest::qWait(1000);
+            out = start(certificate.absolutePath());
+        }
         if (!out.contains("\nListening")) {
-            m_error = QStringLiteral("the demo service did not start (is port %1 taken?)").arg(kDemoPort);
+            m_error = QStringLiteral("the demo service did not start on port %1 (taken?)").arg(address.port());
             return;
         }
         QString email, password;
@@ -252,7 +258,6 @@ public:
                 password = QString::fromUtf8(line.mid(11).trimmed());
         }
         signIn(email, password);
-        m_program = program;
     }
 
     ~DemoService()
@@ -260,20 +265,35 @@ public:
         endProcess(m_service);
     }
 
-    // The demo build's program; empty when the service is not ready (then error() says why).
-    QString program() const { return m_token.isEmpty() ? QString() : m_program; }
+    // Whether the service runs with its sample account signed in (else error() says why).
+    bool ready() const { return !m_token.isEmpty(); }
     QString error() const { return m_error; }
     QString token() const { return m_token; }
     std::optional<User> user() const { return m_user; }
 
 private:
+    // Starts the service and returns what it printed until it listens or ends.
+    QByteArray start(const QString& tlsDir)
+    {
+        endProcess(m_service);
+        m_service.start(QString::fromUtf8(QV_DEMO_SERVICE),
+                        {QStringLiteral("--port"), QString::number(m_address.port()), QStringLiteral("--tls-dir"), tlsDir,
+                         QStringLiteral("--quiet")});
+        QByteArray out;
+        QElapsedTimer timer;
+        timer.start();
+        while (!out.contains("\nListening") && timer.elapsed() < 15000 && m_service.waitForReadyRead(15000))
+            out += m_service.readAllStandardOutput();
+        return out;
+    }
+
     void signIn(const QString& email, const QString& password)
     {
         QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/api/v1/auth/login").arg(kDemoPort)));
+        QNetworkRequest request(m_address.resolved(QUrl(QStringLiteral("/api/v1/auth/login"))));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(kDemoBuild + QStringLiteral("/demo-tls/service-cert.pem"));
+        tls.addCaCertificates(m_certificate);
         request.setSslConfiguration(tls);
         const Json body = {{"email", email.toStdString()}, {"password", password.toStdString()}};
         std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray::fromStdString(body.dump())));
@@ -292,7 +312,8 @@ private:
     }
 
     QProcess m_service;
-    QString m_program;
+    QUrl m_address;
+    QString m_certificate;
     QString m_error;
     QString m_token;
     std::optional<User> m_user;
@@ -393,7 +414,7 @@ private Q_SLOTS:
         qv::bench::ScreenWatch watch(display.name());
         QVERIFY2(watch.ok(), "cannot read the screen of the benchmark's own display");
         const DemoService demo;
-        if (demo.program().isEmpty())
+        if (!demo.ready())
             qInfo().noquote() << QStringLiteral("no home page with the day's figures: %1").arg(demo.error());
 
         struct Series {
@@ -423,10 +444,10 @@ private Q_SLOTS:
             const Sighting b = watchStart(watch, name, kProgram, {}, home.path());
             QVERIFY2(b.painted > 0, "the program did not paint its sign-in page");
             signIn.add(b);
-            if (!demo.program().isEmpty()) {
+            if (demo.ready()) {
                 storeSession(demo.token(), *demo.user());
-                const Sighting c = watchStart(watch, name, demo.program(), {}, home.path());
-                QVERIFY2(c.painted > 0, "the demo program did not paint its home page");
+                const Sighting c = watchStart(watch, name, kProgram, {}, home.path());
+                QVERIFY2(c.painted > 0, "the program did not paint its home page");
                 homePage.add(c);
             }
         }
@@ -451,7 +472,7 @@ private Q_SLOTS:
         qInfo().noquote() << line("bare window with a label", bare);
         qInfo().noquote() << line("sign-in page", signIn);
         if (!homePage.painted.ms.isEmpty())
-            qInfo().noquote() << line("home with the day's figures (demo build and service)", homePage);
+            qInfo().noquote() << line("home with the day's figures (demo service)", homePage);
 
         // Start-up creates no GL context: the web engine comes with the first page.
         QCOMPARE(signIn.glDriver, 0);

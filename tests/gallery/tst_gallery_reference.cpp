@@ -1,6 +1,6 @@
-// Renders the dictionary (words and notes, hostile HTML among them), the library (each kind) and
-// the notes and questions page, offscreen against the fake service, into PNG files under the build
-// tree (<build>/gallery/reference-*.png), wide and narrow. The app has one light theme whatever the
+// Renders the dictionary (words and notes, hostile HTML among them), the library (each kind, and
+// its tag management list) and the notes and questions page, offscreen against the fake service,
+// into PNG files under the build tree (<build>/gallery/reference-*.png), wide and narrow. The app has one light theme whatever the
 // system's appearance: the "dark" captures start the app on a system with a dark palette and show
 // that the pages keep their own colours.
 #include "app_pages.h"
@@ -27,6 +27,7 @@
 #include "support/shown_page.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -155,6 +156,15 @@ private Q_SLOTS:
             saved->findChild<QPushButton*>(QStringLiteral("kind_") + QLatin1String(kind))->click();
             save(app, variant + QStringLiteral("-library-") + QLatin1String(kind));
         }
+        // The tag management list over the library's sentences.
+        saved->findChild<QPushButton*>(QStringLiteral("kind_sentences"))->click();
+        saved->findChild<QPushButton*>(QStringLiteral("libraryManageTags"))->click();
+        QDialog* tags = nullptr;
+        QTRY_VERIFY((tags = app.router->view()->findChild<QDialog*>(QStringLiteral("libraryTagDialog"))) && tags->isVisible());
+        QTest::qWait(100);
+        const QString tagsPath = m_gallery.filePath(QStringLiteral("reference-%1-library-tags.png").arg(variant));
+        QVERIFY2(galleryShot(tags).save(tagsPath), qPrintable(QStringLiteral("cannot write ") + tagsPath));
+        tags->reject();
 
         app.router->go(routes::reports);
         ReportsScreen* reports = nullptr;

@@ -1,7 +1,9 @@
 // Renders the study page's own pages offscreen into <build>/gallery/study-*.png, wide and narrow:
 // the status page (loading, an error, a status reply) light and in the visit's dark look, the
 // review-type-complete page and the review-type picker (both keep the light look of the app,
-// captured also on a system with a dark palette) and the study page with its app bar.
+// captured also on a system with a dark palette), the study page with its app bar, and the study
+// page showing each task kind of the demo service (study-<look>-task-<kind>.png), each with one
+// header, the card and dictation screens also after their switch to the dark look.
 #include "core/async.h"
 #include "core/providers/providers.h"
 #include "core/theme/app_theme.h"
@@ -11,13 +13,17 @@
 #include "features/study/page/screens/study_status_page.h"
 #include "shared/widgets/app_background.h"
 
+#include "features/study/signed_in_study.h"
+
 #include "support/gallery_support.h"
 #include "support/label_fit.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFile>
 #include <QImage>
+#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -33,9 +39,39 @@ QCoro::Task<std::shared_ptr<const StudyTask>> completeReply()
     co_return StudyTask::fromJson(parseJson(R"({"status":"review_type_complete"})"));
 }
 
+QCoro::Task<std::shared_ptr<const StudyTask>> replyWith(std::shared_ptr<const StudyTask> task)
+{
+    co_await yieldOnce();
+    co_return task;
+}
+
+// The first task of each kind among the demo service's next tasks, with a lecture-video task.
+QList<std::pair<QString, Json>> demoTaskKinds()
+{
+    // The compiler names this file relative to the build tree.
+    QFile file(QFileInfo(buildDirectory(), QString::fromUtf8(__FILE__)).dir().filePath(
+        QStringLiteral("../../tools/demo-service/data/next_tasks.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<std::pair<QString, Json>> kinds;
+    QStringList seen;
+    for (const Json& task : parseJson(file.readAll())) {
+        const QString type = jsonOptionalString(task, "type").value_or(QString());
+        if (!seen.contains(type)) {
+            seen << type;
+            kinds.append({type, task});
+        }
+    }
+    kinds.append({QStringLiteral("watch_lecture"),
+                  parseJson(R"({"status":"success","type":"watch_lecture",
+                                "task":{"_id":"6650b1a0c3d4e5f601000121","type":"watch_lecture"},
+                                "doc":{"lectureBilibili":"BV1xx411c7mD"}})")});
+    return kinds;
+}
+
 } // namespace
 
-class StudyGalleryTest : public QObject {
+class StudyGalleryTest : public QObject, public SignedInStudyCase {
     Q_OBJECT
 
     QDir m_gallery;
@@ -100,6 +136,49 @@ private Q_SLOTS:
 
         ReviewTypePicker picker(std::make_shared<std::optional<QString>>());
         capture(picker, QSize(460, std::min(size.height(), 760)), QStringLiteral("%1-review-type-picker").arg(variant));
+    }
+
+    void taskScreens_data()
+    {
+        addLookRows(QSize(1200, 800), QSize(420, 820));
+    }
+
+    void taskScreens()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const QString variant = QString::fromLatin1(QTest::currentDataTag());
+        QApplication::setPalette(dark ? darkSystemPalette() : QPalette());
+        AppTheme::apply(*qApp);
+        const auto kinds = demoTaskKinds();
+        QVERIFY2(kinds.size() >= 7, "the demo service's next tasks are missing");
+        for (const auto& [kind, reply] : kinds) {
+            startStudyCase();
+            {
+                ProviderContainer container;
+                const std::shared_ptr<const StudyTask> task = StudyTask::fromJson(reply);
+                container.overrideProvider(studyProvider, [task](Ref&) { return replyWith(task); });
+                const auto held = lifecycle;
+                container.overrideProvider(studyQueueProvider, [held](Ref&) { return held; });
+                StudyScreen study(nullptr, &container);
+                study.resize(size);
+                study.show();
+                QTRY_VERIFY(study.taskScreen());
+                QTest::qWait(150);
+                const QString name = QStringLiteral("%1-task-%2").arg(variant, kind);
+                capture(study, size, name);
+                // The card and dictation screens' own light/dark switch.
+                QPushButton* toggle = study.findChild<QPushButton*>(QStringLiteral("themeSwitch"));
+                if (!toggle)
+                    toggle = study.findChild<QPushButton*>(QStringLiteral("darkButton"));
+                if (toggle && toggle->isVisible()) {
+                    toggle->click();
+                    QTest::qWait(50);
+                    capture(study, size, name + QStringLiteral("-dark"));
+                }
+            }
+            endStudyCase();
+        }
     }
 };
 

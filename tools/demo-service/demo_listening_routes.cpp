@@ -1,6 +1,6 @@
 // The listening endpoints of the demo service: the learner's playlist (its order and removals kept
 // per account while the service runs), the AI-made list, and generated audio for every item.
-// The covers are fixed SVG files (data/routes/listening.json).
+// The covers are fixed PNG files (data/routes/listening.json).
 #include "demo_service.h"
 
 #include <QHash>

@@ -263,6 +263,28 @@ HttpClient::HttpClient(Settings settings, QObject* parent)
     }
 }
 
+void HttpClient::preconnect()
+{
+    const QUrl& base = m_settings.baseUrl;
+    const bool https = base.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const bool http = base.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+    if (base.host().isEmpty() || !(https || http))
+        return;
+    const bool trustsServiceCertificate = https && m_serviceTls && sameOrigin(base, m_serviceUrl);
+    // The pool that perform() picks for ordinary requests to this origin.
+    QNetworkAccessManager* manager =
+        threadManagers().manager(false, trustsServiceCertificate ? m_serviceTrust : QByteArray());
+    if (!https) {
+        manager->connectToHost(base.host(), quint16(base.port(80)));
+        return;
+    }
+    QSslConfiguration tls = trustsServiceCertificate ? *m_serviceTls : QSslConfiguration::defaultConfiguration();
+    // HTTP/2 offered as requests offer it: Qt keeps connections that may carry it apart from those
+    // that may not, and one opened without it would serve no request.
+    tls.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+    manager->connectToHostEncrypted(base.host(), quint16(base.port(443)), tls);
+}
+
 HttpClient::~HttpClient()
 {
     // Every awaiting request ends (as cancelled) rather than waiting forever on a reply that is gone.

@@ -100,6 +100,11 @@ public:
     // resumed with the reply or failure). Tests wait for none before they end.
     static int requestsInFlight();
 
+    // Opens a connection to the base address ahead of the first request (with its TLS handshake for
+    // https), in the pool that the requests to it use, so that the first of them finds it ready.
+    // Nothing is sent; without a base address it does nothing.
+    void preconnect();
+
 private:
     struct Pending;
     QCoro::Task<HttpResponse> perform(QByteArray method, QString path, QByteArray body, QByteArray contentType,

@@ -8,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
@@ -86,15 +85,15 @@ void leavePage(QWidget* page)
         router->go(QStringLiteral("/"));
 }
 
-void addBackKeys(QAbstractButton* back, QWidget* page)
+void addBackKeys(QAbstractButton* back)
 {
+    // The keys belong to the arrow itself: Qt matches a shortcut only while its widget is visible
+    // and enabled, so a hidden arrow (a page under another one, a bar put away) neither takes the
+    // keys nor makes the shown arrow's keys ambiguous.
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Back)}) {
-        auto* shortcut = new QShortcut(keys, page);
+        auto* shortcut = new QShortcut(keys, back);
         shortcut->setContext(Qt::WindowShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, back, [back = QPointer<QAbstractButton>(back)] {
-            if (back && back->isVisible() && back->isEnabled())
-                back->click();
-        });
+        QObject::connect(shortcut, &QShortcut::activated, back, &QAbstractButton::click);
     }
 }
 
@@ -105,7 +104,7 @@ void connectBack(const PageBar& bar, QWidget* page, std::function<void()> leave)
     if (!leave)
         leave = [page] { leavePage(page); };
     QObject::connect(bar.back, &QAbstractButton::clicked, page, std::move(leave));
-    addBackKeys(bar.back, page);
+    addBackKeys(bar.back);
 }
 
 PageFrame pageFrame(QWidget* screen, PageBarLook look, const QString& title, const QString& backName,

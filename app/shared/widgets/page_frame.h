@@ -44,9 +44,9 @@ PageBar pageBar(QWidget* parent, PageBarLook look, const QString& title, const Q
 // Leaves `page`, a page pushed onto a branch: pops it when its navigator can, else goes to "/".
 void leavePage(QWidget* page);
 
-// Escape and Alt+Left (the platform's Back key) click `back` while `page` is shown and `back` is
-// visible and enabled: the keys do exactly what the back arrow does.
-void addBackKeys(QAbstractButton* back, QWidget* page);
+// Escape and Alt+Left (the platform's Back key) click `back` while it is visible and enabled in the
+// active window: the keys do exactly what the back arrow does.
+void addBackKeys(QAbstractButton* back);
 
 // Wires the back arrow of `bar` to `leave` (leavePage(page) when empty) and adds the back keys.
 void connectBack(const PageBar& bar, QWidget* page, std::function<void()> leave = {});

@@ -116,6 +116,34 @@ private Q_SLOTS:
         QVERIFY(!dropped->status());
     }
 
+    // A connection opened ahead (with its handshake, for https under the service's own trust) is
+    // the one the first request uses: were it opened in another pool than the requests', the
+    // request would open a second one.
+    void preconnectedConnectionServesTheFirstRequest_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("https, the service's certificate trusted") << true;
+        QTest::newRow("plain http") << false;
+    }
+
+    void preconnectedConnectionServesTheFirstRequest()
+    {
+        QFETCH(bool, tls);
+        const TestCertificate& certificate = TestCertificate::instance();
+        const auto service = tls ? std::make_unique<FakeService>(certificate.serviceOptions())
+                                 : std::make_unique<FakeService>();
+        service->on("GET", QStringLiteral("/ping"), FakeReply::json({{"pong", true}}));
+        auto client = clientFor(service->baseUrl(), tls ? certificate.files().certificate : QString());
+
+        client->preconnect();
+        QTRY_COMPARE(service->acceptedConnections(), 1);
+        QCOMPARE(service->count("GET", QStringLiteral("/ping")), 0);
+
+        const auto ok = runTask(client->get(QStringLiteral("/ping")));
+        QVERIFY2(ok.value, qPrintable(describeError(ok.error)));
+        QCOMPARE(service->acceptedConnections(), 1);
+    }
+
     void busyPortIsReportedWhenAsked()
     {
         const TestCertificate& certificate = TestCertificate::instance();

@@ -115,6 +115,7 @@ private Q_SLOTS:
     void tagsInFirstSeenOrderAndUntagged();
     void searchMatchesPlainText();
     void renameThroughTagManagementReloads();
+    void tagListByKeyboardAndCancel();
     void editingSendsTagAndNote();
     void blankTagSavesNothing();
     void deleteThatFailsStillReloads();
@@ -199,6 +200,32 @@ void LibraryScreenTest::renameThroughTagManagementReloads()
     const Json sent = f.service.lastRequest("POST", kChange)->json();
     QCOMPARE(sent, Json({{"action", "rename"}, {"tag", "语法"}, {"newTag", "语法点"}, {"note", ""}, {"kind", "questions"}, {"course", "German A1"}}));
     QTRY_COMPARE(f.tagChips(), (QStringList{QStringLiteral("全部"), QStringLiteral("语法点"), QStringLiteral("无标签"), QStringLiteral("发音")}));
+}
+
+// Enter on a row chooses that tag as a click does; "取消" closes the list and opens nothing.
+void LibraryScreenTest::tagListByKeyboardAndCancel()
+{
+    Fixture f;
+    f.open();
+    QVERIFY(f.loaded());
+    auto* manage = f.landing->findChild<QPushButton*>(QStringLiteral("libraryManageTags"));
+    manage->click();
+    QTRY_VERIFY(f.dialog(QStringLiteral("libraryTagDialog")));
+    f.dialog()->findChild<QPushButton*>(QStringLiteral("dialogCancel"))->click();
+    QTRY_VERIFY(!f.dialog());
+    QTest::qWait(20);
+    QVERIFY(!f.dialog());
+
+    manage->click();
+    QTRY_VERIFY(f.dialog(QStringLiteral("libraryTagDialog")));
+    auto* list = f.dialog()->findChild<QListWidget*>(QStringLiteral("tagList"));
+    list->setCurrentRow(1);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(f.dialog(QStringLiteral("libraryEditDialog")));
+    QCOMPARE(f.dialog()->findChild<QLineEdit*>(QStringLiteral("editTag"))->text(), QString());
+    f.dialog()->findChild<QPushButton*>(QStringLiteral("dialogCancel"))->click();
+    QTRY_VERIFY(!f.dialog());
+    QCOMPARE(f.service.count("POST", kChange), 0);
 }
 
 void LibraryScreenTest::editingSendsTagAndNote()

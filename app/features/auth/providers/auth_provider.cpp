@@ -114,6 +114,8 @@ QCoro::Task<void> AuthNotifier::initialize()
 
     bool tokenActive = false;
     std::exception_ptr failure;
+    // The TLS handshake with the service goes on while the keychain is read.
+    m_authService->preconnect();
     try {
         const std::optional<QString> stored = co_await m_tokenStorage->getToken();
         if (!stored || stored->isEmpty()) {

@@ -46,6 +46,11 @@ QCoro::Task<AuthResponse> AuthService::login(QString email, QString password)
     co_return AuthResponse::fromJson(replyObject(response));
 }
 
+void AuthService::preconnect()
+{
+    m_client.preconnect();
+}
+
 QCoro::Task<User> AuthService::getCurrentUser(QString token)
 {
     const HttpResponse response = co_await m_client.get(QStringLiteral("/api/v1/auth/me"), withOwnToken(token));

@@ -25,6 +25,8 @@ public:
     // Confirms a stored token with the service.
     QCoro::Task<User> getCurrentUser(QString token);
     QCoro::Task<void> logout(QString token);
+    // Opens the connection to the service ahead of the first request (see HttpClient::preconnect).
+    void preconnect();
 
 private:
     HttpClient& m_client;

@@ -150,7 +150,7 @@ ClassroomScreen::ClassroomScreen(ProviderContainer& container, QWidget* parent)
 
     m_controls.append(m_refresh);
     connect(back, &QAbstractButton::clicked, this, &ClassroomScreen::goBack);
-    addBackKeys(back, this);
+    addBackKeys(back);
     QPointer<ClassroomScreen> self(this);
     connect(m_refresh, &QAbstractButton::clicked, this, [self] { fireAndForget(load(self), "classroom load"); });
 

@@ -18,6 +18,7 @@
 #include "core/ui/zoomed_length.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +27,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qv {
 
@@ -519,15 +522,28 @@ QCoro::Task<void> LibraryScreen::manageTags()
     dialog->setObjectName(QStringLiteral("libraryTagDialog"));
     auto* list = new QListWidget;
     list->setObjectName(QStringLiteral("tagList"));
+    // The app's list look on the dialog's own surface, as tall as its rows (ten at most, then it
+    // scrolls), each row with the edit mark.
+    list->setStyleSheet(QStringLiteral("QListWidget#tagList { background: transparent; }"));
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setIconSize(QSize(AppTheme::em(list, 1.1), AppTheme::em(list, 1.1)));
+    const QIcon mark = AppIcons::icon(AppIcon::edit, QColor(AppColors::primary));
     for (const QString& tag : tags)
-        list->addItem(tagLabel(tag));
+        list->addItem(new QListWidgetItem(mark, tagLabel(tag)));
+    const int rows = std::clamp(int(tags.size()), 1, 10);
+    const int frame = list->frameWidth() * 2 + AppTheme::em(list, 0.6);
+    list->setFixedHeight(rows * std::max(list->sizeHintForRow(0), AppTheme::em(list, 2.4)) + frame);
     dialog->content()->addWidget(list);
+    dialog->addButton(QStringLiteral("取消"), QStringLiteral("dialogCancel"), false);
     QDialog* shown = dialog.get();
     int chosen = -1;
-    connect(list, &QListWidget::itemClicked, shown, [shown, list, &chosen](QListWidgetItem* entry) {
+    // A click or Enter on a row chooses it.
+    const auto choose = [shown, list, &chosen](QListWidgetItem* entry) {
         chosen = list->row(entry);
         shown->accept();
-    });
+    };
+    connect(list, &QListWidget::itemClicked, shown, choose);
+    connect(list, &QListWidget::itemActivated, shown, choose);
     const QPointer<QWidget> over(this);
     const int result = co_await awaitDialog(over, std::move(dialog));
     if (!self || result != QDialog::Accepted || chosen < 0 || chosen >= tags.size())

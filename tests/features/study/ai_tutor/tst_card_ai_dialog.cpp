@@ -17,6 +17,7 @@
 #include "support/run_task.h"
 #include "support/self_signed_certificate.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
@@ -90,6 +91,15 @@ std::shared_ptr<const NewFlashcardsTask> oneCardTask()
                                                      {"moduleElementId", "6650b1a0c3d4e5f6020a0001"},
                                                      {"flashcardsLearnedCurrentModuleElement", Json::array()},
                                                      {"flashcards", {card}}}));
+}
+
+// The card screen's inputs for that one card, with the session's AI tutor.
+NewCardPreviewInputs oneCardInputs(Session& session)
+{
+    NewCardPreviewInputs in;
+    in.task = oneCardTask();
+    in.ai = &session.ai;
+    return in;
 }
 
 } // namespace
@@ -207,10 +217,7 @@ private Q_SLOTS:
     void launcherFollowsTheSession()
     {
         Session session;
-        NewCardPreviewInputs in;
-        in.task = oneCardTask();
-        in.ai = &session.ai;
-        NewCardPreview screen(std::move(in));
+        NewCardPreview screen(oneCardInputs(session));
         screen.show();
         auto* launcher = screen.findChild<StudyAiLauncher*>(QStringLiteral("aiLauncher"));
         QVERIFY(launcher);
@@ -274,10 +281,7 @@ private Q_SLOTS:
     void launcherIsDraggedOutOfTheCard()
     {
         Session session;
-        NewCardPreviewInputs in;
-        in.task = oneCardTask();
-        in.ai = &session.ai;
-        NewCardPreview screen(std::move(in));
+        NewCardPreview screen(oneCardInputs(session));
         screen.resize(1100, 900);
         screen.show();
         auto* launcher = screen.findChild<StudyAiLauncher*>(QStringLiteral("aiLauncher"));
@@ -303,6 +307,33 @@ private Q_SLOTS:
         QCOMPARE(session.ai.openDialogs, 0);
         floating->click();
         QTRY_COMPARE(session.ai.openDialogs, 1);
+    }
+
+    // Escape during a drag puts the launcher back and is not the page's back key.
+    void escapeCancelsTheDragOnly()
+    {
+        Session session;
+        NewCardPreview screen(oneCardInputs(session));
+        screen.resize(1100, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        auto* launcher = screen.findChild<StudyAiLauncher*>(QStringLiteral("aiLauncher"));
+        QTRY_VERIFY(launcher->isEnabled());
+        auto* link = screen.findChild<CardAiTutorLink*>();
+        auto* back = screen.findChild<QAbstractButton*>(QStringLiteral("studyPageBack"));
+        QSignalSpy backs(back, &QAbstractButton::clicked);
+        const QPoint centre = launcher->rect().center();
+        QTest::mousePress(launcher, Qt::LeftButton, {}, centre);
+        QTest::mouseMove(launcher, centre + QPoint(200, 150));
+        QVERIFY(link->drag().dragging);
+        QTest::keyClick(launcher, Qt::Key_Escape);
+        QVERIFY(!link->drag().dragging);
+        QVERIFY(!link->drag().floating);
+        QCOMPARE(backs.count(), 0);
+        // Without a drag, Escape is the back key again.
+        QTest::mouseRelease(launcher, Qt::LeftButton, {}, centre);
+        QTest::keyClick(launcher, Qt::Key_Escape);
+        QCOMPARE(backs.count(), 1);
     }
 
     void linkedCardThatCannotOpen()

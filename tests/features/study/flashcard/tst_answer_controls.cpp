@@ -1,5 +1,6 @@
 #include "features/study/answer_cards.h"
 
+#include "core/theme/app_theme.h"
 #include "features/study/flashcard/answers/answer_preparation.h"
 #include "features/study/flashcard/screens/character_keyboard.h"
 #include "features/study/flashcard/screens/choice_options.h"
@@ -7,12 +8,15 @@
 #include "features/study/flashcard/screens/new_card_preview_view.h"
 #include "features/study/flashcard/screens/study_question_view.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QToolButton>
@@ -80,6 +84,7 @@ private Q_SLOTS:
     void narrowAndWide();
     void enterOnThePrimaryButtonOncePerPress();
     void darkQuestionColour();
+    void appBarAndTheSwitch();
     void arrowsAndEnterOnChoiceCards();
     void lowerButtonsFollowTheState();
     void panelsBetweenTheAnswerActions();
@@ -446,6 +451,52 @@ void TestAnswerControls::darkQuestionColour()
     QVERIFY(!view.showsHtml());
     QCOMPARE(view.toPlainText(), u"Tom & Jerry"_s);
     QCOMPARE(view.document()->begin().blockFormat().alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+}
+
+// One app bar: the back arrow, "学习" and the switch, left to right. The switch flips the look and
+// reports it; the card's scroll bar follows (a light thumb on the dark page, a dark one on the light).
+void TestAnswerControls::appBarAndTheSwitch()
+{
+    // The app's style sheet draws the scroll bars.
+    qApp->setStyleSheet(AppTheme::styleSheet());
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    const Flashcard card = cardFrom(R"({"type":"word","language":"German","word":{"word":"Haus","meaningChinese":["房子"]}})");
+    NewCardPreviewView view;
+    view.resize(700, 360);
+    view.render(stateFor(card));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* back = view.findChild<QAbstractButton*>(u"studyPageBack"_s);
+    auto* title = view.findChild<QLabel*>(u"pageTitle"_s);
+    auto* toggle = view.findChild<QPushButton*>(u"themeSwitch"_s);
+    QVERIFY(back && title && toggle);
+    QCOMPARE(back->toolTip(), u"返回"_s);
+    QCOMPARE(title->text(), u"学习"_s);
+    QCOMPARE(back->parentWidget(), toggle->parentWidget());
+    QVERIFY(back->geometry().right() < title->geometry().left());
+    QVERIFY(title->geometry().right() < toggle->geometry().left());
+    QCOMPARE(view.findChildren<QLabel*>(u"pageTitle"_s).size(), 1);
+
+    auto* bar = view.findChild<QScrollArea*>(u"cardScroll"_s)->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    // The thumb's and the track's brightness: the thumb at the top (value 0), the track at the end.
+    const auto thumbOverTrack = [bar] {
+        QCoreApplication::processEvents();
+        const QImage image = bar->grab().toImage();
+        const int x = image.width() / 2;
+        return qGray(image.pixel(x, image.height() / 20)) - qGray(image.pixel(x, image.height() - 3));
+    };
+    QVERIFY(thumbOverTrack() < -30);
+    QSignalSpy toggled(&view, &NewCardPreviewView::darkToggled);
+    QCOMPARE(toggle->text(), u"☾ 深色护眼"_s);
+    toggle->click();
+    QCOMPARE(toggle->text(), u"☀ 浅色模式"_s);
+    QCOMPARE(toggled.size(), 1);
+    QCOMPARE(toggled.at(0).at(0).toBool(), true);
+    QVERIFY(thumbOverTrack() > 30);
+    toggle->click();
+    QCOMPARE(toggled.at(1).at(0).toBool(), false);
+    QVERIFY(thumbOverTrack() < -30);
 }
 
 // The buttons below the answer are kept from one render to the next: they follow what the

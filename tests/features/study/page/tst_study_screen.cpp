@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
+#include <QLabel>
 #include <QtTest>
 
 using namespace qv;
@@ -162,17 +163,24 @@ private Q_SLOTS:
         if (kind == int(StudyPageKind::reviewTypeComplete))
             QVERIFY(study->findChild<ReviewTypeCompletePage*>());
 
-        // One app bar with one back arrow: the page's own for the card pages and the review-type-
-        // complete page, the status page's or the task screen's for the others (the dictation
-        // stand-in has none).
-        const bool pageBar = kind == int(StudyPageKind::reviewTypeComplete) || screen == "qv::NewCardPreview"
-                             || screen == "qv::ReviewBatch";
+        // One app bar with one back arrow and at most one title: the page's own for the review-
+        // type-complete page, the card screen's, the status page's or the task screen's for the
+        // others (the dictation stand-in has none; the status page's bar has no title).
+        const bool pageBar = kind == int(StudyPageKind::reviewTypeComplete);
         QCOMPARE(study->findChild<QWidget*>(u"studyBar"_s)->isVisible(), pageBar);
         int arrows = 0;
         for (const QAbstractButton* button : study->findChildren<QAbstractButton*>())
             if (button->isVisible() && button->toolTip() == u"返回"_s)
                 ++arrows;
         QCOMPARE(arrows, screen == "qv::StudyTaskPlaceholder" ? 0 : 1);
+        QStringList titles;
+        for (const QLabel* label : study->findChildren<QLabel*>(u"pageTitle"_s))
+            if (label->isVisible())
+                titles << label->text();
+        const bool titled = screen != "qv::StudyTaskPlaceholder" && kind != int(StudyPageKind::status);
+        QCOMPARE(titles.size(), titled ? 1 : 0);
+        if (pageBar || screen == "qv::NewCardPreview" || screen == "qv::ReviewBatch")
+            QCOMPARE(titles.value(0), u"学习"_s);
     }
 
     // A new task object brings a new screen; the dictation screen stays for the tasks of one

@@ -415,7 +415,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("screenKind");
         QTest::addColumn<QString>("how");
-        for (const char* kind : {"lecture", "mediaReview", "studyPage"})
+        for (const char* kind : {"lecture", "mediaReview", "studyPage", "studyPageLecture"})
             for (const char* how : {"arrow", "escape", "altLeft"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(kind), QLatin1String(how))))
                     << QString::fromLatin1(kind) << QString::fromLatin1(how);
@@ -435,8 +435,16 @@ private Q_SLOTS:
             QTRY_VERIFY(!review->state().busy());
             screen = review;
             backName = QStringLiteral("mediaReviewBack");
+        } else if (screenKind == QLatin1String("studyPageLecture")) {
+            // The study page showing a lecture task: the lecture screen's bar is the one shown.
+            service->on("POST", QStringLiteral("/api/v1/study/next-task"), FakeReply::json(taskReply("read_lecture")));
+            auto* study = push(std::make_unique<StudyScreen>());
+            QTRY_VERIFY(study->pageKind() == StudyPageKind::readLecture);
+            screen = study;
+            backName = QStringLiteral("pageBack");
         } else {
-            // The study page showing new cards: its own app bar (results wait in the save queue).
+            // The study page showing new cards: the card screen's app bar (results wait in the save
+            // queue).
             service->on("POST", QStringLiteral("/api/v1/study/next-task"),
                         FakeReply::json(parseJson(R"({"status":"success","type":"new_flashcards","task":{"_id":"6650b1a0c3d4e5f601000101"},
                             "moduleElementId":"6650b1a0c3d4e5f6020a0001","flashcards":[{"_id":"6650b1a0c3d4e5f603c00001",

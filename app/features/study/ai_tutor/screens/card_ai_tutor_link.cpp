@@ -101,6 +101,13 @@ bool CardAiTutorLink::eventFilter(QObject* watched, QEvent* event)
         if (launcher != m_floating && m_drag.floating)
             return true;
         break;
+    case QEvent::ShortcutOverride:
+        // Escape during a drag cancels the drag, not the page's back key.
+        if (m_drag.dragging && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        break;
     case QEvent::KeyPress:
         if (m_drag.dragging && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             endDrag(true);

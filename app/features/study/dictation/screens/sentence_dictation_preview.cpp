@@ -160,7 +160,7 @@ void SentenceDictationPreview::buildUi()
     m_darkButton->setObjectName(QStringLiteral("darkButton"));
     top->addWidget(m_backButton);
     // Escape and Alt+Left do what "‹ 返回主页" does (nothing while it is disabled).
-    addBackKeys(m_backButton, this);
+    addBackKeys(m_backButton);
     top->addStretch();
     top->addWidget(m_darkButton);
     column->addLayout(top);

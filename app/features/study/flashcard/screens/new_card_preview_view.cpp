@@ -13,6 +13,7 @@
 #include "features/study/flashcard/screens/card_view_parts.h"
 #include "features/study/flashcard/screens/fitted_label.h"
 #include "features/study/flashcard/screens/study_question_view.h"
+#include "shared/widgets/page_frame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,18 +45,18 @@ NewCardPreviewView::NewCardPreviewView(QWidget* parent) : QWidget(parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    m_appBar = new QWidget(this);
+    // The screen's one app bar, in the page frame's look: the back arrow (Escape and Alt+Left too)
+    // leaves the study page, whose results already wait in the save queue; then the title and the
+    // light/dark switch.
+    const PageBar bar = pageBar(this, PageBarLook::compact, u"学习"_s, u"studyPageBack"_s);
+    m_appBar = bar.bar;
     m_appBar->setObjectName(u"studyAppBar"_s);
     m_appBar->setAttribute(Qt::WA_StyledBackground);
-    auto* bar = new QHBoxLayout(m_appBar);
-    bar->setContentsMargins(16, 8, 8, 8);
-    m_appTitle = new QLabel(u"学习"_s, m_appBar);
-    m_appTitle->setObjectName(u"studyAppTitle"_s);
-    bar->addWidget(m_appTitle);
-    bar->addStretch();
+    m_back = bar.back;
+    connectBack(bar, this);
     m_themeSwitch = new QPushButton(m_appBar);
     m_themeSwitch->setObjectName(u"themeSwitch"_s);
-    m_themeSwitch->setFlat(true);
+    setButtonStyle(m_themeSwitch, ButtonStyle::text);
     connect(m_themeSwitch, &QPushButton::clicked, this, [this] {
         m_state.dark = !m_state.dark;
         render(m_state);
@@ -63,7 +64,7 @@ NewCardPreviewView::NewCardPreviewView(QWidget* parent) : QWidget(parent)
         if (choiceCard())
             focusAnswer();
     });
-    bar->addWidget(m_themeSwitch);
+    bar.row->addWidget(m_themeSwitch);
     root->addWidget(m_appBar);
 
     m_body = new QStackedWidget(this);
@@ -290,7 +291,9 @@ void NewCardPreviewView::applyColours()
                   u"#themeSwitch { color:%5; background:transparent; border:none; padding:6px 10px; }"_s
                       .arg(p.page.name(), p.panel.name(), p.panelBorder.name(), p.text.name(), p.highlight.name()));
     m_scroll->viewport()->setStyleSheet(u"background:%1"_s.arg(p.page.name()));
-    m_appTitle->setStyleSheet(u"font-size:20px; font-weight:600; color:%1"_s.arg(p.text.name()));
+    m_back->setIcon(AppIcons::icon(AppIcon::arrowBack, p.text));
+    // Scroll bars (the card's and its panels') take the look's thumb.
+    setDarkLook(this, m_state.dark);
 }
 
 void NewCardPreviewView::renderBody()

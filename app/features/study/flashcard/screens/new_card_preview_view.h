@@ -17,6 +17,7 @@
 #include <optional>
 #include <tuple>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -191,7 +192,7 @@ private:
     QString m_answerKey;
 
     QWidget* m_appBar = nullptr;
-    QLabel* m_appTitle = nullptr;
+    QAbstractButton* m_back = nullptr;
     QPushButton* m_themeSwitch = nullptr;
     QStackedWidget* m_body = nullptr;
     QLabel* m_message = nullptr;

@@ -35,10 +35,10 @@ StudyScreen::StudyScreen(QWidget* parent, ProviderContainer* container)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    // The app bar of the card pages and the review-type-complete page (the status page and the
-    // other task screens bring their own): the back
-    // arrow leaves the page, Escape and Alt+Left too; answers already given wait in the save queue.
-    const PageBar bar = pageBar(this, PageBarLook::compact, QStringLiteral("学习"), QStringLiteral("studyPageBack"));
+    // The app bar of the review-type-complete page (the status page and the task screens bring
+    // their own): the back arrow leaves the page, Escape and Alt+Left too; answers already given
+    // wait in the save queue.
+    const PageBar bar = pageBar(this, PageBarLook::compact, QStringLiteral("学习"), QStringLiteral("studyBarBack"));
     m_bar = bar.bar;
     m_bar->setObjectName(QStringLiteral("studyBar"));
     connectBack(bar, this);
@@ -115,9 +115,9 @@ bool StudyScreen::hasOwnBar(StudyPageKind kind)
 {
     switch (kind) {
     case StudyPageKind::reviewTypeComplete:
+        return false;
     case StudyPageKind::newCards:
     case StudyPageKind::review:
-        return false;
     case StudyPageKind::status:
     case StudyPageKind::dictation:
     case StudyPageKind::lecture:

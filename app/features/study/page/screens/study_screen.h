@@ -49,8 +49,7 @@ private:
     DictationScreenFactory m_dictationFactory;
     void rebuild();
     void showPage(QWidget* page, StudyPageKind kind, QWidget* taskScreen);
-    // The status page and the dictation, lecture, reading and video screens have an app bar of
-    // their own.
+    // Every page but the review-type-complete page has an app bar of its own.
     static bool hasOwnBar(StudyPageKind kind);
     QWidget* statusPage(const StudyDispatch& dispatch);
     QWidget* reviewTypeCompletePage();

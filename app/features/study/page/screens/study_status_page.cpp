@@ -63,7 +63,7 @@ StudyStatusPage::StudyStatusPage(bool dark, QWidget* parent)
         if (Router* router = Router::of(this); router && !router->pop(this))
             router->go(QStringLiteral("/"));
     });
-    addBackKeys(back, this);
+    addBackKeys(back);
     barLayout->addWidget(back);
     barLayout->addStretch(1);
     layout->addWidget(bar);
