@@ -19,11 +19,19 @@ struct PlayerWait {
     bool succeeded = false;
 };
 
-void connectFailure(CardAudioPlayer* player, const std::shared_ptr<PlayerWait>& wait)
+const QString releasedText = QStringLiteral("Audio player released");
+
+// A failure or the release ends the wait unsucceeded. A released player reports nothing more, so a
+// wait on it would otherwise last until its time limit, keeping its caller suspended that long.
+void connectEnd(CardAudioPlayer* player, const std::shared_ptr<PlayerWait>& wait)
 {
     PlayerWait* w = wait.get();
     QObject::connect(player, &CardAudioPlayer::failed, w->done.get(), [w](const QString& error) {
         w->failure = error.isEmpty() ? QStringLiteral("playback failed") : error;
+        w->done->finish();
+    });
+    QObject::connect(player, &CardAudioPlayer::released, w->done.get(), [w] {
+        w->failure = releasedText;
         w->done->finish();
     });
 }
@@ -32,6 +40,8 @@ void connectFailure(CardAudioPlayer* player, const std::shared_ptr<PlayerWait>& 
 
 QCoro::Task<void> awaitPlayerSource(std::shared_ptr<CardAudioPlayer> player, std::chrono::milliseconds limit)
 {
+    if (player->isReleased())
+        throw StateError(releasedText);
     if (player->duration() > std::chrono::milliseconds(0))
         co_return;
     auto wait = std::make_shared<PlayerWait>();
@@ -43,7 +53,7 @@ QCoro::Task<void> awaitPlayerSource(std::shared_ptr<CardAudioPlayer> player, std
                              w->done->finish();
                          }
                      });
-    connectFailure(player.get(), wait);
+    connectEnd(player.get(), wait);
     if (player->state() == State::failed)
         throw StateError(QStringLiteral("Audio source failed"));
     const bool ended = co_await detail::awaitCompletionFor(wait->done, limit);
@@ -55,6 +65,8 @@ QCoro::Task<void> awaitPlayerSource(std::shared_ptr<CardAudioPlayer> player, std
 
 QCoro::Task<void> resumePlayer(std::shared_ptr<CardAudioPlayer> player, std::chrono::milliseconds limit)
 {
+    if (player->isReleased())
+        throw StateError(releasedText);
     auto wait = std::make_shared<PlayerWait>();
     PlayerWait* w = wait.get();
     QObject::connect(player.get(), &CardAudioPlayer::stateChanged, w->done.get(), [w](State state) {
@@ -63,7 +75,7 @@ QCoro::Task<void> resumePlayer(std::shared_ptr<CardAudioPlayer> player, std::chr
             w->done->finish();
         }
     });
-    connectFailure(player.get(), wait);
+    connectEnd(player.get(), wait);
     player->play();
     if (player->state() == State::playing)
         co_return;
@@ -193,6 +205,7 @@ void CardAudioPlayer::release()
     std::unique_ptr<AudioPlayer> player = std::move(m_player);
     if (!player)
         return;
+    Q_EMIT released();
     player->release();
 }
 
