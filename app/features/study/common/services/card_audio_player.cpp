@@ -12,8 +12,11 @@ namespace {
 
 using State = AudioPlayer::State;
 
-// What a player reported while a step waited for it.
+// What a player reported while a step waited for it. The player's signals reach it through
+// `listener`, so none reaches it once it is gone: the completion outlives it for a moment when
+// the waiting step ends (its caller may release the player before the wait's frame is freed).
 struct PlayerWait {
+    QObject listener;
     std::shared_ptr<detail::Completion> done = std::make_shared<detail::Completion>();
     QString failure;
     bool succeeded = false;
@@ -26,11 +29,11 @@ const QString releasedText = QStringLiteral("Audio player released");
 void connectEnd(CardAudioPlayer* player, const std::shared_ptr<PlayerWait>& wait)
 {
     PlayerWait* w = wait.get();
-    QObject::connect(player, &CardAudioPlayer::failed, w->done.get(), [w](const QString& error) {
+    QObject::connect(player, &CardAudioPlayer::failed, &w->listener, [w](const QString& error) {
         w->failure = error.isEmpty() ? QStringLiteral("playback failed") : error;
         w->done->finish();
     });
-    QObject::connect(player, &CardAudioPlayer::released, w->done.get(), [w] {
+    QObject::connect(player, &CardAudioPlayer::released, &w->listener, [w] {
         w->failure = releasedText;
         w->done->finish();
     });
@@ -46,7 +49,7 @@ QCoro::Task<void> awaitPlayerSource(std::shared_ptr<CardAudioPlayer> player, std
         co_return;
     auto wait = std::make_shared<PlayerWait>();
     PlayerWait* w = wait.get();
-    QObject::connect(player.get(), &CardAudioPlayer::durationChanged, w->done.get(),
+    QObject::connect(player.get(), &CardAudioPlayer::durationChanged, &w->listener,
                      [w](std::chrono::milliseconds length) {
                          if (length > std::chrono::milliseconds(0)) {
                              w->succeeded = true;
@@ -69,7 +72,7 @@ QCoro::Task<void> resumePlayer(std::shared_ptr<CardAudioPlayer> player, std::chr
         throw StateError(releasedText);
     auto wait = std::make_shared<PlayerWait>();
     PlayerWait* w = wait.get();
-    QObject::connect(player.get(), &CardAudioPlayer::stateChanged, w->done.get(), [w](State state) {
+    QObject::connect(player.get(), &CardAudioPlayer::stateChanged, &w->listener, [w](State state) {
         if (state == State::playing) {
             w->succeeded = true;
             w->done->finish();
