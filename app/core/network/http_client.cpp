@@ -437,206 +437,248 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
         policy = QNetworkRequest::ManualRedirectPolicy;
     else if (carriesCredential)
         policy = QNetworkRequest::SameOriginRedirectPolicy;
+    // Qt 6.4 follows the redirect of a request with a body on its network thread while the first
+    // connection may still send the original request again: the service then gets it twice, and the
+    // reply ends in UnknownNetworkError though the redirected request succeeded. The redirects of
+    // such requests are followed here instead, under the same rule, with a request of its own per hop.
+    const bool followsHere = policy == QNetworkRequest::SameOriginRedirectPolicy && !body.isEmpty();
+    if (followsHere)
+        policy = QNetworkRequest::ManualRedirectPolicy;
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, policy);
 
     const auto connectTimeout = options.connectTimeout.value_or(m_settings.connectTimeout);
     const auto receiveTimeout = options.receiveTimeout.value_or(m_settings.receiveTimeout);
     const auto sendTimeout = options.sendTimeout ? options.sendTimeout : m_settings.sendTimeout;
-    const qint64 bodySize = body.size();
     const qint64 maxReplyBytes = config().network.maxReplyBytes;
     const bool followsRedirects = policy != QNetworkRequest::ManualRedirectPolicy;
 
     const bool longTransfer = !downloadPath.isEmpty() || receiveTimeout > config().network.receiveTimeout;
     QNetworkAccessManager* manager =
         threadManagers().manager(longTransfer, trustsServiceCertificate ? m_serviceTrust : QByteArray());
-    QNetworkReply* reply = nullptr;
-    if (method == "GET" && body.isEmpty())
-        reply = manager->get(request);
-    else if (method == "HEAD")
-        reply = manager->head(request);
-    else if (method == "POST")
-        reply = manager->post(request, body);
-    else if (method == "PUT")
-        reply = manager->put(request, body);
-    else if (method == "DELETE" && body.isEmpty())
-        reply = manager->deleteResource(request);
-    else
-        reply = manager->sendCustomRequest(request, method, body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> replyOwner(reply,
-                                                                               [](QNetworkReply* r) { r->deleteLater(); });
-    m_replies.removeAll(QPointer<QObject>());
-    m_replies.append(QPointer<QObject>(reply));
+    const QPointer<HttpClient> self(this);
 
-    auto abortWith = [reply, pending](RequestErrorKind kind, QString detail = {}) {
-        if (pending->abortReason || !reply->isRunning())
-            return;
-        pending->abortReason = kind;
-        pending->abortDetail = std::move(detail);
-        reply->abort();
-    };
-
-    // Connecting: from the start (restarted when Qt opens a socket) until the first byte goes out.
-    // Sending: no upload progress for the send time-out, or without one for the receive time-out,
-    // so that a stalled upload cannot hang for ever. Receiving: no reply data for the receive
-    // time-out; every chunk restarts it. (Qt's requestSent comes once the head is out, before the
-    // body, so the end of sending is told by the upload progress.)
-    auto* connectTimer = new QTimer(reply);
-    connectTimer->setSingleShot(true);
-    connectTimer->setInterval(connectTimeout);
-    QObject::connect(connectTimer, &QTimer::timeout, reply, [abortWith] { abortWith(RequestErrorKind::connectTimeout); });
-    auto* idleTimer = new QTimer(reply);
-    idleTimer->setSingleShot(true);
-    QObject::connect(idleTimer, &QTimer::timeout, reply, [abortWith, pending] { abortWith(pending->idleKind); });
-
-    auto enterSending = [pending, connectTimer, idleTimer, sendTimeout, receiveTimeout] {
-        if (pending->phase != Pending::Phase::connecting)
-            return;
-        pending->phase = Pending::Phase::sending;
-        connectTimer->stop();
-        pending->idleKind = sendTimeout ? RequestErrorKind::sendTimeout : RequestErrorKind::receiveTimeout;
-        idleTimer->setInterval(sendTimeout.value_or(receiveTimeout));
-        idleTimer->start();
-    };
-    auto enterReceiving = [pending, connectTimer, idleTimer, receiveTimeout] {
-        connectTimer->stop();
-        if (pending->phase != Pending::Phase::receiving) {
-            pending->phase = Pending::Phase::receiving;
-            pending->idleKind = RequestErrorKind::receiveTimeout;
-            idleTimer->setInterval(receiveTimeout);
+    for (int hop = 0;; ++hop) {
+        if (hop > 0) {
+            // Between hops: the client may be gone, or the caller may have given up.
+            if (!self || options.cancel.isCancelled()) {
+                co_await yieldOnce();
+                RequestError error(RequestErrorKind::cancelled, url, options, std::nullopt,
+                                   self ? QString() : QStringLiteral("client closed"));
+                co_await runErrorHook(errorHook, error);
+                throw error;
+            }
+            pending = std::make_shared<Pending>();
         }
-        idleTimer->start();
-    };
-    // Decided on the final reply: while redirects are followed a 3xx status is not it (the status
-    // seen may still be the redirect's after the request went on; a 3xx that ends the request
-    // is never streamed anyway).
-    auto decideStreaming = [pending, reply, followsRedirects] {
-        if (pending->statusKnown || !pending->file.isOpen())
-            return;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            return;
-        if (followsRedirects && status.toInt() >= 300 && status.toInt() <= 399)
-            return;
-        pending->statusKnown = true;
-        pending->streaming = status.toInt() >= 200 && status.toInt() <= 299;
-    };
+        const qint64 bodySize = body.size();
+        QNetworkReply* reply = nullptr;
+        if (method == "GET" && body.isEmpty())
+            reply = manager->get(request);
+        else if (method == "HEAD")
+            reply = manager->head(request);
+        else if (method == "POST")
+            reply = manager->post(request, body);
+        else if (method == "PUT")
+            reply = manager->put(request, body);
+        else if (method == "DELETE" && body.isEmpty())
+            reply = manager->deleteResource(request);
+        else
+            reply = manager->sendCustomRequest(request, method, body);
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> replyOwner(reply,
+                                                                                   [](QNetworkReply* r) { r->deleteLater(); });
+        self->m_replies.removeAll(QPointer<QObject>());
+        self->m_replies.append(QPointer<QObject>(reply));
 
-    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [pending, connectTimer] {
-        if (pending->phase == Pending::Phase::connecting)
-            connectTimer->start();
-    });
-    QObject::connect(reply, &QNetworkReply::encrypted, reply, enterSending);
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, [enterSending, enterReceiving, pending, bodySize] {
-        enterSending();
-        if (bodySize == 0 && pending->phase == Pending::Phase::sending)
-            enterReceiving();
-    });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
-                     [enterSending, enterReceiving, pending, idleTimer, bodySize](qint64 sent, qint64 total) {
-                         if (sent <= 0)
-                             return;
-                         enterSending();
-                         if (pending->phase != Pending::Phase::sending)
-                             return;
-                         if (sent >= (total > 0 ? total : bodySize))
-                             enterReceiving();
-                         else
-                             idleTimer->start();
-                     });
-    // A body held in memory is dropped past the size limit, as soon as it is declared or received;
-    // the reply then comes without body, which its caller fails as a bad reply.
-    auto checkHeldSize = [pending, reply, maxReplyBytes] {
-        if (pending->streaming || pending->bodyTooLarge || pending->abortReason || !reply->isRunning()
-            || (!pending->statusKnown && pending->file.isOpen()))
-            return;
-        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (reply->bytesAvailable() > maxReplyBytes || (declared.isValid() && declared.toLongLong() > maxReplyBytes)) {
-            pending->bodyTooLarge = true;
+        auto abortWith = [reply, pending](RequestErrorKind kind, QString detail = {}) {
+            if (pending->abortReason || !reply->isRunning())
+                return;
+            pending->abortReason = kind;
+            pending->abortDetail = std::move(detail);
             reply->abort();
-        }
-    };
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [pending] { pending->statusKnown = false; });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [enterReceiving, decideStreaming, checkHeldSize] {
-        enterReceiving();
-        decideStreaming();
-        checkHeldSize();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                     [enterReceiving, decideStreaming, checkHeldSize, pending, reply, abortWith] {
-        enterReceiving();
-        decideStreaming();
-        if (!pending->streaming) {
-            checkHeldSize();
-            return;
-        }
-        const QByteArray chunk = reply->readAll();
-        if (pending->file.write(chunk) != chunk.size())
-            abortWith(RequestErrorKind::other, QStringLiteral("cannot write the download file"));
-    });
-    if (progress) {
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                         [pending, decideStreaming, progress](qint64 received, qint64 total) {
-                             decideStreaming();
-                             if (pending->streaming)
-                                 progress(received, total);
+        };
+
+        // Connecting: from the start (restarted when Qt opens a socket) until the first byte goes out.
+        // Sending: no upload progress for the send time-out, or without one for the receive time-out,
+        // so that a stalled upload cannot hang for ever. Receiving: no reply data for the receive
+        // time-out; every chunk restarts it. (Qt's requestSent comes once the head is out, before the
+        // body, so the end of sending is told by the upload progress.)
+        auto* connectTimer = new QTimer(reply);
+        connectTimer->setSingleShot(true);
+        connectTimer->setInterval(connectTimeout);
+        QObject::connect(connectTimer, &QTimer::timeout, reply, [abortWith] { abortWith(RequestErrorKind::connectTimeout); });
+        auto* idleTimer = new QTimer(reply);
+        idleTimer->setSingleShot(true);
+        QObject::connect(idleTimer, &QTimer::timeout, reply, [abortWith, pending] { abortWith(pending->idleKind); });
+
+        auto enterSending = [pending, connectTimer, idleTimer, sendTimeout, receiveTimeout] {
+            if (pending->phase != Pending::Phase::connecting)
+                return;
+            pending->phase = Pending::Phase::sending;
+            connectTimer->stop();
+            pending->idleKind = sendTimeout ? RequestErrorKind::sendTimeout : RequestErrorKind::receiveTimeout;
+            idleTimer->setInterval(sendTimeout.value_or(receiveTimeout));
+            idleTimer->start();
+        };
+        auto enterReceiving = [pending, connectTimer, idleTimer, receiveTimeout] {
+            connectTimer->stop();
+            if (pending->phase != Pending::Phase::receiving) {
+                pending->phase = Pending::Phase::receiving;
+                pending->idleKind = RequestErrorKind::receiveTimeout;
+                idleTimer->setInterval(receiveTimeout);
+            }
+            idleTimer->start();
+        };
+        // Decided on the final reply: while redirects are followed a 3xx status is not it (the status
+        // seen may still be the redirect's after the request went on; a 3xx that ends the request
+        // is never streamed anyway).
+        auto decideStreaming = [pending, reply, followsRedirects] {
+            if (pending->statusKnown || !pending->file.isOpen())
+                return;
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid())
+                return;
+            if (followsRedirects && status.toInt() >= 300 && status.toInt() <= 399)
+                return;
+            pending->statusKnown = true;
+            pending->streaming = status.toInt() >= 200 && status.toInt() <= 299;
+        };
+
+        QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [pending, connectTimer] {
+            if (pending->phase == Pending::Phase::connecting)
+                connectTimer->start();
+        });
+        QObject::connect(reply, &QNetworkReply::encrypted, reply, enterSending);
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, [enterSending, enterReceiving, pending, bodySize] {
+            enterSending();
+            if (bodySize == 0 && pending->phase == Pending::Phase::sending)
+                enterReceiving();
+        });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                         [enterSending, enterReceiving, pending, idleTimer, bodySize](qint64 sent, qint64 total) {
+                             if (sent <= 0)
+                                 return;
+                             enterSending();
+                             if (pending->phase != Pending::Phase::sending)
+                                 return;
+                             if (sent >= (total > 0 ? total : bodySize))
+                                 enterReceiving();
+                             else
+                                 idleTimer->start();
                          });
-    }
-    QObject::connect(options.cancel.signal(), &CancelToken::Signal::cancelled, reply,
-                     [abortWith] { abortWith(RequestErrorKind::cancelled); });
-    connectTimer->start();
-
-    co_await reply;
-
-    connectTimer->stop();
-    idleTimer->stop();
-
-    const QNetworkReply::NetworkError networkError = reply->error();
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (pending->streaming && !pending->abortReason) {
-        const QByteArray rest = reply->readAll();
-        if (pending->file.write(rest) != rest.size()) {
-            pending->abortReason = RequestErrorKind::other;
-            pending->abortDetail = QStringLiteral("cannot write the download file");
+        // A body held in memory is dropped past the size limit, as soon as it is declared or received;
+        // the reply then comes without body, which its caller fails as a bad reply.
+        auto checkHeldSize = [pending, reply, maxReplyBytes] {
+            if (pending->streaming || pending->bodyTooLarge || pending->abortReason || !reply->isRunning()
+                || (!pending->statusKnown && pending->file.isOpen()))
+                return;
+            const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (reply->bytesAvailable() > maxReplyBytes || (declared.isValid() && declared.toLongLong() > maxReplyBytes)) {
+                pending->bodyTooLarge = true;
+                reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::redirected, reply, [pending] { pending->statusKnown = false; });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [enterReceiving, decideStreaming, checkHeldSize] {
+            enterReceiving();
+            decideStreaming();
+            checkHeldSize();
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                         [enterReceiving, decideStreaming, checkHeldSize, pending, reply, abortWith] {
+            enterReceiving();
+            decideStreaming();
+            if (!pending->streaming) {
+                checkHeldSize();
+                return;
+            }
+            const QByteArray chunk = reply->readAll();
+            if (pending->file.write(chunk) != chunk.size())
+                abortWith(RequestErrorKind::other, QStringLiteral("cannot write the download file"));
+        });
+        if (progress) {
+            QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                             [pending, decideStreaming, progress](qint64 received, qint64 total) {
+                                 decideStreaming();
+                                 if (pending->streaming)
+                                     progress(received, total);
+                             });
         }
-    }
-    if (pending->file.isOpen())
-        pending->file.close();
+        QObject::connect(options.cancel.signal(), &CancelToken::Signal::cancelled, reply,
+                         [abortWith] { abortWith(RequestErrorKind::cancelled); });
+        connectTimer->start();
 
-    std::optional<RequestError> failure;
-    if (pending->abortReason) {
-        failure.emplace(*pending->abortReason, url, options, std::nullopt, pending->abortDetail);
-    } else if (statusAttribute.isValid()
-               && (networkError == QNetworkReply::NoError || isStatusError(networkError) || pending->bodyTooLarge)) {
-        HttpResponse response;
-        response.status = statusAttribute.toInt();
-        response.url = reply->url();
-        const auto pairs = reply->rawHeaderPairs();
-        response.headers = Headers(pairs.cbegin(), pairs.cend());
-        response.contentType = response.header("Content-Type");
-        if (pending->bodyTooLarge)
-            qDebug().noquote() << "qv: reply body over" << maxReplyBytes << "bytes dropped:" << url.toDisplayString();
-        else if (!pending->streaming)
-            response.body = reply->readAll();
-        if (isJsonContentType(response.contentType))
-            response.json = tryParseJson(response.body);
-        const bool complete = networkError == QNetworkReply::NoError || pending->bodyTooLarge;
-        if (complete && response.status >= 200 && response.status <= 299) {
-            replyOwner.reset();
-            // The caller resumes on a later turn of the loop, never inside the network stack's own
-            // signals: it may then delete this client.
-            co_await yieldOnce();
-            co_return response;
+        co_await reply;
+
+        connectTimer->stop();
+        idleTimer->stop();
+
+        const QNetworkReply::NetworkError networkError = reply->error();
+        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (followsHere && !pending->abortReason && networkError == QNetworkReply::NoError) {
+            const int status = statusAttribute.toInt();
+            const QUrl target =
+                reply->url().resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+            const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+            // Otherwise the redirect itself is the reply, which fails as a bad response.
+            if (redirect && target.isValid() && sameOrigin(target, reply->url())
+                && hop < request.maximumRedirectsAllowed()) {
+                request.setUrl(target);
+                // 307 and 308 repeat the request as it was; 303, and 301 and 302 after a POST, go on as
+                // a GET without the body.
+                if ((status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST")) {
+                    method = "GET";
+                    body.clear();
+                    request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+                    request.setRawHeader("Content-Type", QByteArray());
+                }
+                continue;
+            }
         }
-        failure.emplace(RequestErrorKind::badResponse, url, options, std::move(response));
-    } else if (networkError == QNetworkReply::OperationCanceledError) {
-        failure.emplace(RequestErrorKind::cancelled, url, options, std::nullopt, QStringLiteral("client closed"));
-    } else {
-        failure.emplace(transportKind(networkError), url, options, std::nullopt, errorName(networkError));
+        if (pending->streaming && !pending->abortReason) {
+            const QByteArray rest = reply->readAll();
+            if (pending->file.write(rest) != rest.size()) {
+                pending->abortReason = RequestErrorKind::other;
+                pending->abortDetail = QStringLiteral("cannot write the download file");
+            }
+        }
+        if (pending->file.isOpen())
+            pending->file.close();
+
+        std::optional<RequestError> failure;
+        if (pending->abortReason) {
+            failure.emplace(*pending->abortReason, url, options, std::nullopt, pending->abortDetail);
+        } else if (statusAttribute.isValid()
+                   && (networkError == QNetworkReply::NoError || isStatusError(networkError) || pending->bodyTooLarge)) {
+            HttpResponse response;
+            response.status = statusAttribute.toInt();
+            response.url = reply->url();
+            const auto pairs = reply->rawHeaderPairs();
+            response.headers = Headers(pairs.cbegin(), pairs.cend());
+            response.contentType = response.header("Content-Type");
+            if (pending->bodyTooLarge)
+                qDebug().noquote() << "qv: reply body over" << maxReplyBytes << "bytes dropped:" << url.toDisplayString();
+            else if (!pending->streaming)
+                response.body = reply->readAll();
+            if (isJsonContentType(response.contentType))
+                response.json = tryParseJson(response.body);
+            const bool complete = networkError == QNetworkReply::NoError || pending->bodyTooLarge;
+            if (complete && response.status >= 200 && response.status <= 299) {
+                replyOwner.reset();
+                // The caller resumes on a later turn of the loop, never inside the network stack's own
+                // signals: it may then delete this client.
+                co_await yieldOnce();
+                co_return response;
+            }
+            failure.emplace(RequestErrorKind::badResponse, url, options, std::move(response));
+        } else if (networkError == QNetworkReply::OperationCanceledError) {
+            failure.emplace(RequestErrorKind::cancelled, url, options, std::nullopt, QStringLiteral("client closed"));
+        } else {
+            failure.emplace(transportKind(networkError), url, options, std::nullopt, errorName(networkError));
+        }
+        replyOwner.reset();
+        co_await yieldOnce();
+        co_await runErrorHook(errorHook, *failure);
+        throw *failure;
     }
-    replyOwner.reset();
-    co_await yieldOnce();
-    co_await runErrorHook(errorHook, *failure);
-    throw *failure;
 }
 
 // --- ApiClient ---------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QLayout;
 class QTimer;
 class QWidget;
 
@@ -43,9 +44,11 @@ private:
 
     QPointer<QBoxLayout> m_layout;
     QTimer* m_timer = nullptr;
+    // The column of this run's groups, one item of the list.
+    QPointer<QWidget> m_stack;
+    QPointer<QLayout> m_stackLayout;
     QPointer<QWidget> m_groupWidget;
     QPointer<QBoxLayout> m_group;
-    int m_groups = 0;
     Builder m_builder;
     qsizetype m_count = 0;
     qsizetype m_next = 0;

@@ -765,6 +765,9 @@ private Q_SLOTS:
             QVERIFY(request);
             QCOMPARE(request->path, QStringLiteral("/new"));
             QVERIFY(request->body.contains("secret-pw"));
+            // The body went to each address once: the first is never sent again.
+            QCOMPARE(service->count("POST", QStringLiteral("/old")), 1);
+            QCOMPARE(service->count("POST", QStringLiteral("/new")), 1);
             return;
         }
         QCOMPARE(other.requests().size(), 0);
@@ -772,6 +775,77 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(toString(error->kind()), toString(RequestErrorKind::badResponse));
         QCOMPARE(error->status(), std::optional<int>(status));
+    }
+
+    // A request with a body, redirected within its origin (to a relative address): 307 and 308
+    // repeat it as it was, 303 and a POST's 301 or 302 go on as a GET without body or its type.
+    void bodyRedirectWithinOrigin_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("sentOn");
+
+        QTest::newRow("301 POST") << 301 << QByteArray("POST") << QByteArray("GET");
+        QTest::newRow("302 POST") << 302 << QByteArray("POST") << QByteArray("GET");
+        QTest::newRow("302 PUT") << 302 << QByteArray("PUT") << QByteArray("PUT");
+        QTest::newRow("303 PUT") << 303 << QByteArray("PUT") << QByteArray("GET");
+        QTest::newRow("307 PUT") << 307 << QByteArray("PUT") << QByteArray("PUT");
+        QTest::newRow("308 PATCH") << 308 << QByteArray("PATCH") << QByteArray("PATCH");
+    }
+
+    void bodyRedirectWithinOrigin()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, sentOn);
+        service->on("*", QStringLiteral("/a/new"), FakeReply::json({{"moved", true}}));
+        service->on("*", QStringLiteral("/a/old"), FakeReply::raw(status, {}).withHeader("Location", "new"));
+        const auto client = makeClient();
+        RequestOptions options;
+        options.contentType = QByteArray("application/json");
+
+        const auto outcome = runTask(client->send(method, QStringLiteral("/a/old"), R"({"k":"v"})", options));
+        QVERIFY2(outcome.value, qPrintable(describeError(outcome.error)));
+        QCOMPARE(outcome.value->url, service->url(QStringLiteral("/a/new")));
+        QCOMPARE(outcome.value->json, Json({{"moved", true}}));
+        QCOMPARE(service->requests().size(), 2);
+        const auto request = service->lastRequest();
+        QCOMPARE(request->path, QStringLiteral("/a/new"));
+        QCOMPARE(request->method, sentOn);
+        const bool repeated = sentOn == method;
+        QCOMPARE(request->body, repeated ? QByteArray(R"({"k":"v"})") : QByteArray());
+        QCOMPARE(request->header("Content-Type"), repeated ? QByteArray("application/json") : QByteArray());
+    }
+
+    // The origin is checked at every hop, and a loop ends: the last redirect is then the reply.
+    void bodyRedirectRefused_data()
+    {
+        QTest::addColumn<bool>("loop");
+        QTest::newRow("second hop to another origin") << false;
+        QTest::newRow("redirect loop") << true;
+    }
+
+    void bodyRedirectRefused()
+    {
+        QFETCH(bool, loop);
+        FakeService other;
+        other.on("*", QStringLiteral("/new"), FakeReply::json(Json::object()));
+        const QString next = loop ? QStringLiteral("/old") : QStringLiteral("/mid");
+        service->on("*", QStringLiteral("/old"), FakeReply::redirect(service->url(next), 307));
+        service->on("*", QStringLiteral("/mid"), FakeReply::redirect(other.url(QStringLiteral("/new")), 307));
+
+        const auto client = makeClient();
+        const auto outcome = runTask(client->post(QStringLiteral("/old"), Json{{"password", "secret-pw"}}), 10s);
+        QVERIFY(outcome.finished);
+        const auto error = outcome.errorAs<RequestError>();
+        QVERIFY(error);
+        QCOMPARE(toString(error->kind()), toString(RequestErrorKind::badResponse));
+        QCOMPARE(error->status(), std::optional<int>(307));
+        QCOMPARE(other.requests().size(), 0);
+        if (loop)
+            QVERIFY(service->count("POST", QStringLiteral("/old")) > 2);
+        else
+            QVERIFY(service->lastRequest("POST", QStringLiteral("/mid"))->body.contains("secret-pw"));
     }
 
     // --- the session hooks of the shared client ---

@@ -30,6 +30,30 @@ void CardDialog::done(int result)
     QDialog::done(result);
 }
 
+QCoro::Task<void> sendDialogSave(QPointer<CardDialog> dialog, bool& saving, bool& saved, std::optional<QString>& message,
+                                 std::function<void()> render, std::function<QCoro::Task<void>()> request,
+                                 std::function<QString(const std::exception_ptr&)> failureText)
+{
+    if (!dialog)
+        co_return;
+    saving = true;
+    message.reset();
+    render();
+    try {
+        QCoro::Task<void> pending = request();
+        co_await std::move(pending);
+        if (dialog && dialog->shown())
+            saved = true;
+    } catch (...) {
+        if (dialog && dialog->shown())
+            message = failureText(std::current_exception());
+    }
+    if (!dialog || !dialog->shown())
+        co_return;
+    saving = false;
+    render();
+}
+
 QCoro::Task<void> pushPageOverDialog(QPointer<QDialog> dialog, std::unique_ptr<QWidget> page)
 {
     Router* router = dialog ? Router::of(dialog) : nullptr;

@@ -11,7 +11,10 @@ class QLayout;
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace qv {
 
@@ -32,6 +35,14 @@ public:
 private:
     bool m_closed = false;
 };
+
+// Sends the save of the card dialog `dialog` once its own checks have passed: `saving` on, `message`
+// cleared and `render` called, then `request`. Its success sets `saved`; its failure puts the text
+// `failureText` gives for it in `message`; then `saving` is off again and `render` called. Nothing is
+// touched after the request once the dialog is gone or no longer shown.
+QCoro::Task<void> sendDialogSave(QPointer<CardDialog> dialog, bool& saving, bool& saved, std::optional<QString>& message,
+                                 std::function<void()> render, std::function<QCoro::Task<void>()> request,
+                                 std::function<QString(const std::exception_ptr&)> failureText);
 
 // Shows `page` (a plain page, ReadLecturePage) on the navigator under the card dialog `dialog` and
 // completes when it has been closed. The dialog steps aside while the page is shown and comes back

@@ -177,25 +177,16 @@ QCoro::Task<void> SaveExampleDialog::save(QPointer<SaveExampleDialog> self)
         self->render();
         co_return;
     }
-    self->m_saving = true;
-    self->m_errorText.reset();
-    self->render();
     const QString wordId = self->m_wordId;
     const QString exampleId = self->m_exampleId;
     const QString tag = *self->m_tag;
     const QString note = self->m_note->toPlainText();
-    try {
-        co_await card_dialogs::saveExample(wordId, exampleId, tag, note);
-        if (self && self->shown())
-            self->m_saved = true;
-    } catch (...) {
-        if (self && self->shown())
-            self->m_errorText = card_dialogs::exampleFailureText(std::current_exception());
-    }
-    if (!self || !self->shown())
-        co_return;
-    self->m_saving = false;
-    self->render();
+    const std::function<QCoro::Task<void>()> request = [wordId, exampleId, tag, note] {
+        return card_dialogs::saveExample(wordId, exampleId, tag, note);
+    };
+    QCoro::Task<void> sending = sendDialogSave(self.data(), self->m_saving, self->m_saved, self->m_errorText,
+                                               [self] { self->render(); }, request, &card_dialogs::exampleFailureText);
+    co_await std::move(sending);
 }
 
 void SaveExampleDialog::render()

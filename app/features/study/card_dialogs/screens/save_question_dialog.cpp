@@ -144,23 +144,12 @@ QCoro::Task<void> SaveQuestionDialog::save(QPointer<SaveQuestionDialog> self)
         self->render();
         co_return;
     }
-    self->m_saving = true;
-    self->m_message.reset();
-    self->render();
     const QString id = self->m_id;
     const QString tag = *self->m_tag;
-    try {
-        co_await card_dialogs::saveQuestion(id, tag);
-        if (self && self->shown())
-            self->m_saved = true;
-    } catch (...) {
-        if (self && self->shown())
-            self->m_message = card_dialogs::questionFailureText(std::current_exception());
-    }
-    if (!self || !self->shown())
-        co_return;
-    self->m_saving = false;
-    self->render();
+    const std::function<QCoro::Task<void>()> request = [id, tag] { return card_dialogs::saveQuestion(id, tag); };
+    QCoro::Task<void> sending = sendDialogSave(self.data(), self->m_saving, self->m_saved, self->m_message,
+                                               [self] { self->render(); }, request, &card_dialogs::questionFailureText);
+    co_await std::move(sending);
 }
 
 void SaveQuestionDialog::render()

@@ -10,6 +10,7 @@
 #include "features/study/page_tasks/models/lecture_video.h"
 #include "features/study/page_tasks/screens/lecture_player.h"
 #include "features/study/common/screens/study_task_frame.h"
+#include "features/study/page_tasks/screens/task_done_report.h"
 #include "features/study/page_tasks/services/lecture_completion.h"
 
 #include <QHBoxLayout>
@@ -105,21 +106,11 @@ QCoro::Task<void> LectureStudyScreen::finish()
         setError(QStringLiteral("任务编号缺失。"));
         co_return;
     }
-    m_saving = true;
-    m_error.clear();
-    refresh();
-    const std::optional<QString> failure = co_await finishLecture(ApiClient::dio(), *taskId);
-    if (!guard || activeAuthToken() != m_sessionToken)
-        co_return;
-    if (failure) {
-        m_saving = false;
-        setError(*failure);
-        co_return;
-    }
-    // Saving stays on until the study page replaces the screen: the task finishes once.
-    const auto done = m_onDone;
-    if (done)
-        done();
+    const QString id = *taskId;
+    const TaskDoneRequest request = [id] { return finishLecture(ApiClient::dio(), id); };
+    QCoro::Task<void> report =
+        reportTaskDone(this, m_sessionToken, m_saving, m_error, [this] { refresh(); }, request, m_onDone);
+    co_await std::move(report);
 }
 
 void LectureStudyScreen::openVideo()

@@ -6,6 +6,7 @@
 #include "core/session.h"
 #include "features/study/common/screens/study_task_frame.h"
 #include "shared/pages/ticket_page.h"
+#include "features/study/page_tasks/screens/task_done_report.h"
 #include "features/study/page_tasks/services/content_study.h"
 #include "features/study/page_tasks/services/lecture_completion.h"
 
@@ -107,21 +108,11 @@ QCoro::Task<void> ReadLectureScreen::finish()
         setError(QStringLiteral("任务编号缺失。"));
         co_return;
     }
-    m_saving = true;
-    m_error.clear();
-    refresh();
-    const std::optional<QString> failure = co_await finishReadLecture(ApiClient::dio(), *taskId);
-    if (!guard || !sessionCurrent())
-        co_return;
-    if (failure) {
-        m_saving = false;
-        setError(*failure);
-        co_return;
-    }
-    // Saving stays on until the study page replaces the screen: the task finishes once.
-    const auto done = m_onDone;
-    if (done)
-        done();
+    const QString id = *taskId;
+    const TaskDoneRequest request = [id] { return finishReadLecture(ApiClient::dio(), id); };
+    QCoro::Task<void> report =
+        reportTaskDone(this, m_sessionToken, m_saving, m_error, [this] { refresh(); }, request, m_onDone);
+    co_await std::move(report);
 }
 
 void ReadLectureScreen::setError(const QString& text)
