@@ -1,7 +1,9 @@
 #include "support/fake_service.h"
 
 #include "core/errors.h"
+#include "core/network/http_client.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -572,8 +574,10 @@ FakeService::FakeService(FakeServiceOptions options, QObject* parent)
 
 FakeService::~FakeService()
 {
-    for (Connection* connection : findChildren<Connection*>(Qt::FindDirectChildrenOnly))
-        connection->abort();
+    // No new connection, every open one closed: the requests still waiting fail now and end.
+    m_server->close();
+    closeAllConnections();
+    settleRequests();
 }
 
 void FakeService::listen(quint16 port, bool abortOnFailure)
@@ -767,6 +771,28 @@ void FakeService::closeAllConnections()
 {
     for (Connection* connection : findChildren<Connection*>(Qt::FindDirectChildrenOnly))
         connection->abort();
+}
+
+void settleRequests(std::chrono::milliseconds bound)
+{
+    if (!QCoreApplication::instance())
+        return;
+    const auto turns = [] {
+        for (int turn = 0; turn < 8; ++turn) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    if (HttpClient::requestsInFlight() == 0) {
+        // Only callers of requests that already ended may still need a turn or two.
+        turns();
+        return;
+    }
+    (void)QTest::qWaitFor([] { return HttpClient::requestsInFlight() == 0; }, int(bound.count()));
+    // Work cut short reacts on timers of its own (a back-off, a poll until a send is over): they
+    // fire within this grace period, see the session gone and end.
+    QTest::qWait(250);
+    turns();
 }
 
 // --- HangingListener ---------------------------------------------------------------------------

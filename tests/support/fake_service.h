@@ -246,6 +246,13 @@ private:
     bool m_stall = false;
 };
 
+// Runs the event loop until no request of this thread's clients is in flight (at most `bound`),
+// and when some were, a short while longer, so that the coroutines awaiting them, and the work
+// that reacts to their end on a timer of its own, resume and end: a test that ends with work
+// under way leaves no suspended frame behind. A service runs it when it goes, after closing its
+// connections, so that every request still waiting on it fails at once.
+void settleRequests(std::chrono::milliseconds bound = 3s);
+
 // A port on 127.0.0.1 whose accept queue is already full, so that the kernel drops further
 // connection attempts (SYNs) and a client's connect hangs in the handshake: for connect time-outs.
 // Relies on Linux's behaviour with tcp_abort_on_overflow = 0 (the default).

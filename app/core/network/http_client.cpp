@@ -199,6 +199,19 @@ QCoro::Task<void> runErrorHook(HttpClient::ErrorHook hook, RequestError error)
 
 } // namespace
 
+namespace {
+
+thread_local int requestsRunning = 0;
+
+struct RunningRequest {
+    RunningRequest() { ++requestsRunning; }
+    ~RunningRequest() { --requestsRunning; }
+    RunningRequest(const RunningRequest&) = delete;
+    RunningRequest& operator=(const RunningRequest&) = delete;
+};
+
+} // namespace
+
 // What the reply's signal handlers note while the request runs.
 struct HttpClient::Pending {
     std::optional<RequestErrorKind> abortReason;
@@ -336,10 +349,17 @@ QCoro::Task<HttpResponse> HttpClient::download(QString path, QString filePath, s
     return perform("GET", std::move(path), {}, {}, std::move(options), std::move(filePath), std::move(progress));
 }
 
+int HttpClient::requestsInFlight()
+{
+    return requestsRunning;
+}
+
 QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, QByteArray body, QByteArray contentType,
                                               RequestOptions options, QString downloadPath,
                                               std::function<void(qint64, qint64)> progress)
 {
+    // Counted from here until the frame ends, whichever way it ends.
+    const RunningRequest running;
     const QUrl url = resolve(path);
     // Everything the failure path needs is copied here: after the first wait `this` may be gone.
     const ErrorHook errorHook = m_errorHook;

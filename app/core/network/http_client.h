@@ -96,6 +96,10 @@ public:
     QCoro::Task<HttpResponse> download(QString path, QString filePath,
                                        std::function<void(qint64, qint64)> progress = {}, RequestOptions options = {});
 
+    // Requests of this thread's clients that have not ended yet (sent, or their caller not yet
+    // resumed with the reply or failure). Tests wait for none before they end.
+    static int requestsInFlight();
+
     // Opens a connection to the base address ahead of the first request (with its TLS handshake for
     // https), in the pool that the requests to it use, so that the first of them finds it ready.
     // Nothing is sent; without a base address it does nothing.

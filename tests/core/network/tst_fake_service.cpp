@@ -86,6 +86,46 @@ private Q_SLOTS:
         QVERIFY(error);
         QVERIFY(error->kind() == RequestErrorKind::cancelled);
     }
+
+    // A test that ends with a request still waiting leaves no suspended coroutine behind: the
+    // service, when it goes, fails what waits on it and lets the callers run to their end.
+    void goingServiceEndsWaitingCallers_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::newRow("never answered") << 0;
+        QTest::newRow("deferred, no reply yet") << 1;
+        QTest::newRow("reply far in the future") << 2;
+    }
+    void goingServiceEndsWaitingCallers()
+    {
+        QFETCH(int, held);
+        FakeResponder responder;
+        if (held == 0)
+            m_service->on("GET", QStringLiteral("/w"), FakeReply::neverAnswer());
+        else if (held == 1)
+            m_service->onDeferred("GET", QStringLiteral("/w"),
+                                  [&responder](const FakeRequest&, FakeResponder r) { responder = r; });
+        else
+            m_service->on("GET", QStringLiteral("/w"), FakeReply::text("late").withDelay(60s));
+        RequestOptions options;
+        options.receiveTimeout = 60s;
+        auto ended = std::make_shared<std::optional<bool>>();
+        auto caller = [](HttpClient* client, RequestOptions o, std::shared_ptr<std::optional<bool>> done) -> QCoro::Task<void> {
+            try {
+                co_await client->get(QStringLiteral("/w"), o);
+                *done = true;
+            } catch (const RequestError&) {
+                *done = false;
+            }
+        };
+        [[maybe_unused]] auto detached = caller(m_client.get(), options, ended);
+        QVERIFY(m_service->waitForRequest("GET", QStringLiteral("/w")));
+        QCOMPARE(HttpClient::requestsInFlight(), 1);
+
+        m_service.reset();
+        QCOMPARE(*ended, std::optional<bool>(false)); // failed, and the caller has finished
+        QCOMPARE(HttpClient::requestsInFlight(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(FakeServiceTest)

@@ -2,8 +2,10 @@
 #include "features/study/common/services/study_card_audio_session.h"
 #include "support/fake_audio_player.h"
 #include "support/memory_platform.h"
+#include "support/run_task.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace qv;
@@ -213,6 +215,40 @@ private Q_SLOTS:
         control->complete();
         QCOMPARE(completions.size(), 1);
         QCOMPARE(control->calls.size(), 3);
+    }
+
+    // A released player reports nothing more: a wait on it ends at once instead of lasting its
+    // whole time limit (a screen that goes while its audio starts would stay suspended that long).
+    void releaseEndsTheWaits_data()
+    {
+        QTest::addColumn<bool>("resume");
+        QTest::addColumn<bool>("releasedBefore");
+        QTest::newRow("source wait, released while waiting") << false << false;
+        QTest::newRow("source wait, released before") << false << true;
+        QTest::newRow("start wait, released while waiting") << true << false;
+        QTest::newRow("start wait, released before") << true << true;
+    }
+    void releaseEndsTheWaits()
+    {
+        QFETCH(bool, resume);
+        QFETCH(bool, releasedBefore);
+        auto fake = std::make_unique<FakeAudioPlayer>();
+        const auto control = fake->control();
+        control->onPlay = FakeAudioPlayer::OnPlay::nothing;
+        const auto player = std::make_shared<CardAudioPlayer>(std::move(fake));
+        if (releasedBefore)
+            player->release();
+        else
+            QTimer::singleShot(20ms, player.get(), [player] { player->release(); });
+
+        auto wait = resume ? resumePlayer(player, 60s) : awaitPlayerSource(player, 60s);
+        const auto outcome = qv::test::runTask(std::move(wait), 5s);
+        QVERIFY(outcome.finished);
+        const auto error = outcome.errorAs<StateError>();
+        QVERIFY(error);
+        QCOMPARE(error->text(), QStringLiteral("Audio player released"));
+        QCOMPARE(control->releases, 1);
+        QCOMPARE(control->calls.count(QStringLiteral("play")), resume && !releasedBefore ? 1 : 0);
     }
 };
 

@@ -12,18 +12,29 @@ namespace {
 
 using State = AudioPlayer::State;
 
-// What a player reported while a step waited for it.
+// What a player reported while a step waited for it. The player's signals reach it through
+// `listener`, so none reaches it once it is gone: the completion outlives it for a moment when
+// the waiting step ends (its caller may release the player before the wait's frame is freed).
 struct PlayerWait {
+    QObject listener;
     std::shared_ptr<detail::Completion> done = std::make_shared<detail::Completion>();
     QString failure;
     bool succeeded = false;
 };
 
-void connectFailure(CardAudioPlayer* player, const std::shared_ptr<PlayerWait>& wait)
+const QString releasedText = QStringLiteral("Audio player released");
+
+// A failure or the release ends the wait unsucceeded. A released player reports nothing more, so a
+// wait on it would otherwise last until its time limit, keeping its caller suspended that long.
+void connectEnd(CardAudioPlayer* player, const std::shared_ptr<PlayerWait>& wait)
 {
     PlayerWait* w = wait.get();
-    QObject::connect(player, &CardAudioPlayer::failed, w->done.get(), [w](const QString& error) {
+    QObject::connect(player, &CardAudioPlayer::failed, &w->listener, [w](const QString& error) {
         w->failure = error.isEmpty() ? QStringLiteral("playback failed") : error;
+        w->done->finish();
+    });
+    QObject::connect(player, &CardAudioPlayer::released, &w->listener, [w] {
+        w->failure = releasedText;
         w->done->finish();
     });
 }
@@ -32,18 +43,20 @@ void connectFailure(CardAudioPlayer* player, const std::shared_ptr<PlayerWait>& 
 
 QCoro::Task<void> awaitPlayerSource(std::shared_ptr<CardAudioPlayer> player, std::chrono::milliseconds limit)
 {
+    if (player->isReleased())
+        throw StateError(releasedText);
     if (player->duration() > std::chrono::milliseconds(0))
         co_return;
     auto wait = std::make_shared<PlayerWait>();
     PlayerWait* w = wait.get();
-    QObject::connect(player.get(), &CardAudioPlayer::durationChanged, w->done.get(),
+    QObject::connect(player.get(), &CardAudioPlayer::durationChanged, &w->listener,
                      [w](std::chrono::milliseconds length) {
                          if (length > std::chrono::milliseconds(0)) {
                              w->succeeded = true;
                              w->done->finish();
                          }
                      });
-    connectFailure(player.get(), wait);
+    connectEnd(player.get(), wait);
     if (player->state() == State::failed)
         throw StateError(QStringLiteral("Audio source failed"));
     const bool ended = co_await detail::awaitCompletionFor(wait->done, limit);
@@ -55,15 +68,17 @@ QCoro::Task<void> awaitPlayerSource(std::shared_ptr<CardAudioPlayer> player, std
 
 QCoro::Task<void> resumePlayer(std::shared_ptr<CardAudioPlayer> player, std::chrono::milliseconds limit)
 {
+    if (player->isReleased())
+        throw StateError(releasedText);
     auto wait = std::make_shared<PlayerWait>();
     PlayerWait* w = wait.get();
-    QObject::connect(player.get(), &CardAudioPlayer::stateChanged, w->done.get(), [w](State state) {
+    QObject::connect(player.get(), &CardAudioPlayer::stateChanged, &w->listener, [w](State state) {
         if (state == State::playing) {
             w->succeeded = true;
             w->done->finish();
         }
     });
-    connectFailure(player.get(), wait);
+    connectEnd(player.get(), wait);
     player->play();
     if (player->state() == State::playing)
         co_return;
@@ -193,6 +208,7 @@ void CardAudioPlayer::release()
     std::unique_ptr<AudioPlayer> player = std::move(m_player);
     if (!player)
         return;
+    Q_EMIT released();
     player->release();
 }
 

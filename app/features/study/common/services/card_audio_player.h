@@ -43,6 +43,7 @@ public:
 
     // Releases the platform player once; later calls do nothing. Rethrows the platform's failure.
     // Not from within one of this player's own signals (the audio registry defers its releases).
+    // Emits `released()` first, so that whatever waits on the player ends at once.
     void release();
     bool isReleased() const { return !m_player; }
 
@@ -53,13 +54,15 @@ Q_SIGNALS:
     void completed();
     // The text is for the debug console.
     void failed(const QString& error);
+    // The platform player is gone; no event follows.
+    void released();
 
 private:
     std::unique_ptr<AudioPlayer> m_player;
 };
 
 // Waits until the player knows its source (its duration is known), within `limit`. Throws a
-// StateError when the player fails or the time runs out.
+// StateError when the player fails, is released (before or while it waits) or the time runs out.
 QCoro::Task<void> awaitPlayerSource(std::shared_ptr<CardAudioPlayer> player, std::chrono::milliseconds limit);
 // Plays and waits until the player reports playing, within `limit`; throws as above.
 QCoro::Task<void> resumePlayer(std::shared_ptr<CardAudioPlayer> player, std::chrono::milliseconds limit);
