@@ -8,6 +8,34 @@
 
 namespace qv {
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+
+namespace {
+
+// Tells, through one public signal, that a launch has ended either way: the program has finished,
+// or it never started. (QProcess's own start signals are private ones, whose tag argument a
+// coroutine must not take.)
+class LaunchEnd : public QObject {
+    Q_OBJECT
+public:
+    explicit LaunchEnd(QProcess* process)
+        : QObject(process)
+    {
+        connect(process, &QProcess::finished, this, [this] { Q_EMIT ended(); });
+        connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                Q_EMIT ended();
+        });
+    }
+
+Q_SIGNALS:
+    void ended();
+};
+
+} // namespace
+
+#endif
+
 DesktopUrlLauncher::DesktopUrlLauncher(std::chrono::milliseconds patience)
     : m_patience(patience)
 {
@@ -35,15 +63,12 @@ QCoro::Task<bool> DesktopUrlLauncher::openUrl(QUrl url)
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    auto* end = new LaunchEnd(process);
     process->start();
-    if (process->state() == QProcess::Starting) {
-        auto started = qCoro(process, &QProcess::stateChanged, m_patience);
-        co_await std::move(started);
-    }
-    // The state is read again after each wait: the process may have moved on meanwhile.
+    // The state is read again after the wait: the process may have moved on meanwhile.
     if (process->state() != QProcess::NotRunning) {
-        auto finished = qCoro(process, &QProcess::finished, m_patience);
-        co_await std::move(finished);
+        auto ended = qCoro(end, &LaunchEnd::ended, m_patience);
+        co_await std::move(ended);
     }
     if (process->state() != QProcess::NotRunning) {
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
@@ -75,3 +100,7 @@ QCoro::Task<bool> DesktopUrlLauncher::openUrl(QUrl url)
 #endif
 
 } // namespace qv
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#include "desktop_url_launcher.moc"
+#endif
