@@ -35,6 +35,8 @@ public:
     ~FakeDesktop() { qputenv("PATH", m_path); }
 
     QString argumentsFile() const { return m_dir.filePath(QStringLiteral("arguments")); }
+    // Written by a stand-in that ends with `: > "$0.ended"`.
+    QString endedFile() const { return m_dir.filePath(QStringLiteral("xdg-open.ended")); }
     // Nothing when the stand-in never ran.
     std::optional<QStringList> arguments() const
     {
@@ -65,7 +67,7 @@ private Q_SLOTS:
         QTest::newRow("killed on its way") << QStringLiteral("kill -9 $$") << false;
         QTest::newRow("no xdg-open at all") << QString() << false;
         // Some browsers run in xdg-open's foreground until they close: that is an open browser.
-        QTest::newRow("browser still in the foreground") << QStringLiteral("exec /bin/sleep 3") << true;
+        QTest::newRow("browser still in the foreground") << QStringLiteral("/bin/sleep 1; : > \"$0.ended\"") << true;
     }
 
     void reportsWhetherABrowserTookTheAddress()
@@ -83,6 +85,11 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 2500, "a waiting xdg-open must not hold the answer back");
         if (!xdgOpen.isEmpty())
             QTRY_COMPARE(desktop.arguments(), std::optional(QStringList{url.toString(QUrl::FullyEncoded)}));
+        if (xdgOpen.contains(QLatin1String(".ended"))) {
+            // The launch outlives the answer; the test does not: let it end and be cleaned up.
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(desktop.endedFile()), 10000);
+            QTest::qWait(500);
+        }
     }
 
     void handsOnlyWebAddressesToTheDesktop_data()
