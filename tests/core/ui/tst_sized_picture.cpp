@@ -1,7 +1,7 @@
 // A widget's picture decoded off the GUI thread at the size the widget draws it.
 #include "core/ui/sized_picture.h"
+#include "support/png_bytes.h"
 
-#include <QBuffer>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QWidget>
@@ -25,11 +25,7 @@ QByteArray png(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::pngBytes(image);
 }
 
 QSize devicePixels(const QWidget& widget)

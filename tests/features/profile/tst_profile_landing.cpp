@@ -17,12 +17,12 @@
 #include "shared/widgets/navigation_bar.h"
 #include "support/fake_service.h"
 #include "support/memory_platform.h"
+#include "support/png_bytes.h"
 #include "support/run_task.h"
 #include "support/test_auth.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QtTest>
@@ -76,11 +76,7 @@ struct Fixture {
     {
         QImage image(4, 4, QImage::Format_ARGB32);
         image.fill(Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
+        return test::pngBytes(image);
     }
 
     void signIn(const QString& id, const QString& token) { auth->set(AuthState::authenticated(user(id)), token, id); }
