@@ -26,6 +26,13 @@
 
 namespace qv {
 
+namespace {
+
+// How long the session restore waits for the first frame at most.
+constexpr std::chrono::milliseconds firstFrameWait{500};
+
+} // namespace
+
 QuillavernApp::QuillavernApp(ProviderContainer& container, QWidget* parent)
     : QWidget(parent)
     , m_container(container)
@@ -51,15 +58,39 @@ QuillavernApp::QuillavernApp(ProviderContainer& container, QWidget* parent)
 void QuillavernApp::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // A window that is not drawn at once (started minimised, or on a display that is slow to map
+    // it) still restores the session.
+    QPointer<QuillavernApp> self(this);
+    QTimer::singleShot(firstFrameWait, this, [self] {
+        if (self)
+            self->startSessionRestore();
+    });
+}
+
+void QuillavernApp::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // The session restore starts after the first frame (the pages are drawn after the root, and
+    // the frame is handed to the screen before the event loop turns), so the start-up page is on
+    // screen meanwhile and nothing the restore loads delays it.
+    if (!m_started) {
+        QPointer<QuillavernApp> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->startSessionRestore();
+        });
+    }
+}
+
+void QuillavernApp::startSessionRestore()
+{
     if (m_started)
         return;
     m_started = true;
-    // The session restore starts after the first frame, so the start-up page is on screen meanwhile.
-    QPointer<QuillavernApp> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            fireAndForget(self->m_container.read(authProvider)->initialize(), "session restore");
-    });
+    fireAndForget(m_container.read(authProvider)->initialize(), "session restore");
 }
 
 void QuillavernApp::recovered()

@@ -252,15 +252,23 @@ HttpClient::HttpClient(Settings settings, QObject* parent)
     , m_settings(std::move(settings))
     , m_serviceUrl(config().baseUrl)
 {
-    if (const auto certificates = trustedServiceCertificates(); !certificates.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(certificates);
-        m_serviceTls = tls;
-        QCryptographicHash digest(QCryptographicHash::Sha256);
-        for (const QSslCertificate& certificate : certificates)
-            digest.addData(certificate.toDer());
-        m_serviceTrust = digest.result().toHex();
+}
+
+const std::optional<HttpClient::ServiceTrust>& HttpClient::serviceTrust()
+{
+    if (!m_serviceTrust) {
+        m_serviceTrust.emplace();
+        if (const auto certificates = trustedServiceCertificates(); !certificates.isEmpty()) {
+            ServiceTrust trust{QSslConfiguration::defaultConfiguration(), {}};
+            trust.tls.addCaCertificates(certificates);
+            QCryptographicHash digest(QCryptographicHash::Sha256);
+            for (const QSslCertificate& certificate : certificates)
+                digest.addData(certificate.toDer());
+            trust.digest = digest.result().toHex();
+            *m_serviceTrust = std::move(trust);
+        }
     }
+    return *m_serviceTrust;
 }
 
 void HttpClient::preconnect()
@@ -270,15 +278,16 @@ void HttpClient::preconnect()
     const bool http = base.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
     if (base.host().isEmpty() || !(https || http))
         return;
-    const bool trustsServiceCertificate = https && m_serviceTls && sameOrigin(base, m_serviceUrl);
+    const auto& trust = serviceTrust();
+    const bool trustsServiceCertificate = https && trust && sameOrigin(base, m_serviceUrl);
     // The pool that perform() picks for ordinary requests to this origin.
     QNetworkAccessManager* manager =
-        threadManagers().manager(false, trustsServiceCertificate ? m_serviceTrust : QByteArray());
+        threadManagers().manager(false, trustsServiceCertificate ? trust->digest : QByteArray());
     if (!https) {
         manager->connectToHost(base.host(), quint16(base.port(80)));
         return;
     }
-    QSslConfiguration tls = trustsServiceCertificate ? *m_serviceTls : QSslConfiguration::defaultConfiguration();
+    QSslConfiguration tls = trustsServiceCertificate ? trust->tls : QSslConfiguration::defaultConfiguration();
     // HTTP/2 offered as requests offer it: Qt keeps connections that may carry it apart from those
     // that may not, and one opened without it would serve no request.
     tls.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
@@ -421,10 +430,11 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
     // The client keeps no session state of its own: no cookies in either direction.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    const bool trustsServiceCertificate = m_serviceTls && sameOrigin(url, m_serviceUrl)
+    const std::optional<ServiceTrust> trust = serviceTrust();
+    const bool trustsServiceCertificate = trust && sameOrigin(url, m_serviceUrl)
         && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     if (trustsServiceCertificate)
-        request.setSslConfiguration(*m_serviceTls);
+        request.setSslConfiguration(trust->tls);
     // The one redirect rule: a request that carries a credential follows a redirect only within its
     // own origin (scheme, host and port, checked at every hop), whatever the status. A credential
     // is a token (the session's or any "Authorization"), the certificate trusted for the service
@@ -454,7 +464,7 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
 
     const bool longTransfer = !downloadPath.isEmpty() || receiveTimeout > config().network.receiveTimeout;
     QNetworkAccessManager* manager =
-        threadManagers().manager(longTransfer, trustsServiceCertificate ? m_serviceTrust : QByteArray());
+        threadManagers().manager(longTransfer, trustsServiceCertificate ? trust->digest : QByteArray());
     const QPointer<HttpClient> self(this);
 
     for (int hop = 0;; ++hop) {
