@@ -3,6 +3,7 @@
 #include "app_pages.h"
 
 #include "core/async.h"
+#include "core/network/http_client.h"
 #include "core/providers/providers.h"
 #include "core/routing/router.h"
 #include "core/theme/app_theme.h"
@@ -40,6 +41,9 @@ QuillavernApp::QuillavernApp(ProviderContainer& container, QWidget* parent)
     setWindowTitle(QStringLiteral("Quillavern"));
     // The save-queue lifecycle follows the session from the first frame on.
     m_container.read(studyQueueProvider);
+    // The keychain answers in its own time: the stored token is read while the first frame is made,
+    // and the restore after it takes what was read.
+    m_container.read(authProvider)->readTokenAhead();
 
     auto router = m_container.read(appRouterProvider);
     // The listening player's colour tints the navigation bar.
@@ -101,6 +105,8 @@ void QuillavernApp::recovered()
 
 void installRoot(QMainWindow* window)
 {
+    // The session restore's first request is a secure one.
+    HttpClient::prepareTlsInBackground();
     try {
         DesktopZoom::restore();
     } catch (...) {

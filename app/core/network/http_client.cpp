@@ -18,8 +18,12 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSslCertificate>
+#include <QSslSocket>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -269,6 +273,16 @@ const std::optional<HttpClient::ServiceTrust>& HttpClient::serviceTrust()
         }
     }
     return *m_serviceTrust;
+}
+
+void HttpClient::prepareTlsInBackground()
+{
+    static std::atomic_bool started = false;
+    if (config().baseUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || started.exchange(true))
+        return;
+    // Qt loads its TLS plugins and initialises the library once, under its own lock: a request
+    // made meanwhile waits for the same work rather than doing it again.
+    QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
 }
 
 void HttpClient::preconnect()

@@ -105,6 +105,11 @@ public:
     // Nothing is sent; without a base address it does nothing.
     void preconnect();
 
+    // Loads and starts the TLS library on a thread of the pool, so that the first secure request
+    // (or `preconnect`) does not wait for it on the caller's thread. Safe to call more than once;
+    // it does nothing when the service is not reached over https.
+    static void prepareTlsInBackground();
+
 private:
     struct Pending;
     QCoro::Task<HttpResponse> perform(QByteArray method, QString path, QByteArray body, QByteArray contentType,

@@ -104,6 +104,21 @@ QCoro::Task<void> AuthNotifier::invalidateVia(QPointer<AuthNotifier> notifier, Q
     co_await notifier->invalidateToken(std::move(token));
 }
 
+void AuthNotifier::readTokenAhead()
+{
+    if (!m_tokenAhead.isValid())
+        m_tokenAhead = SharedTask<std::optional<QString>>(m_tokenStorage->getToken());
+}
+
+QCoro::Task<std::optional<QString>> AuthNotifier::readToken()
+{
+    if (m_tokenAhead.isValid()) {
+        const SharedTask<std::optional<QString>> ahead = std::exchange(m_tokenAhead, {});
+        co_return co_await ahead.get();
+    }
+    co_return co_await m_tokenStorage->getToken();
+}
+
 QCoro::Task<void> AuthNotifier::initialize()
 {
     if (m_busy || state().status() == AuthStatus::authenticated)
@@ -117,7 +132,7 @@ QCoro::Task<void> AuthNotifier::initialize()
     // The TLS handshake with the service goes on while the keychain is read.
     m_authService->preconnect();
     try {
-        const std::optional<QString> stored = co_await m_tokenStorage->getToken();
+        const std::optional<QString> stored = co_await readToken();
         if (!stored || stored->isEmpty()) {
             setState(AuthState::unauthenticated());
             co_await recoverRememberedLogin();
@@ -172,7 +187,7 @@ QCoro::Task<bool> AuthNotifier::restore()
     bool sessionSet = false;
     try {
         const std::optional<QString> entry = co_await OfflineIdentity::read();
-        const std::optional<QString> stored = co_await m_tokenStorage->getToken();
+        const std::optional<QString> stored = co_await readToken();
         const std::optional<User> user = OfflineIdentity::usableUser(entry, stored, OfflineIdentity::nowMs());
         if (!user)
             co_return false;
@@ -224,6 +239,7 @@ QCoro::Task<void> AuthNotifier::login(QString email, QString password, bool auto
         const AuthResponse response = co_await m_authService->login(trimmedEmail, password);
         const QString token = response.token();
         const User user = response.user();
+        m_tokenAhead = {};
         co_await m_tokenStorage->saveToken(token);
         tokenStored = true;
         setActiveAuthToken(token);
@@ -256,6 +272,7 @@ QCoro::Task<void> AuthNotifier::login(QString email, QString password, bool auto
                 }
             }
             try {
+                m_tokenAhead = {};
                 co_await m_tokenStorage->deleteToken();
             } catch (...) {
                 note("removing the stored token", std::current_exception());
@@ -297,6 +314,7 @@ QCoro::Task<void> AuthNotifier::logout()
         m_sessionDropped = true;
         setActiveUserId(QString());
         co_await OfflineIdentity::remove();
+        m_tokenAhead = {};
         co_await m_tokenStorage->deleteToken();
         setState(AuthState::unauthenticated());
     } catch (...) {
@@ -341,6 +359,7 @@ QCoro::Task<void> AuthNotifier::clearInvalidSession()
     bool cleaned = true;
     try {
         co_await OfflineIdentity::remove();
+        m_tokenAhead = {};
         co_await m_tokenStorage->deleteToken();
     } catch (...) {
         note("clearing the rejected session", std::current_exception());
