@@ -10,9 +10,12 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMetaEnum>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -258,20 +261,43 @@ HttpClient::HttpClient(Settings settings, QObject* parent)
 {
 }
 
+std::optional<HttpClient::ServiceTrust> HttpClient::readServiceTrust()
+{
+    // Every client asks (a picture's download makes a client of its own): the file is read and its
+    // certificates parsed once while it stays as it is.
+    struct Read {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        std::optional<ServiceTrust> trust;
+    };
+    static QMutex mutex;
+    static Read last;
+    const QString path = config().trustedServiceCertificate;
+    if (path.isEmpty())
+        return std::nullopt;
+    const QFileInfo file(path);
+    const QMutexLocker lock(&mutex);
+    if (last.path == path && last.modified == file.lastModified() && last.size == file.size())
+        return last.trust;
+    Read read{path, file.lastModified(), file.size(), std::nullopt};
+    if (const auto certificates = trustedServiceCertificates(); !certificates.isEmpty()) {
+        ServiceTrust trust{QSslConfiguration::defaultConfiguration(), {}};
+        trust.tls.addCaCertificates(certificates);
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        for (const QSslCertificate& certificate : certificates)
+            digest.addData(certificate.toDer());
+        trust.digest = digest.result().toHex();
+        read.trust = std::move(trust);
+    }
+    last = std::move(read);
+    return last.trust;
+}
+
 const std::optional<HttpClient::ServiceTrust>& HttpClient::serviceTrust()
 {
-    if (!m_serviceTrust) {
-        m_serviceTrust.emplace();
-        if (const auto certificates = trustedServiceCertificates(); !certificates.isEmpty()) {
-            ServiceTrust trust{QSslConfiguration::defaultConfiguration(), {}};
-            trust.tls.addCaCertificates(certificates);
-            QCryptographicHash digest(QCryptographicHash::Sha256);
-            for (const QSslCertificate& certificate : certificates)
-                digest.addData(certificate.toDer());
-            trust.digest = digest.result().toHex();
-            *m_serviceTrust = std::move(trust);
-        }
-    }
+    if (!m_serviceTrust)
+        m_serviceTrust.emplace(readServiceTrust());
     return *m_serviceTrust;
 }
 

@@ -130,6 +130,7 @@ private:
     // Read on the first request rather than when the client is made: reading a certificate loads
     // the TLS library, which the first frame does not need.
     const std::optional<ServiceTrust>& serviceTrust();
+    static std::optional<ServiceTrust> readServiceTrust();
 
     // The service's origin.
     QUrl m_serviceUrl;
