@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <map>
+#include <tuple>
 #include <memory>
 
 namespace qv {
@@ -75,15 +77,17 @@ public:
         return scaledPixmap(size, mode, state, 1.0);
     }
 
+    // `size` is in device pixels already (QIcon::pixmap multiplies by the ratio before asking).
+    // Drawn with the screen's ratio set, as QIcon sets it: the kept picture is then handed out
+    // as it is rather than copied to take the ratio.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
-        const int side = std::min(size.width(), size.height());
-        if (side <= 0)
+        const int device = std::min(size.width(), size.height());
+        if (device <= 0)
             return {};
-        const int device = std::max(1, int(std::lround(side * scale)));
-        const QPair<int, int> key(device, int(mode));
-        if (const auto found = m_drawn.constFind(key); found != m_drawn.constEnd())
-            return *found;
+        const std::tuple<int, int, qreal> key(device, int(mode), scale);
+        if (const auto found = m_drawn.find(key); found != m_drawn.end())
+            return found->second;
         QPixmap result;
         if (mode == QIcon::Disabled) {
             QColor faded = m_color;
@@ -99,15 +103,15 @@ public:
                 result = QApplication::style()->generatedIconPixmap(mode, result, &option);
             }
         }
-        m_drawn.insert(key, result);
+        result.setDevicePixelRatio(scale > 0 ? scale : 1.0);
+        m_drawn.emplace(key, result);
         return result;
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
         const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        QPixmap drawn = scaledPixmap(rect.size(), mode, state, scale);
-        drawn.setDevicePixelRatio(scale);
+        const QPixmap drawn = scaledPixmap(rect.size() * scale, mode, state, scale);
         const QSize shown = actualSize(rect.size(), mode, state);
         const QRect target(rect.x() + (rect.width() - shown.width()) / 2, rect.y() + (rect.height() - shown.height()) / 2,
                            shown.width(), shown.height());
@@ -117,8 +121,8 @@ public:
 private:
     AppIcon m_icon;
     QColor m_color;
-    // Drawn pictures by device pixels and mode.
-    QHash<QPair<int, int>, QPixmap> m_drawn;
+    // Drawn pictures by device pixels, mode and screen ratio.
+    std::map<std::tuple<int, int, qreal>, QPixmap> m_drawn;
 };
 
 } // namespace
