@@ -129,6 +129,9 @@ void installRoot(QMainWindow* window)
     // The root's last child: its pages go first, then the providers they used.
     container->setParent(root);
     window->setCentralWidget(root);
+    // The connection for the session check is opened while the first frame is drawn (the TLS
+    // library is ready by now, or nearly).
+    container->read(authProvider)->connectAhead();
 }
 
 } // namespace qv

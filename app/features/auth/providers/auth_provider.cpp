@@ -12,6 +12,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 namespace qv {
 
 const NotifierProvider<AuthNotifier> authProvider{[](Ref& ref) { return std::make_shared<AuthNotifier>(ref); }};
@@ -110,6 +112,12 @@ void AuthNotifier::readTokenAhead()
         m_tokenAhead = SharedTask<std::optional<QString>>(m_tokenStorage->getToken());
 }
 
+void AuthNotifier::connectAhead()
+{
+    m_authService->preconnect();
+    m_connectedAhead = true;
+}
+
 QCoro::Task<std::optional<QString>> AuthNotifier::readToken()
 {
     if (m_tokenAhead.isValid()) {
@@ -130,7 +138,8 @@ QCoro::Task<void> AuthNotifier::initialize()
     bool tokenActive = false;
     std::exception_ptr failure;
     // The TLS handshake with the service goes on while the keychain is read.
-    m_authService->preconnect();
+    if (!std::exchange(m_connectedAhead, false))
+        m_authService->preconnect();
     try {
         const std::optional<QString> stored = co_await readToken();
         if (!stored || stored->isEmpty()) {

@@ -32,6 +32,9 @@ public:
     // restore at start-up: its first read of the token takes this result, unless the token was
     // stored or deleted in between.
     void readTokenAhead();
+    // Opens the connection to the service now, for the restore at start-up's first request; the
+    // restore then opens none of its own.
+    void connectAhead();
     QCoro::Task<void> login(QString email, QString password, bool autoLogin, bool remember);
     QCoro::Task<void> logout();
     // The signed-in user's record changed on the service (a name saved in the settings): the state
@@ -52,6 +55,7 @@ private:
     std::shared_ptr<TokenStorage> m_tokenStorage;
     std::shared_ptr<AuthService> m_authService;
     SharedTask<std::optional<QString>> m_tokenAhead;
+    bool m_connectedAhead = false;
     bool m_busy = false;
     // The token was dropped (invalidation or a sign-out under way) since the last confirmed start or sign-in.
     bool m_sessionDropped = false;
