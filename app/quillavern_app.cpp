@@ -3,6 +3,7 @@
 #include "app_pages.h"
 
 #include "core/async.h"
+#include "core/network/http_client.h"
 #include "core/providers/providers.h"
 #include "core/routing/router.h"
 #include "core/theme/app_theme.h"
@@ -26,6 +27,13 @@
 
 namespace qv {
 
+namespace {
+
+// How long the session restore waits for the first frame at most.
+constexpr std::chrono::milliseconds firstFrameWait{500};
+
+} // namespace
+
 QuillavernApp::QuillavernApp(ProviderContainer& container, QWidget* parent)
     : QWidget(parent)
     , m_container(container)
@@ -33,6 +41,9 @@ QuillavernApp::QuillavernApp(ProviderContainer& container, QWidget* parent)
     setWindowTitle(QStringLiteral("Quillavern"));
     // The save-queue lifecycle follows the session from the first frame on.
     m_container.read(studyQueueProvider);
+    // The keychain answers in its own time: the stored token is read while the first frame is made,
+    // and the restore after it takes what was read.
+    m_container.read(authProvider)->readTokenAhead();
 
     auto router = m_container.read(appRouterProvider);
     // The listening player's colour tints the navigation bar.
@@ -51,15 +62,39 @@ QuillavernApp::QuillavernApp(ProviderContainer& container, QWidget* parent)
 void QuillavernApp::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // A window that is not drawn at once (started minimised, or on a display that is slow to map
+    // it) still restores the session.
+    QPointer<QuillavernApp> self(this);
+    QTimer::singleShot(firstFrameWait, this, [self] {
+        if (self)
+            self->startSessionRestore();
+    });
+}
+
+void QuillavernApp::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // The session restore starts after the first frame (the pages are drawn after the root, and
+    // the frame is handed to the screen before the event loop turns), so the start-up page is on
+    // screen meanwhile and nothing the restore loads delays it.
+    if (!m_started) {
+        QPointer<QuillavernApp> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->startSessionRestore();
+        });
+    }
+}
+
+void QuillavernApp::startSessionRestore()
+{
     if (m_started)
         return;
     m_started = true;
-    // The session restore starts after the first frame, so the start-up page is on screen meanwhile.
-    QPointer<QuillavernApp> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            fireAndForget(self->m_container.read(authProvider)->initialize(), "session restore");
-    });
+    fireAndForget(m_container.read(authProvider)->initialize(), "session restore");
 }
 
 void QuillavernApp::recovered()
@@ -70,6 +105,8 @@ void QuillavernApp::recovered()
 
 void installRoot(QMainWindow* window)
 {
+    // The session restore's first request is a secure one.
+    HttpClient::prepareTlsInBackground();
     try {
         DesktopZoom::restore();
     } catch (...) {
@@ -92,6 +129,9 @@ void installRoot(QMainWindow* window)
     // The root's last child: its pages go first, then the providers they used.
     container->setParent(root);
     window->setCentralWidget(root);
+    // The connection for the session check is opened while the first frame is drawn (the TLS
+    // library is ready by now, or nearly).
+    container->read(authProvider)->connectAhead();
 }
 
 } // namespace qv

@@ -17,11 +17,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void recovered();
+    // Starts the session restore once, after the event that draws the first frame.
+    void startSessionRestore();
 
     ProviderContainer& m_container;
+    bool m_shown = false;
     bool m_started = false;
 };
 

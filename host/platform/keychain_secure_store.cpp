@@ -1,6 +1,8 @@
 #include "platform/keychain_secure_store.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QThread>
 
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
@@ -12,7 +14,8 @@ namespace qv {
 
 namespace {
 
-// Jobs finish from a queued signal; deleteLater keeps a job alive until its emission is over.
+// Jobs finish from a queued signal on the keychain's thread; deleteLater keeps a job alive until
+// its emission is over, and deletes it on that thread.
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
@@ -27,12 +30,48 @@ template <class J> JobPtr<J> makeJob(const QString& service, const QString& key)
     return job;
 }
 
-// Starts the job and resumes when it has finished.
+// The keychain's own thread. The jobs run there, so that their exchanges with the keychain
+// service go on while the GUI thread is busy (the first frame is made while the stored token is
+// read); each caller resumes on its own thread. It ends with the application.
+QThread* g_keychainThread = nullptr;
+
+void endKeychainThread()
+{
+    if (!g_keychainThread)
+        return;
+    g_keychainThread->quit();
+    g_keychainThread->wait();
+    delete g_keychainThread;
+    g_keychainThread = nullptr;
+}
+
+QThread* keychainThread()
+{
+    if (!g_keychainThread) {
+        g_keychainThread = new QThread;
+        g_keychainThread->setObjectName(QStringLiteral("keychain"));
+        g_keychainThread->start();
+        qAddPostRoutine(endKeychainThread);
+    }
+    return g_keychainThread;
+}
+
+// Hands a job's end to the thread that waits for it.
+class JobEnd : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void reached();
+};
+
+// Starts the job on the keychain's thread and resumes here when it has finished.
 QCoro::Task<void> run(QKeychain::Job* job)
 {
-    auto finished = qCoro(job, &QKeychain::Job::finished);
-    job->start();
-    co_await std::move(finished);
+    JobEnd end;
+    QObject::connect(job, &QKeychain::Job::finished, &end, [&end] { Q_EMIT end.reached(); });
+    auto reached = qCoro(&end, &JobEnd::reached);
+    job->moveToThread(keychainThread());
+    QMetaObject::invokeMethod(job, [job] { job->start(); }, Qt::QueuedConnection);
+    co_await std::move(reached);
 }
 
 const char* reason(QKeychain::Error error)
@@ -105,3 +144,5 @@ QCoro::Task<void> KeychainSecureStore::remove(QString key)
 }
 
 } // namespace qv
+
+#include "keychain_secure_store.moc"

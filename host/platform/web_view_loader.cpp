@@ -1,13 +1,10 @@
 #include "platform/web_view_loader.h"
 
+#include "platform/module_loader.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QHash>
-#include <QLibrary>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
-
-#include <stdexcept>
 
 // Qt Gui's setter of the application's shared GL context (exported, but declared in a private
 // header only): what Qt::AA_ShareOpenGLContexts has the application make at start-up.
@@ -49,28 +46,13 @@ void prepareShareContext()
 
 QString webEngineModulePath()
 {
-    QDir dir(QCoreApplication::applicationDirPath());
-#if defined(Q_OS_MACOS)
-    dir.cd(QStringLiteral("../Frameworks"));
-#endif
-    return dir.absoluteFilePath(QString::fromUtf8(QV_WEBENGINE_MODULE_FILE));
+    return moduleBesideProgram(QString::fromUtf8(QV_WEBENGINE_MODULE_FILE));
 }
 
 std::unique_ptr<WebView> createWebEngineView(const QString& moduleFile)
 {
-    // Loaded modules stay loaded for the life of the program: their views may live until its end.
-    static QHash<QString, CreateWebView> entries;
-    CreateWebView create = entries.value(moduleFile);
-    if (!create) {
-        prepareShareContext();
-        QLibrary module(moduleFile);
-        if (!module.load())
-            throw std::runtime_error("cannot load the web engine: " + module.errorString().toStdString());
-        create = reinterpret_cast<CreateWebView>(module.resolve(createSymbol));
-        if (!create)
-            throw std::runtime_error("the web engine module has no entry");
-        entries.insert(moduleFile, create);
-    }
+    prepareShareContext();
+    const auto create = reinterpret_cast<CreateWebView>(moduleEntry(moduleFile, createSymbol, "web engine"));
     return std::unique_ptr<WebView>(create());
 }
 

@@ -133,10 +133,13 @@ private Q_SLOTS:
         // Still up with its window open...
         QVERIFY(!process.waitForFinished(700));
 #if defined(Q_OS_LINUX)
-        // ...without the web engine: it is loaded when a page first needs a web view.
+        // ...without the web engine or the sound libraries: they are loaded when a page first
+        // needs a web view or a player.
         QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
         QVERIFY(maps.open(QIODevice::ReadOnly));
-        QVERIFY(!maps.readAll().contains("WebEngine"));
+        const QByteArray loaded = maps.readAll();
+        QVERIFY(!loaded.contains("WebEngine"));
+        QVERIFY(!loaded.contains("Multimedia"));
 #endif
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -307,10 +310,13 @@ private:
         // Still up with its window open...
         QVERIFY(!process.waitForFinished(700));
 #if defined(Q_OS_LINUX)
-        // ...without the web engine: it is loaded when a page first needs a web view.
+        // ...without the web engine or the sound libraries: they are loaded when a page first
+        // needs a web view or a player.
         QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
         QVERIFY(maps.open(QIODevice::ReadOnly));
-        QVERIFY(!maps.readAll().contains("WebEngine"));
+        const QByteArray loaded = maps.readAll();
+        QVERIFY(!loaded.contains("WebEngine"));
+        QVERIFY(!loaded.contains("Multimedia"));
 #endif
         // ...and gone once the window has closed.
         QVERIFY(process.waitForFinished(30000));

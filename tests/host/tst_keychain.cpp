@@ -4,6 +4,7 @@
 #include "support/run_task.h"
 
 #include <QProcess>
+#include <QThread>
 #include <QStandardPaths>
 #include <QUuid>
 #include <QtTest>
@@ -93,6 +94,34 @@ private Q_SLOTS:
             const QString k = key(QStringLiteral("value-%1").arg(QLatin1String(QTest::currentDataTag())));
             test::resultOf(m_store.write(k, value));
             QCOMPARE(test::resultOf(m_store.read(k)), std::optional<QString>(value));
+        })
+    }
+
+    // The exchange with the keychain goes on while the caller's thread is busy (the program draws
+    // its first frame while the stored token is read), and the caller resumes on its own thread.
+    void readGoesOnWhileTheCallerIsBusy()
+    {
+        QV_KEYCHAIN_CASE({
+            const QString k = key(QStringLiteral("busy"));
+            test::resultOf(m_store.write(k, QStringLiteral("kept")));
+            std::optional<QString> read;
+            QThread* resumedOn = nullptr;
+            bool done = false;
+            auto reading = [](KeychainSecureStore& store, QString k, std::optional<QString>& read, QThread*& resumedOn,
+                              bool& done) -> QCoro::Task<void> {
+                read = co_await store.read(k);
+                resumedOn = QThread::currentThread();
+                done = true;
+            };
+            auto task = reading(m_store, k, read, resumedOn, done);
+            // Busy, and no event handled here meanwhile.
+            QThread::msleep(1500);
+            // Only the hand-back to this thread is left.
+            for (int turn = 0; turn < 4 && !done; ++turn)
+                QCoreApplication::processEvents();
+            QVERIFY(done);
+            QCOMPARE(read, std::optional<QString>(QStringLiteral("kept")));
+            QCOMPARE(resumedOn, QThread::currentThread());
         })
     }
 

@@ -1,3 +1,4 @@
+#include "platform/audio_player_loader.h"
 #include "platform/qt_audio_player.h"
 #include "support/pcm_wav.h"
 
@@ -108,6 +109,22 @@ private Q_SLOTS:
             player.play();
             QTRY_COMPARE_WITH_TIMEOUT(rec.completions, 2, 10000);
         }
+    }
+
+    // The program makes its players through the audio module, loaded when the first one is made.
+    void moduleMakesWorkingPlayers()
+    {
+        auto player = createModuleAudioPlayer(QStringLiteral(QV_AUDIO_MODULE));
+        QVERIFY(player);
+        Recorder rec;
+        player->setCallbacks(rec.callbacks());
+        player->setVolume(0.0);
+        player->setSource(QUrl::fromLocalFile(m_wav));
+        player->play();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.completions + int(rec.failures.size()), 1, 10000);
+        QVERIFY2(rec.failures.isEmpty(), qPrintable(rec.failures.join(u'\n')));
+        QVERIFY(createModuleAudioPlayer(QStringLiteral(QV_AUDIO_MODULE)));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, createModuleAudioPlayer(m_wav + QStringLiteral(".missing.so")));
     }
 
     void pauseSeekAndStop()

@@ -10,16 +10,23 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMetaEnum>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSslCertificate>
+#include <QSslSocket>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -252,15 +259,56 @@ HttpClient::HttpClient(Settings settings, QObject* parent)
     , m_settings(std::move(settings))
     , m_serviceUrl(config().baseUrl)
 {
+}
+
+std::optional<HttpClient::ServiceTrust> HttpClient::readServiceTrust()
+{
+    // Every client asks (a picture's download makes a client of its own): the file is read and its
+    // certificates parsed once while it stays as it is.
+    struct Read {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        std::optional<ServiceTrust> trust;
+    };
+    static QMutex mutex;
+    static Read last;
+    const QString path = config().trustedServiceCertificate;
+    if (path.isEmpty())
+        return std::nullopt;
+    const QFileInfo file(path);
+    const QMutexLocker lock(&mutex);
+    if (last.path == path && last.modified == file.lastModified() && last.size == file.size())
+        return last.trust;
+    Read read{path, file.lastModified(), file.size(), std::nullopt};
     if (const auto certificates = trustedServiceCertificates(); !certificates.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(certificates);
-        m_serviceTls = tls;
+        ServiceTrust trust{QSslConfiguration::defaultConfiguration(), {}};
+        trust.tls.addCaCertificates(certificates);
         QCryptographicHash digest(QCryptographicHash::Sha256);
         for (const QSslCertificate& certificate : certificates)
             digest.addData(certificate.toDer());
-        m_serviceTrust = digest.result().toHex();
+        trust.digest = digest.result().toHex();
+        read.trust = std::move(trust);
     }
+    last = std::move(read);
+    return last.trust;
+}
+
+const std::optional<HttpClient::ServiceTrust>& HttpClient::serviceTrust()
+{
+    if (!m_serviceTrust)
+        m_serviceTrust.emplace(readServiceTrust());
+    return *m_serviceTrust;
+}
+
+void HttpClient::prepareTlsInBackground()
+{
+    static std::atomic_bool started = false;
+    if (config().baseUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || started.exchange(true))
+        return;
+    // Qt loads its TLS plugins and initialises the library once, under its own lock: a request
+    // made meanwhile waits for the same work rather than doing it again.
+    QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
 }
 
 void HttpClient::preconnect()
@@ -270,15 +318,16 @@ void HttpClient::preconnect()
     const bool http = base.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
     if (base.host().isEmpty() || !(https || http))
         return;
-    const bool trustsServiceCertificate = https && m_serviceTls && sameOrigin(base, m_serviceUrl);
+    const auto& trust = serviceTrust();
+    const bool trustsServiceCertificate = https && trust && sameOrigin(base, m_serviceUrl);
     // The pool that perform() picks for ordinary requests to this origin.
     QNetworkAccessManager* manager =
-        threadManagers().manager(false, trustsServiceCertificate ? m_serviceTrust : QByteArray());
+        threadManagers().manager(false, trustsServiceCertificate ? trust->digest : QByteArray());
     if (!https) {
         manager->connectToHost(base.host(), quint16(base.port(80)));
         return;
     }
-    QSslConfiguration tls = trustsServiceCertificate ? *m_serviceTls : QSslConfiguration::defaultConfiguration();
+    QSslConfiguration tls = trustsServiceCertificate ? trust->tls : QSslConfiguration::defaultConfiguration();
     // HTTP/2 offered as requests offer it: Qt keeps connections that may carry it apart from those
     // that may not, and one opened without it would serve no request.
     tls.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
@@ -421,10 +470,11 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
     // The client keeps no session state of its own: no cookies in either direction.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    const bool trustsServiceCertificate = m_serviceTls && sameOrigin(url, m_serviceUrl)
+    const std::optional<ServiceTrust> trust = serviceTrust();
+    const bool trustsServiceCertificate = trust && sameOrigin(url, m_serviceUrl)
         && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     if (trustsServiceCertificate)
-        request.setSslConfiguration(*m_serviceTls);
+        request.setSslConfiguration(trust->tls);
     // The one redirect rule: a request that carries a credential follows a redirect only within its
     // own origin (scheme, host and port, checked at every hop), whatever the status. A credential
     // is a token (the session's or any "Authorization"), the certificate trusted for the service
@@ -454,7 +504,7 @@ QCoro::Task<HttpResponse> HttpClient::perform(QByteArray method, QString path, Q
 
     const bool longTransfer = !downloadPath.isEmpty() || receiveTimeout > config().network.receiveTimeout;
     QNetworkAccessManager* manager =
-        threadManagers().manager(longTransfer, trustsServiceCertificate ? m_serviceTrust : QByteArray());
+        threadManagers().manager(longTransfer, trustsServiceCertificate ? trust->digest : QByteArray());
     const QPointer<HttpClient> self(this);
 
     for (int hop = 0;; ++hop) {

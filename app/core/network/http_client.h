@@ -105,6 +105,11 @@ public:
     // Nothing is sent; without a base address it does nothing.
     void preconnect();
 
+    // Loads and starts the TLS library on a thread of the pool, so that the first secure request
+    // (or `preconnect`) does not wait for it on the caller's thread. Safe to call more than once;
+    // it does nothing when the service is not reached over https.
+    static void prepareTlsInBackground();
+
 private:
     struct Pending;
     QCoro::Task<HttpResponse> perform(QByteArray method, QString path, QByteArray body, QByteArray contentType,
@@ -116,11 +121,20 @@ private:
     ErrorHook m_errorHook;
     // This client's requests in flight (their replies belong to the shared managers).
     QList<QPointer<QObject>> m_replies;
-    // The service's origin and, in demo builds, the TLS configuration that trusts its certificate.
+    // In demo builds, the TLS configuration that trusts the service's certificate, and a digest of
+    // the trusted certificates that tells that trust apart from others.
+    struct ServiceTrust {
+        QSslConfiguration tls;
+        QByteArray digest;
+    };
+    // Read on the first request rather than when the client is made: reading a certificate loads
+    // the TLS library, which the first frame does not need.
+    const std::optional<ServiceTrust>& serviceTrust();
+    static std::optional<ServiceTrust> readServiceTrust();
+
+    // The service's origin.
     QUrl m_serviceUrl;
-    std::optional<QSslConfiguration> m_serviceTls;
-    // Tells that trust apart from others (a digest of the trusted certificates).
-    QByteArray m_serviceTrust;
+    std::optional<std::optional<ServiceTrust>> m_serviceTrust;
 };
 
 // The one shared client of the service, with the session hooks. Created on first use.

@@ -79,6 +79,33 @@ private Q_SLOTS:
         QCOMPARE(service.count("GET", QStringLiteral("/ping")), 1);
     }
 
+    // The trusted file is read once for all clients, and again when it is replaced.
+    void replacedCertificateFileIsReadAgain()
+    {
+        const TestCertificate& certificate = TestCertificate::instance();
+        FakeService service(certificate.serviceOptions());
+        service.on("GET", QStringLiteral("/ping"), FakeReply::json({{"pong", true}}));
+        QTemporaryDir dir;
+        const QString trusted = dir.filePath(QStringLiteral("trusted.pem"));
+        const CertificateFiles other = generateSelfSignedCertificate(dir.filePath(QStringLiteral("other")), 10);
+        QVERIFY(QFile::copy(certificate.files().certificate, trusted));
+
+        QVERIFY(runTask(clientFor(service.baseUrl(), trusted)->get(QStringLiteral("/ping"))).value);
+        QVERIFY(runTask(clientFor(service.baseUrl(), trusted)->get(QStringLiteral("/ping"))).value);
+
+        // Another certificate in its place (a new size or time): the service's is trusted no more.
+        QVERIFY(QFile::remove(trusted));
+        QFile replacement(trusted);
+        QVERIFY(replacement.open(QIODevice::WriteOnly));
+        QFile source(other.certificate);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        replacement.write(source.readAll() + QByteArray("\n"));
+        replacement.close();
+        const auto refused = runTask(clientFor(service.baseUrl(), trusted)->get(QStringLiteral("/ping")));
+        QVERIFY(refused.errorAs<RequestError>());
+        QCOMPARE(service.count("GET", QStringLiteral("/ping")), 2);
+    }
+
     void certificateIsTrustedForTheServiceOriginAlone()
     {
         const TestCertificate& certificate = TestCertificate::instance();

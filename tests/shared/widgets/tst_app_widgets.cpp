@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace qv;
 
 namespace {
@@ -75,6 +77,38 @@ private Q_SLOTS:
                     QCOMPARE(pixel.rgb(), colour.rgb());
             }
         }
+    }
+
+    // An icon is drawn for the size and screen it is shown at (not a nearby size scaled), faded
+    // when disabled, and a second request of the same size gets the same picture.
+    void iconsAreDrawnAtTheSizeAsked_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("16 px") << 16 << 1.0;
+        QTest::newRow("20 px, between the usual sizes") << 20 << 1.0;
+        QTest::newRow("20 px on a dense screen") << 20 << 2.0;
+        QTest::newRow("37 px at 150 %") << 37 << 1.5;
+        QTest::newRow("200 px, larger than any kept size") << 200 << 1.0;
+    }
+
+    void iconsAreDrawnAtTheSizeAsked()
+    {
+        QFETCH(int, size);
+        QFETCH(qreal, ratio);
+        const QColor colour(0x12, 0x80, 0x40);
+        const QIcon icon = AppIcons::icon(AppIcon::add, colour);
+        const int device = int(std::lround(size * ratio));
+        const QPixmap shown = icon.pixmap(QSize(size, size), ratio);
+        QCOMPARE(shown.size(), QSize(device, device));
+        QCOMPARE(shown.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 AppIcons::pixmap(AppIcon::add, colour, size, ratio).toImage());
+        QColor faded = colour;
+        faded.setAlphaF(0.38f);
+        QCOMPARE(icon.pixmap(QSize(size, size), ratio, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 AppIcons::pixmap(AppIcon::add, faded, size, ratio).toImage());
+        QCOMPARE(icon.pixmap(QSize(size, size), ratio).cacheKey(), shown.cacheKey());
+        QCOMPARE(icon.actualSize(QSize(size, size * 2)), QSize(size, size));
     }
 
     void backgroundRunsFromBottomLeftToTopRight()

@@ -12,6 +12,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 namespace qv {
 
 const NotifierProvider<AuthNotifier> authProvider{[](Ref& ref) { return std::make_shared<AuthNotifier>(ref); }};
@@ -104,6 +106,27 @@ QCoro::Task<void> AuthNotifier::invalidateVia(QPointer<AuthNotifier> notifier, Q
     co_await notifier->invalidateToken(std::move(token));
 }
 
+void AuthNotifier::readTokenAhead()
+{
+    if (!m_tokenAhead.isValid())
+        m_tokenAhead = SharedTask<std::optional<QString>>(m_tokenStorage->getToken());
+}
+
+void AuthNotifier::connectAhead()
+{
+    m_authService->preconnect();
+    m_connectedAhead = true;
+}
+
+QCoro::Task<std::optional<QString>> AuthNotifier::readToken()
+{
+    if (m_tokenAhead.isValid()) {
+        const SharedTask<std::optional<QString>> ahead = std::exchange(m_tokenAhead, {});
+        co_return co_await ahead.get();
+    }
+    co_return co_await m_tokenStorage->getToken();
+}
+
 QCoro::Task<void> AuthNotifier::initialize()
 {
     if (m_busy || state().status() == AuthStatus::authenticated)
@@ -115,9 +138,10 @@ QCoro::Task<void> AuthNotifier::initialize()
     bool tokenActive = false;
     std::exception_ptr failure;
     // The TLS handshake with the service goes on while the keychain is read.
-    m_authService->preconnect();
+    if (!std::exchange(m_connectedAhead, false))
+        m_authService->preconnect();
     try {
-        const std::optional<QString> stored = co_await m_tokenStorage->getToken();
+        const std::optional<QString> stored = co_await readToken();
         if (!stored || stored->isEmpty()) {
             setState(AuthState::unauthenticated());
             co_await recoverRememberedLogin();
@@ -172,7 +196,7 @@ QCoro::Task<bool> AuthNotifier::restore()
     bool sessionSet = false;
     try {
         const std::optional<QString> entry = co_await OfflineIdentity::read();
-        const std::optional<QString> stored = co_await m_tokenStorage->getToken();
+        const std::optional<QString> stored = co_await readToken();
         const std::optional<User> user = OfflineIdentity::usableUser(entry, stored, OfflineIdentity::nowMs());
         if (!user)
             co_return false;
@@ -224,6 +248,7 @@ QCoro::Task<void> AuthNotifier::login(QString email, QString password, bool auto
         const AuthResponse response = co_await m_authService->login(trimmedEmail, password);
         const QString token = response.token();
         const User user = response.user();
+        m_tokenAhead = {};
         co_await m_tokenStorage->saveToken(token);
         tokenStored = true;
         setActiveAuthToken(token);
@@ -256,6 +281,7 @@ QCoro::Task<void> AuthNotifier::login(QString email, QString password, bool auto
                 }
             }
             try {
+                m_tokenAhead = {};
                 co_await m_tokenStorage->deleteToken();
             } catch (...) {
                 note("removing the stored token", std::current_exception());
@@ -297,6 +323,7 @@ QCoro::Task<void> AuthNotifier::logout()
         m_sessionDropped = true;
         setActiveUserId(QString());
         co_await OfflineIdentity::remove();
+        m_tokenAhead = {};
         co_await m_tokenStorage->deleteToken();
         setState(AuthState::unauthenticated());
     } catch (...) {
@@ -341,6 +368,7 @@ QCoro::Task<void> AuthNotifier::clearInvalidSession()
     bool cleaned = true;
     try {
         co_await OfflineIdentity::remove();
+        m_tokenAhead = {};
         co_await m_tokenStorage->deleteToken();
     } catch (...) {
         note("clearing the rejected session", std::current_exception());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async.h"
 #include "core/providers/providers.h"
 #include "features/auth/models/auth_state.h"
 #include "features/auth/models/user.h"
@@ -27,6 +28,13 @@ public:
 
     // Each does nothing while another session operation runs, and never fails.
     QCoro::Task<void> initialize();
+    // Starts reading the stored token now (the keychain may take a while to answer), for the
+    // restore at start-up: its first read of the token takes this result, unless the token was
+    // stored or deleted in between.
+    void readTokenAhead();
+    // Opens the connection to the service now, for the restore at start-up's first request; the
+    // restore then opens none of its own.
+    void connectAhead();
     QCoro::Task<void> login(QString email, QString password, bool autoLogin, bool remember);
     QCoro::Task<void> logout();
     // The signed-in user's record changed on the service (a name saved in the settings): the state
@@ -41,9 +49,13 @@ private:
     QCoro::Task<void> remember(User user, QString token);
     QCoro::Task<void> clearInvalidSession();
     void dispose();
+    // The stored token: the read started ahead when there is one, else a read of its own.
+    QCoro::Task<std::optional<QString>> readToken();
 
     std::shared_ptr<TokenStorage> m_tokenStorage;
     std::shared_ptr<AuthService> m_authService;
+    SharedTask<std::optional<QString>> m_tokenAhead;
+    bool m_connectedAhead = false;
     bool m_busy = false;
     // The token was dropped (invalidation or a sign-out under way) since the last confirmed start or sign-in.
     bool m_sessionDropped = false;
