@@ -15,12 +15,38 @@ QString buttonSheet(const QColor& background, const QColor& foreground, int vert
                .arg(verticalPadding);
 }
 
+namespace {
+
+const char* const kRetired = "qvRetired";
+
+// Hidden, nameless (its children too, so that no look-up by name finds them) and deleted later:
+// the press that led here may still be running in one of its buttons. It stays in its box until
+// then, since taking it out would style it and each of its children again.
+void retire(QWidget* widget)
+{
+    widget->hide();
+    widget->setProperty(kRetired, true);
+    widget->setObjectName(QString());
+    for (QObject* child : widget->findChildren<QObject*>())
+        child->setObjectName(QString());
+    widget->deleteLater();
+}
+
+} // namespace
+
+bool retired(const QWidget* widget)
+{
+    return widget->property(kRetired).toBool();
+}
+
 QList<QWidget*> emptyLayout(QWidget* box)
 {
     QLayout* layout = box->layout();
     while (QLayoutItem* item = layout->takeAt(0))
         delete item;
-    return box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QList<QWidget*> children = box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    children.removeIf([](const QWidget* child) { return retired(child); });
+    return children;
 }
 
 void setSheet(QWidget* widget, const QString& sheet)
@@ -40,14 +66,10 @@ void settleBox(QWidget* box)
     const auto children = box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     QList<QWidget*> kept;
     for (QWidget* widget : children) {
-        if (laidOut.contains(widget)) {
+        if (laidOut.contains(widget))
             kept << widget;
-            continue;
-        }
-        // Later: the press that led here may still be running in one of these buttons.
-        widget->hide();
-        widget->setParent(nullptr);
-        widget->deleteLater();
+        else if (!retired(widget))
+            retire(widget);
     }
     if (kept != laidOut) {
         for (QWidget* widget : laidOut)

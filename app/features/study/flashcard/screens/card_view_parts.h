@@ -17,6 +17,9 @@ QString buttonSheet(const QColor& background, const QColor& foreground, int vert
 // render shows again are kept (made anew, each would be styled and laid out anew).
 QList<QWidget*> emptyLayout(QWidget* box);
 
+// Whether a render took the widget off its box: it waits there, hidden, to be deleted.
+bool retired(const QWidget* widget);
+
 // The child of the last render with this object name, taken for this one.
 template <class T> T* takeChild(QList<QWidget*>& children, const QString& name)
 {
@@ -33,7 +36,7 @@ template <class T> T* takeChild(QList<QWidget*>& children, const QString& name)
 // Restyling is costly: only a changed style sheet is set.
 void setSheet(QWidget* widget, const QString& sheet);
 
-// After a render filled the box's layout: the children it did not lay out go, the others are
+// After a render filled the box's layout: the children it did not lay out are retired, the others are
 // ordered as laid out, the new ones are shown at once (a layout would show them only on the next
 // loop turn), and the box itself only when it holds any.
 void settleBox(QWidget* box);

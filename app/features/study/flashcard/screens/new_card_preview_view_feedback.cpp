@@ -154,9 +154,9 @@ QWidget* NewCardPreviewView::keyboardFor()
     if (!answers::showCharacterKeyboard(card, s.keyboardReady, s.showKeyboard))
         return nullptr;
     const StudyPalette& p = StudyPalette::of(s.dark);
-    // The keyboard of the last render is kept while its keys stay the same (a removed one has no parent).
+    // The keyboard of the last render is kept while its keys stay the same (not once it was taken off).
     const QString language = answers::cardLanguage(card);
-    if (!m_keyboard || !m_keyboard->parentWidget() || m_keyboard->language() != language ||
+    if (!m_keyboard || retired(m_keyboard) || m_keyboard->language() != language ||
         m_keyboard->wide() != wide()) {
         m_keyboard = new CharacterKeyboard(language, wide());
         connect(m_keyboard, &CharacterKeyboard::keyPressed, this, &NewCardPreviewView::insertCharacter);
