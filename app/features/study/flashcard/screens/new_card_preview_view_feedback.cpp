@@ -172,7 +172,8 @@ QPushButton* NewCardPreviewView::addButton(QVBoxLayout* layout, const QString& t
     // The button of the last render with this name is kept.
     auto* button = takeChild<QPushButton>(m_reusable, name);
     if (!button) {
-        button = new QPushButton(text, m_tail);
+        // Made in its box: moved into another one, it would be styled again.
+        button = new QPushButton(text, layout->parentWidget());
         button->setObjectName(name);
         connect(button, &QPushButton::clicked, this, [this, name] { Q_EMIT actionRequested(name); });
     }
