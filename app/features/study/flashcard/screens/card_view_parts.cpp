@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QPushButton>
+#include <QVariant>
 
 using namespace Qt::StringLiterals;
 
@@ -18,12 +20,25 @@ QString buttonSheet(const QColor& background, const QColor& foreground, int vert
 namespace {
 
 const char* const kRetired = "qvRetired";
+const char* const kAside = "qvAsideAs";
 
-// Hidden, nameless (its children too, so that no look-up by name finds them) and deleted later:
-// the press that led here may still be running in one of its buttons. It stays in its box until
-// then, since taking it out would style it and each of its children again.
+bool aside(const QWidget* widget)
+{
+    return widget->property(kAside).isValid();
+}
+
+// Hidden and nameless (its children too), so that no look-up by name finds it. A named button is
+// put aside: the card's named buttons come back card after card, made and styled once. Anything
+// else is deleted later (the press that led here may still be running in one of its buttons), in
+// its box until then, since taking it out would style it and each of its children again.
 void retire(QWidget* widget)
 {
+    if (qobject_cast<QPushButton*>(widget) && !widget->objectName().isEmpty()) {
+        widget->hide();
+        widget->setProperty(kAside, widget->objectName());
+        widget->setObjectName(QString());
+        return;
+    }
     widget->hide();
     widget->setProperty(kRetired, true);
     widget->setObjectName(QString());
@@ -37,6 +52,17 @@ void retire(QWidget* widget)
 bool retired(const QWidget* widget)
 {
     return widget->property(kRetired).toBool();
+}
+
+bool claim(QWidget* child, const QString& name)
+{
+    if (child->objectName() == name && !aside(child))
+        return true;
+    if (child->property(kAside).toString() != name)
+        return false;
+    child->setProperty(kAside, QVariant());
+    child->setObjectName(name);
+    return true;
 }
 
 QList<QWidget*> emptyLayout(QWidget* box)
@@ -68,7 +94,7 @@ void settleBox(QWidget* box)
     for (QWidget* widget : children) {
         if (laidOut.contains(widget))
             kept << widget;
-        else if (!retired(widget))
+        else if (!retired(widget) && !aside(widget))
             retire(widget);
     }
     if (kept != laidOut) {
