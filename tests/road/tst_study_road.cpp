@@ -250,6 +250,34 @@ bool answerCard(App& app, QStringList& answered)
     return moved;
 }
 
+// Watches the paint events of a card screen and its children: painted() once any was painted
+// with a card after the one of `generation`. The paint pass of a window runs within one event, so
+// once this is seen the pass that drew the new card is over.
+class CardPaints : public QObject {
+public:
+    CardPaints(NewCardPreview* screen, quint64 generation) : m_screen(screen), m_generation(generation)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~CardPaints() override { qApp->removeEventFilter(this); }
+    bool painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted && m_screen->cardGeneration() != m_generation) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            m_painted = widget && (widget == m_screen || m_screen->isAncestorOf(widget));
+        }
+        return false;
+    }
+
+private:
+    NewCardPreview* m_screen;
+    quint64 m_generation;
+    bool m_painted = false;
+};
+
 } // namespace
 
 class StudyRoadTest : public QObject {
@@ -424,8 +452,14 @@ private Q_SLOTS:
             if (!screen->correct())
                 QFAIL("the answer was not taken as right");
             primary->click(); // store, then the next card
-            while (screen->cardGeneration() == generation && timer.elapsed() < 5000)
+            // The next card is shown once the window has drawn it: the window closes when the
+            // window's paint pass (the one the platform shows, with what the cards made dirty)
+            // has painted the screen after the card changed. No paint is forced here.
+            CardPaints paints(screen, generation);
+            while (!paints.painted() && timer.elapsed() < 5000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (!paints.painted())
+                QFAIL("the next card was not painted");
             costs.push_back(double(timer.nsecsElapsed()) / 1e6);
             if (i + 1 < day->batchSize)
                 QVERIFY(screen->currentCard());

@@ -542,6 +542,26 @@ void TestAnswerControls::lowerButtonsFollowTheState()
     QCOMPARE(names(), u"cardReport previousCard"_s);
     QVERIFY(!view.findChild<QWidget*>(u"correctAnswer"_s));
     QVERIFY(!view.findChild<QPushButton*>(u"previousCard"_s)->isEnabled());
+    for (const QString& gone : {u"wordInfo"_s, u"showOriginal"_s, u"postpone42"_s, u"mastered"_s, u"skipWordCards"_s})
+        QVERIFY2(!view.findChild<QPushButton*>(gone), qPrintable(gone));
+
+    // That card answered too, before the loop ran: the answer's buttons are back, each once, with
+    // this card's texts and offers, and a press names its action.
+    state.answered = true;
+    state.answer = u"apples"_s;
+    state.openingOriginal = true;
+    state.enabledActions = {u"postpone42"_s};
+    view.render(state);
+    QCOMPARE(names(), u"wordInfo restart showOriginal postpone42 mastered cardReport skipWordCards previousCard"_s);
+    QCOMPARE(view.findChildren<QPushButton*>(u"postpone42"_s).size(), 1);
+    QCOMPARE(view.findChild<QPushButton*>(u"showOriginal"_s)->text(), u"正在打开……"_s);
+    QVERIFY(view.findChild<QPushButton*>(u"postpone42"_s)->isEnabled());
+    QVERIFY(!view.findChild<QPushButton*>(u"mastered"_s)->isEnabled());
+    QSignalSpy actions(&view, &NewCardPreviewView::actionRequested);
+    view.findChild<QPushButton*>(u"postpone42"_s)->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(actions.size(), 1);
+    QCOMPARE(actions.at(0).at(0).toString(), u"postpone42"_s);
 }
 
 // The notes panel at the end stands among the answer actions after "显示原文", the examples

@@ -109,6 +109,30 @@ private Q_SLOTS:
         QCOMPARE(drawn(*ours, 341, label->heightForWidth(341)), drawn(*label, 341, label->heightForWidth(341)));
     }
 
+    // Shown in its column, a new text is measured at the other widths a pass asks for from the
+    // layout it is drawn with where that one line fits them: each width still gets a label's height.
+    void measuresOtherWidthsWhileShown_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one line") << u"💪 加油！还剩下<b>12</b>张新记忆卡片。"_s;
+        QTest::newRow("wraps where it is drawn") << u"💪 加油！还剩下<b>120</b>张新记忆卡片。今天的学习任务还没有完成，请继续努力学习。"_s;
+    }
+    void measuresOtherWidthsWhileShown()
+    {
+        QFETCH(QString, text);
+        const QString sheet = u"color:#1f2933; font-size:15px"_s;
+        const auto ours = line(u"💪 加油！还剩下<b>1</b>张新记忆卡片。"_s, sheet);
+        ours->resize(400, 40);
+        ours->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ours.get()));
+        ours->setText(text);
+        const auto label = labelLike(text, sheet);
+        // Around the text's own width and the drawn one, in steps finer than a character.
+        for (int width = 836; width >= 60; width -= 7)
+            QCOMPARE(ours->heightForWidth(width), label->heightForWidth(width));
+        QCOMPARE(drawn(*ours, 300, label->heightForWidth(300)), drawn(*label, 300, label->heightForWidth(300)));
+    }
+
     // Its hints do not lay the text out: one line high, no wider than its margins.
     void hintsAreOneLineHigh()
     {

@@ -38,6 +38,8 @@ StudyAiLauncher::StudyAiLauncher(QWidget* parent)
 
 void StudyAiLauncher::setStatus(AiLauncherStatus status)
 {
+    if (m_status == status && !accessibleName().isEmpty())
+        return;
     m_status = status;
     const QString label = aiLauncherLabel(status);
     setAccessibleName(label);
@@ -74,6 +76,8 @@ void StudyAiLauncher::setDark(bool dark)
 
 void StudyAiLauncher::setScale(double scale)
 {
+    if (m_scale == scale && size() == sizeHint())
+        return;
     m_scale = scale;
     setFixedSize(sizeHint());
     update();

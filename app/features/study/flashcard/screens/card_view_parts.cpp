@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QPushButton>
+#include <QVariant>
 
 using namespace Qt::StringLiterals;
 
@@ -15,12 +17,62 @@ QString buttonSheet(const QColor& background, const QColor& foreground, int vert
                .arg(verticalPadding);
 }
 
+namespace {
+
+const char* const kRetired = "qvRetired";
+const char* const kAside = "qvAsideAs";
+
+bool aside(const QWidget* widget)
+{
+    return widget->property(kAside).isValid();
+}
+
+// Hidden and nameless (its children too), so that no look-up by name finds it. A named button is
+// put aside: the card's named buttons come back card after card, made and styled once. Anything
+// else is deleted later (the press that led here may still be running in one of its buttons), in
+// its box until then, since taking it out would style it and each of its children again.
+void retire(QWidget* widget)
+{
+    if (qobject_cast<QPushButton*>(widget) && !widget->objectName().isEmpty()) {
+        widget->hide();
+        widget->setProperty(kAside, widget->objectName());
+        widget->setObjectName(QString());
+        return;
+    }
+    widget->hide();
+    widget->setProperty(kRetired, true);
+    widget->setObjectName(QString());
+    for (QObject* child : widget->findChildren<QObject*>())
+        child->setObjectName(QString());
+    widget->deleteLater();
+}
+
+} // namespace
+
+bool retired(const QWidget* widget)
+{
+    return widget->property(kRetired).toBool();
+}
+
+bool claim(QWidget* child, const QString& name)
+{
+    if (child->objectName() == name && !aside(child))
+        return true;
+    if (child->property(kAside).toString() != name)
+        return false;
+    child->setProperty(kAside, QVariant());
+    child->setObjectName(name);
+    return true;
+}
+
 QList<QWidget*> emptyLayout(QWidget* box)
 {
     QLayout* layout = box->layout();
     while (QLayoutItem* item = layout->takeAt(0))
         delete item;
-    return box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QList<QWidget*> children = box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    children.removeIf([](const QWidget* child) { return retired(child); });
+    return children;
 }
 
 void setSheet(QWidget* widget, const QString& sheet)
@@ -40,14 +92,10 @@ void settleBox(QWidget* box)
     const auto children = box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     QList<QWidget*> kept;
     for (QWidget* widget : children) {
-        if (laidOut.contains(widget)) {
+        if (laidOut.contains(widget))
             kept << widget;
-            continue;
-        }
-        // Later: the press that led here may still be running in one of these buttons.
-        widget->hide();
-        widget->setParent(nullptr);
-        widget->deleteLater();
+        else if (!retired(widget) && !aside(widget))
+            retire(widget);
     }
     if (kept != laidOut) {
         for (QWidget* widget : laidOut)

@@ -17,12 +17,20 @@ QString buttonSheet(const QColor& background, const QColor& foreground, int vert
 // render shows again are kept (made anew, each would be styled and laid out anew).
 QList<QWidget*> emptyLayout(QWidget* box);
 
-// The child of the last render with this object name, taken for this one.
+// Whether a render took the widget off its box: it waits there, hidden, to be deleted.
+bool retired(const QWidget* widget);
+
+// Whether the child is the one named `name`, or the button of that name a render put aside, which
+// then has its name again.
+bool claim(QWidget* child, const QString& name);
+
+// The child of the last render with this object name (or put aside by an earlier one), taken for
+// this one.
 template <class T> T* takeChild(QList<QWidget*>& children, const QString& name)
 {
     for (qsizetype i = 0; i < children.size(); ++i) {
         auto* child = qobject_cast<T*>(children.at(i));
-        if (child && child->objectName() == name) {
+        if (child && claim(child, name)) {
             children.removeAt(i);
             return child;
         }
@@ -33,7 +41,8 @@ template <class T> T* takeChild(QList<QWidget*>& children, const QString& name)
 // Restyling is costly: only a changed style sheet is set.
 void setSheet(QWidget* widget, const QString& sheet);
 
-// After a render filled the box's layout: the children it did not lay out go, the others are
+// After a render filled the box's layout: the children it did not lay out are retired (a named
+// button is put aside, hidden and nameless, for a later render to show again), the others are
 // ordered as laid out, the new ones are shown at once (a layout would show them only on the next
 // loop turn), and the box itself only when it holds any.
 void settleBox(QWidget* box);

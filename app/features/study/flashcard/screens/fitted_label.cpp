@@ -3,7 +3,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QStyleOption>
+#include <QTextBlock>
 #include <QTextFrame>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -32,10 +34,6 @@ RichTextLine::RichTextLine(QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::RichText);
     setWordWrap(true);
-    for (QTextDocument* document : {&m_shown.document, &m_measured.document}) {
-        document->setUndoRedoEnabled(false);
-        document->setDocumentMargin(0);
-    }
 }
 
 RichTextLine::Look RichTextLine::look() const
@@ -45,24 +43,46 @@ RichTextLine::Look RichTextLine::look() const
 
 QTextDocument& RichTextLine::laidOut(Layout& layout, qreal width) const
 {
-    QTextDocument& document = layout.document;
     const Look now = look();
-    if (layout.look != now) {
+    if (!layout.document || layout.look != now) {
         layout.look = now;
         // As a label sets up its own document (the label's font and alignment, words wrapped, no
-        // margin around the text), with the text set last: each change lays the text out again.
-        document.clear();
-        document.setDefaultFont(font());
-        QTextOption option = document.defaultTextOption();
+        // margin around the text), with the text set last. A new document has no layout until it
+        // is asked for: its blocks keep their glyphs once laid out, or each drawing would shape
+        // the text again.
+        auto document = std::make_unique<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        document->setDocumentMargin(0);
+        document->setDefaultFont(font());
+        QTextOption option = document->defaultTextOption();
         option.setAlignment(alignment());
         option.setWrapMode(QTextOption::WordWrap);
-        document.setDefaultTextOption(option);
-        document.setTextWidth(width);
-        document.setHtml(text());
-    } else if (document.textWidth() != width) {
-        document.setTextWidth(width);
+        document->setDefaultTextOption(option);
+        document->setTextWidth(width);
+        document->setHtml(text());
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            block.layout()->setCacheEnabled(true);
+        document->documentLayout();
+        layout.document = std::move(document);
+    } else if (layout.document->textWidth() != width) {
+        layout.document->setTextWidth(width);
     }
-    return document;
+    return *layout.document;
+}
+
+qreal RichTextLine::shownWidth() const
+{
+    return contentsRect().width() - 2 * margin();
+}
+
+bool RichTextLine::fitsOneLine(qreal width) const
+{
+    // Only once the line stands where it is drawn: its layout there is made for the drawing anyway.
+    if (!isVisible() || shownWidth() <= 0)
+        return false;
+    const QTextDocument& shown = laidOut(m_shown, shownWidth());
+    const QTextBlock block = shown.begin();
+    return shown.blockCount() == 1 && block.layout()->lineCount() == 1 && width >= shown.idealWidth();
 }
 
 int RichTextLine::extraWidth() const
@@ -93,8 +113,12 @@ int RichTextLine::heightForWidth(int width) const
     }
     if (height < 0) {
         // The width it is drawn at is laid out once for both.
-        const bool shown = textWidth == contentsRect().width() - 2 * margin();
-        height = laidOut(shown ? m_shown : m_measured, textWidth).size().height();
+        if (textWidth == shownWidth())
+            height = laidOut(m_shown, textWidth).size().height();
+        else if (fitsOneLine(textWidth))
+            height = m_shown.document->size().height();
+        else
+            height = laidOut(m_measured, textWidth).size().height();
         if (m_heights.size() == 4)
             m_heights.removeFirst();
         m_heights.append({textWidth, height});

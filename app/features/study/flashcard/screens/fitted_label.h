@@ -4,6 +4,7 @@
 #include <QList>
 #include <QTextDocument>
 
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -25,9 +26,10 @@ private:
 
 // A wrapping rich-text line laid out once for each text and width. A label lays its text out
 // again at every width its hints try, and each layout of a colour emoji reads its glyph again (its
-// advance is never kept): this line keeps its own document and draws from it. Its hints are one
-// line high and as narrow as its column lets it be; in a column only its height for the column's
-// width places anything.
+// advance is never kept): this line keeps its own document, with the shaped glyphs, and draws from
+// it. A text that fits on one line at the width it is drawn at is as high at any wider width, so
+// those widths lay nothing out. Its hints are one line high and as narrow as its column lets it
+// be; in a column only its height for the column's width places anything.
 class RichTextLine : public QLabel {
 public:
     explicit RichTextLine(QWidget* parent = nullptr);
@@ -42,7 +44,7 @@ protected:
 private:
     using Look = std::tuple<QString, QFont, Qt::Alignment>;
     struct Layout {
-        QTextDocument document;
+        std::unique_ptr<QTextDocument> document;
         std::optional<Look> look;
     };
     Look look() const;
@@ -50,6 +52,9 @@ private:
     QTextDocument& laidOut(Layout& layout, qreal width) const;
     int extraWidth() const;
     int extraHeight() const;
+    // The text width it is drawn at, and whether its text stands on one line there and at `width`.
+    qreal shownWidth() const;
+    bool fitsOneLine(qreal width) const;
 
     // The text at the width it is drawn at, and at the other widths a pass asks for.
     mutable Layout m_shown;

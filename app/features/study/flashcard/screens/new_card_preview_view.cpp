@@ -434,8 +434,14 @@ void NewCardPreviewView::renderCard()
     const bool noRows = answers::conjugation(card) && s.preparation.rows.isEmpty();
     m_primary->setEnabled(!s.submitLocked && !noRows);
 
-    if (lowerChanged)
+    if (lowerChanged) {
         renderTail();
+        // A keyboard no box shows leaves the page at once: the page has the one it shows, or none.
+        for (CharacterKeyboard* keyboard : findChildren<CharacterKeyboard*>()) {
+            if (retired(keyboard))
+                keyboard->setParent(nullptr);
+        }
+    }
 }
 
 } // namespace qv

@@ -154,9 +154,9 @@ QWidget* NewCardPreviewView::keyboardFor()
     if (!answers::showCharacterKeyboard(card, s.keyboardReady, s.showKeyboard))
         return nullptr;
     const StudyPalette& p = StudyPalette::of(s.dark);
-    // The keyboard of the last render is kept while its keys stay the same (a removed one has no parent).
+    // The keyboard of the last render is kept while its keys stay the same (not once it was taken off).
     const QString language = answers::cardLanguage(card);
-    if (!m_keyboard || !m_keyboard->parentWidget() || m_keyboard->language() != language ||
+    if (!m_keyboard || retired(m_keyboard) || m_keyboard->language() != language ||
         m_keyboard->wide() != wide()) {
         m_keyboard = new CharacterKeyboard(language, wide());
         connect(m_keyboard, &CharacterKeyboard::keyPressed, this, &NewCardPreviewView::insertCharacter);
@@ -172,7 +172,8 @@ QPushButton* NewCardPreviewView::addButton(QVBoxLayout* layout, const QString& t
     // The button of the last render with this name is kept.
     auto* button = takeChild<QPushButton>(m_reusable, name);
     if (!button) {
-        button = new QPushButton(text, m_tail);
+        // Made in its box: moved into another one, it would be styled again.
+        button = new QPushButton(text, layout->parentWidget());
         button->setObjectName(name);
         connect(button, &QPushButton::clicked, this, [this, name] { Q_EMIT actionRequested(name); });
     }
