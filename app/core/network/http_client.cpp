@@ -272,7 +272,8 @@ std::optional<HttpClient::ServiceTrust> HttpClient::readServiceTrust()
         std::optional<ServiceTrust> trust;
     };
     static QMutex mutex;
-    static Read last;
+    // Never destroyed: a certificate's end calls into the TLS plugin, which may be gone by then.
+    static Read& last = *new Read;
     const QString path = config().trustedServiceCertificate;
     if (path.isEmpty())
         return std::nullopt;
