@@ -19,6 +19,9 @@ inline void prepareHomeSession(FakeService& service, ProviderContainer& containe
 {
     resetConfig();
     mutableConfig().baseUrl = service.baseUrl();
+    // The teachers' portraits come from this service too (it has none): no request waits on a
+    // name lookup that may outlast the test.
+    mutableConfig().teachers.pictures = service.url(QStringLiteral("/portraits")).toString();
     if (service.isTls())
         mutableConfig().trustedServiceCertificate = TestCertificate::instance().files().certificate;
     ApiClient::resetForTests();

@@ -73,6 +73,8 @@ struct App {
     {
         resetConfig();
         mutableConfig().baseUrl = service.baseUrl();
+        // The teachers' portraits come from this service too (it has none).
+        mutableConfig().teachers.pictures = service.url(QStringLiteral("/portraits")).toString();
         mutableConfig().pageData.firstRetryDelay = 5ms;
         mutableConfig().pageData.maxRetryDelay = 20ms;
         mutableConfig().saveQueue.backoff = {20ms};

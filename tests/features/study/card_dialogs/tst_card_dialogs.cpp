@@ -369,6 +369,8 @@ private Q_SLOTS:
         OriginalTextDialog dialog(OriginalTextSource::forCard(QStringLiteral("c"), QStringLiteral("m")), false);
         dialog.show();
         QTRY_VERIFY(dialog.translating().contains(kRowA));
+        // The first translation is at the service (it answers late) when the page changes.
+        QVERIFY(service->waitForRequest("POST", QStringLiteral("/api/v1/article/study-original-translation")));
         child<QPushButton>(&dialog, "originalNext")->click();
         QTRY_VERIFY(!dialog.loading());
         QCOMPARE(service->requests("POST", QStringLiteral("/api/v1/article/study-original-preview")).last().json(),
