@@ -2,13 +2,13 @@
 // else lives in the App library, which is loaded from beside the program (or the bundle's Frameworks).
 #include "main_window.h"
 #include "platform/host_plugin_factories.h"
+#include "platform/module_loader.h"
 #include "platform/web_engine_sandbox.h"
 #include "single_instance.h"
 
 #include "core/platform/host_plugins.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLibrary>
@@ -50,15 +50,6 @@ private:
     bool m_reported = false;
 };
 
-QString appLibraryPath()
-{
-    QDir dir(QCoreApplication::applicationDirPath());
-#if defined(Q_OS_MACOS)
-    dir.cd(QStringLiteral("../Frameworks"));
-#endif
-    return dir.absoluteFilePath(QString::fromUtf8(QV_APP_LIBRARY_FILE));
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -83,7 +74,7 @@ int main(int argc, char* argv[])
     if (!instance.claim())
         return EXIT_SUCCESS;
 
-    QLibrary library(appLibraryPath());
+    QLibrary library(qv::moduleBesideProgram(QString::fromUtf8(QV_APP_LIBRARY_FILE)));
     if (!library.load()) {
         qCritical().noquote() << QStringLiteral("Quillavern: cannot load the App library %1: %2")
                                      .arg(library.fileName(), library.errorString());

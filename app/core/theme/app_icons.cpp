@@ -13,8 +13,8 @@
 #include <cmath>
 #include <iterator>
 #include <map>
-#include <tuple>
 #include <memory>
+#include <tuple>
 
 namespace qv {
 

@@ -127,6 +127,18 @@ QCoro::Task<std::optional<QString>> AuthNotifier::readToken()
     co_return co_await m_tokenStorage->getToken();
 }
 
+QCoro::Task<void> AuthNotifier::storeToken(QString token)
+{
+    m_tokenAhead = {};
+    co_await m_tokenStorage->saveToken(std::move(token));
+}
+
+QCoro::Task<void> AuthNotifier::deleteStoredToken()
+{
+    m_tokenAhead = {};
+    co_await m_tokenStorage->deleteToken();
+}
+
 QCoro::Task<void> AuthNotifier::initialize()
 {
     if (m_busy || state().status() == AuthStatus::authenticated)
@@ -248,8 +260,7 @@ QCoro::Task<void> AuthNotifier::login(QString email, QString password, bool auto
         const AuthResponse response = co_await m_authService->login(trimmedEmail, password);
         const QString token = response.token();
         const User user = response.user();
-        m_tokenAhead = {};
-        co_await m_tokenStorage->saveToken(token);
+        co_await storeToken(token);
         tokenStored = true;
         setActiveAuthToken(token);
         identityTouched = true;
@@ -281,8 +292,7 @@ QCoro::Task<void> AuthNotifier::login(QString email, QString password, bool auto
                 }
             }
             try {
-                m_tokenAhead = {};
-                co_await m_tokenStorage->deleteToken();
+                co_await deleteStoredToken();
             } catch (...) {
                 note("removing the stored token", std::current_exception());
             }
@@ -323,8 +333,7 @@ QCoro::Task<void> AuthNotifier::logout()
         m_sessionDropped = true;
         setActiveUserId(QString());
         co_await OfflineIdentity::remove();
-        m_tokenAhead = {};
-        co_await m_tokenStorage->deleteToken();
+        co_await deleteStoredToken();
         setState(AuthState::unauthenticated());
     } catch (...) {
         failure = std::current_exception();
@@ -368,8 +377,7 @@ QCoro::Task<void> AuthNotifier::clearInvalidSession()
     bool cleaned = true;
     try {
         co_await OfflineIdentity::remove();
-        m_tokenAhead = {};
-        co_await m_tokenStorage->deleteToken();
+        co_await deleteStoredToken();
     } catch (...) {
         note("clearing the rejected session", std::current_exception());
         cleaned = false;

@@ -51,6 +51,9 @@ private:
     void dispose();
     // The stored token: the read started ahead when there is one, else a read of its own.
     QCoro::Task<std::optional<QString>> readToken();
+    // Store or delete the token; a read started ahead no longer tells it.
+    QCoro::Task<void> storeToken(QString token);
+    QCoro::Task<void> deleteStoredToken();
 
     std::shared_ptr<TokenStorage> m_tokenStorage;
     std::shared_ptr<AuthService> m_authService;
