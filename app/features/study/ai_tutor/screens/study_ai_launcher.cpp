@@ -100,6 +100,36 @@ QColor StudyAiLauncher::statusColour() const
     return QColor(0x64, 0x74, 0x8B);
 }
 
+void StudyAiLauncher::drawLogo(QPainter& painter, const QRectF& area, const QColor& fill)
+{
+    // The logo stands well inside the square, on its plain fill: drawn once on an image of that
+    // fill at the same device pixels, it comes out as drawn in place. Only where the painter moves
+    // the widget by whole device pixels and no more.
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx()) ||
+        device.dy() != std::floor(device.dy())) {
+        m_logo->render(&painter, area);
+        return;
+    }
+    const QPointF shift(device.dx(), device.dy());
+    const QRectF onDevice = area.translated(shift);
+    const QPoint corner(int(std::floor(onDevice.left())), int(std::floor(onDevice.top())));
+    const QSize size(int(std::ceil(onDevice.right())) - corner.x(), int(std::ceil(onDevice.bottom())) - corner.y());
+    // Keyed by the logo's place within its device pixels: a whole-pixel move draws the same image.
+    const QRectF within = onDevice.translated(-QPointF(corner));
+    if (m_logoImage.image.isNull() || m_logoImage.area != within || m_logoImage.fill != fill ||
+        m_logoImage.hints != painter.renderHints()) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(fill);
+        QPainter onImage(&image);
+        onImage.setRenderHints(painter.renderHints());
+        m_logo->render(&onImage, within);
+        onImage.end();
+        m_logoImage = {image, within, fill, painter.renderHints()};
+    }
+    painter.drawImage(QPointF(corner) - shift, m_logoImage.image);
+}
+
 void StudyAiLauncher::paintEvent(QPaintEvent*)
 {
     if (m_placeHolder)
@@ -131,7 +161,8 @@ void StudyAiLauncher::paintEvent(QPaintEvent*)
         }
     }
 
-    painter.setBrush(m_dark ? QColor(0x26, 0x37, 0x42) : QColor(Qt::white));
+    const QColor fill = m_dark ? QColor(0x26, 0x37, 0x42) : QColor(Qt::white);
+    painter.setBrush(fill);
     painter.setPen(QPen(colour, std::max(1.5, 2.5 * s)));
     painter.drawRoundedRect(square, radius, radius);
     if (isDown()) {
@@ -140,7 +171,12 @@ void StudyAiLauncher::paintEvent(QPaintEvent*)
         painter.drawRoundedRect(square, radius, radius);
     }
     const double logo = kLogo * s;
-    m_logo->render(&painter, QRectF(square.center() - QPointF(logo / 2, logo / 2), QSizeF(logo, logo)));
+    const QRectF logoArea(square.center() - QPointF(logo / 2, logo / 2), QSizeF(logo, logo));
+    // Pressed, the square is shaded under the logo: drawn as it is.
+    if (isDown())
+        m_logo->render(&painter, logoArea);
+    else
+        drawLogo(painter, logoArea, fill);
 
     // The badge at the bottom-right corner: a light bulb when an answer waits, else a question mark.
     const double badge = 20 * s;

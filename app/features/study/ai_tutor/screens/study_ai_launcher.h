@@ -2,6 +2,8 @@
 
 #include "features/study/ai_tutor/controllers/ai_launcher_rules.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 
 class QSvgRenderer;
@@ -36,6 +38,8 @@ protected:
 
 private:
     QColor statusColour() const;
+    // The logo on the square's plain fill, as `painter` would draw it at `area`.
+    void drawLogo(QPainter& painter, const QRectF& area, const QColor& fill);
 
     AiLauncherStatus m_status = AiLauncherStatus::idle;
     bool m_dark = false;
@@ -43,6 +47,14 @@ private:
     double m_scale = 1.0;
     QVariantAnimation* m_pulse = nullptr;
     QSvgRenderer* m_logo = nullptr;
+    // The logo drawn once on its fill: the vector logo costs more than the rest of the launcher.
+    struct LogoImage {
+        QImage image;
+        QRectF area;
+        QColor fill;
+        QPainter::RenderHints hints;
+    };
+    LogoImage m_logoImage;
 };
 
 } // namespace qv
