@@ -117,4 +117,25 @@ void settleBox(QWidget* box)
     box->setVisible(!laidOut.isEmpty());
 }
 
+HeldLayouts::HeldLayouts(const QList<QWidget*>& containers)
+{
+    for (QWidget* container : containers) {
+        QLayout* layout = container->layout();
+        if (layout && layout->isEnabled()) {
+            layout->setEnabled(false);
+            m_held << container;
+        }
+    }
+}
+
+HeldLayouts::~HeldLayouts()
+{
+    for (QWidget* container : std::as_const(m_held)) {
+        QLayout* layout = container->layout();
+        layout->setEnabled(true);
+        if (container->isVisible())
+            layout->activate();
+    }
+}
+
 } // namespace qv::cardview

@@ -47,4 +47,20 @@ void setSheet(QWidget* widget, const QString& sheet);
 // loop turn), and the box itself only when it holds any.
 void settleBox(QWidget* box);
 
+// Holds the layouts of the given containers, outermost first, while a render shows, hides and
+// fills their children: each child shown in a shown container would lay out every container
+// around it there and then. Released, each shown container is laid out once, outermost first, so
+// that each is laid out at its final size; a hidden one is laid out when it shows, as before.
+class HeldLayouts {
+public:
+    explicit HeldLayouts(const QList<QWidget*>& containers);
+    ~HeldLayouts();
+    HeldLayouts(const HeldLayouts&) = delete;
+    HeldLayouts& operator=(const HeldLayouts&) = delete;
+
+private:
+    // Only the ones this hold disabled: a render within a render leaves them to the outer one.
+    QList<QWidget*> m_held;
+};
+
 } // namespace qv::cardview

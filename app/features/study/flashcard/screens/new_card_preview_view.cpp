@@ -271,6 +271,7 @@ void NewCardPreviewView::resizeEvent(QResizeEvent* event)
 
 void NewCardPreviewView::render(const FlashcardViewState& state)
 {
+    const HeldLayouts held({m_column->parentWidget(), m_column, m_panel});
     m_state = state;
     m_renderedWide = wide();
     m_themeSwitch->setText(state.dark ? u"☀ 浅色模式"_s : u"☾ 深色护眼"_s);
