@@ -11,19 +11,98 @@
 
 namespace qv::cardview {
 
+FittedLabel::Look FittedLabel::look() const
+{
+    return {text(), font(), wordWrap(), textFormat(), margin(), indent(), contentsMargins(), alignment(),
+            textInteractionFlags(), minimumSize(), frameWidth()};
+}
+
+void FittedLabel::follow() const
+{
+    const Look now = look();
+    if (m_look != now) {
+        m_look = now;
+        m_heights.clear();
+        m_document.reset();
+        m_hints.reset();
+    }
+}
+
+bool FittedLabel::measuresItself() const
+{
+    // The label measures such a text in a document of its own (an empty one it measures as a
+    // line); no margin or indent is added.
+    return textFormat() == Qt::PlainText && wordWrap() && !text().isEmpty() &&
+           (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) && margin() == 0 &&
+           (indent() == 0 || (indent() < 0 && frameWidth() == 0)) && pixmap().isNull();
+}
+
+QSize FittedLabel::measured(int width) const
+{
+    if (!m_document) {
+        // As the label sets up its document: its font, no margin around the text, the label's
+        // alignment with words wrapped, and the cursor its selection draws.
+        auto document = std::make_unique<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        document->setDefaultFont(font());
+        document->setDocumentMargin(0);
+        QTextOption option = document->defaultTextOption();
+        option.setAlignment(alignment());
+        option.setWrapMode(QTextOption::WordWrap);
+        document->setDefaultTextOption(option);
+        document->setPlainText(text());
+        m_document = std::move(document);
+    }
+    if (minimumWidth() > 0)
+        width = std::max(width, minimumWidth());
+    const QMargins margins = contentsMargins();
+    const int extraWidth = margins.left() + margins.right();
+    QSizeF size;
+    if (width >= 0) {
+        m_document->setTextWidth(std::max(width - extraWidth, 0));
+        size = m_document->size();
+    } else {
+        m_document->adjustSize();
+        size = m_document->size();
+    }
+    return QSize(int(std::ceil(size.width())) + extraWidth,
+                 int(std::ceil(size.height())) + margins.top() + margins.bottom())
+        .expandedTo(minimumSize());
+}
+
+QSize FittedLabel::sizeHint() const
+{
+    if (!measuresItself())
+        return QLabel::sizeHint();
+    (void)minimumSizeHint();
+    return m_hints->first;
+}
+
+QSize FittedLabel::minimumSizeHint() const
+{
+    if (!measuresItself())
+        return QLabel::minimumSizeHint();
+    ensurePolished();
+    follow();
+    if (!m_hints) {
+        // As wide as the text wants; one line high, and as narrow as its longest word.
+        const QSize hint = measured(-1);
+        QSize minimum(measured(0).width(), measured(QWIDGETSIZE_MAX).height());
+        minimum.setHeight(std::min(minimum.height(), hint.height()));
+        m_hints = {hint, minimum};
+    }
+    return m_hints->second;
+}
+
 int FittedLabel::heightForWidth(int width) const
 {
-    const auto look = std::make_tuple(text(), font(), wordWrap(), textFormat(), margin(), indent(), contentsMargins());
-    if (m_look != look) {
-        m_look = look;
-        m_heights.clear();
-    }
+    follow();
     // A pass asks for a few widths in turn (the label's own, its row's minimum).
     for (const auto& [known, height] : m_heights) {
         if (known == width)
             return height;
     }
-    const int height = QLabel::heightForWidth(width);
+    const int height = measuresItself() ? measured(width).height() : QLabel::heightForWidth(width);
     if (m_heights.size() == 4)
         m_heights.removeFirst();
     m_heights.append({width, height});

@@ -12,16 +12,31 @@
 namespace qv::cardview {
 
 // A wrapping label that keeps its height for a width: the card's layouts ask for it many times a
-// pass, and each answer lays its text out again.
+// pass, and each answer lays its text out again. A selectable plain text is measured in a document
+// of its own, set up as the label's: the label would lay its text out again for each width its
+// hints try, and once more after each to put its own width back.
 class FittedLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
     int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 private:
-    mutable std::optional<std::tuple<QString, QFont, bool, Qt::TextFormat, int, int, QMargins>> m_look;
+    using Look = std::tuple<QString, QFont, bool, Qt::TextFormat, int, int, QMargins, Qt::Alignment,
+                            Qt::TextInteractionFlags, QSize, int>;
+    Look look() const;
+    // The look changed since the last measure: what was kept is dropped.
+    void follow() const;
+    bool measuresItself() const;
+    // The label's size for `width` (none: as wide as the text wants), from the document.
+    QSize measured(int width) const;
+
+    mutable std::optional<Look> m_look;
     mutable QList<std::pair<int, int>> m_heights;
+    mutable std::unique_ptr<QTextDocument> m_document;
+    mutable std::optional<std::pair<QSize, QSize>> m_hints;
 };
 
 // A wrapping rich-text line laid out once for each text and width. A label lays its text out
