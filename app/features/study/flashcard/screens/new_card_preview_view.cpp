@@ -285,7 +285,9 @@ void NewCardPreviewView::render(const FlashcardViewState& state)
 void NewCardPreviewView::applyColours()
 {
     const StudyPalette& p = StudyPalette::of(m_state.dark);
-    setStyleSheet(u"#newCardPreviewView, #cardPage { background:%1; }"_s
+    // The card's page stands on the scroll area's viewport, filled with the same colour: the page
+    // is not filled again.
+    setStyleSheet(u"#newCardPreviewView { background:%1; }"_s
                   u"#studyAppBar { background:%2; border-bottom:1px solid %3; }"_s
                   u"#cardPanel { background:%2; border:1px solid %3; border-radius:16px; }"_s
                   u"QLabel { color:%4; }"_s
