@@ -391,8 +391,10 @@ void NewCardPreviewView::renderCard()
     renderInput();
 
     m_status->setText(s.statusText);
-    // Saving is news, not an error.
-    setSheet(m_status, u"color:%1"_s.arg((s.statusNeutral ? p.mutedText : p.wrong).name()));
+    // Saving is news, not an error. No text, no colour: the line keeps its last one (restyled at
+    // each notice that comes and goes, it would be styled and measured twice a card).
+    if (!s.statusText.isEmpty())
+        setSheet(m_status, u"color:%1"_s.arg((s.statusNeutral ? p.mutedText : p.wrong).name()));
     setSheet(m_reconnect, u"QPushButton { background:transparent; color:%1; border:none; padding:4px 8px;"_s
                           u" font-weight:bold; }"_s.arg(p.focusBorder.name()));
     m_statusRow->setVisible(!s.statusText.isEmpty() || s.showReconnect);
