@@ -42,6 +42,12 @@ void compareMeasures(const QLabel& ours, const QLabel& label)
     // A wide card, a narrow one, a width that wraps every few characters, none, and no limit.
     for (const int width : {836, 341, 120, 40, 0, QWIDGETSIZE_MAX})
         QCOMPARE(ours.heightForWidth(width), label.heightForWidth(width));
+    // Around the width the text stands on one line at, in steps finer than a character, from
+    // either side: the heights it keeps are each for its own width.
+    for (int width = 40; width <= 900; width += 7)
+        QCOMPARE(ours.heightForWidth(width), label.heightForWidth(width));
+    for (int width = 900; width >= 40; width -= 5)
+        QCOMPARE(ours.heightForWidth(width), label.heightForWidth(width));
 }
 
 } // namespace
