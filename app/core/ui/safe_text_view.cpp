@@ -15,6 +15,7 @@
 #include <QTextOption>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopedValueRollback>
 
 #include <memory>
 #include <vector>
@@ -146,10 +147,16 @@ SafeTextView::SafeTextView(QWidget* parent) : QTextBrowser(parent)
         if (m_linkHandler)
             m_linkHandler(url);
     });
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { fitHeight(); });
-    // Any change of the text, its formats or the document's own settings lays the document out again.
-    const auto forgetHeight = [this] { m_heights.clear(); };
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        if (!m_measuring)
+            fitHeight();
+    });
+    // Any change of the text, its formats or the document's own settings lays the document out
+    // again; a new width alone changes none of the heights kept.
+    const auto forgetHeight = [this] {
+        if (!m_measuring)
+            m_heights.clear();
+    };
     connect(document(), &QTextDocument::contentsChanged, this, forgetHeight);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this, forgetHeight);
 }
@@ -258,9 +265,18 @@ int SafeTextView::heightForWidth(int width) const
         if (known == width)
             return height;
     }
-    const auto copy = measuringCopy(*document());
-    copy->setTextWidth(std::max(1, width - 2 * frameWidth()));
-    const int height = int(std::ceil(copy->size().height())) + 2 * frameWidth();
+    const int textWidth = std::max(1, width - 2 * frameWidth());
+    int height = 0;
+    if (textWidth == contentsRect().width() || !isVisible()) {
+        // Laid out in place: a view not shown yet is laid out again at its own width when it is
+        // given one, and a width that is already its own is the one it shows.
+        height = measureInPlace(textWidth);
+    } else {
+        const auto copy = measuringCopy(*document());
+        copy->setTextWidth(textWidth);
+        height = int(std::ceil(copy->size().height()));
+    }
+    height += 2 * frameWidth();
     if (m_heights.size() == 4)
         m_heights.removeFirst();
     m_heights.append({width, height});
@@ -275,19 +291,46 @@ QSize SafeTextView::sizeHint() const
 
 QSize SafeTextView::minimumSizeHint() const { return {40, int(std::ceil(document()->size().height()))}; }
 
+int SafeTextView::measureInPlace(int textWidth) const
+{
+    QTextDocument* text = document();
+    // Setting the width lays the whole document out again, even when it is the same.
+    if (text->textWidth() != textWidth) {
+        const QScopedValueRollback measuring(m_measuring, true);
+        text->setTextWidth(textWidth);
+    }
+    return int(std::ceil(text->size().height()));
+}
+
 void SafeTextView::resizeEvent(QResizeEvent* event)
 {
-    QTextBrowser::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width() && document()->textWidth() == contentsRect().width()) {
+        // Already laid out at this width (measured for the layout that gave it): the text edit
+        // would lay the whole document out again for a new width, so it hears of the height alone.
+        QResizeEvent heightOnly(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        QTextBrowser::resizeEvent(&heightOnly);
+    } else {
+        QTextBrowser::resizeEvent(event);
+    }
+    fitHeight();
+}
+
+void SafeTextView::showEvent(QShowEvent* event)
+{
+    QTextBrowser::showEvent(event);
+    // Measured in place at other widths while hidden: it is drawn at its own.
     fitHeight();
 }
 
 void SafeTextView::fitHeight()
 {
-    // Setting the width lays the whole document out again, even when it is the same.
-    if (document()->textWidth() != viewport()->width())
-        document()->setTextWidth(viewport()->width());
-    const int height = int(std::ceil(document()->size().height())) + 2 * frameWidth();
-    if (height != this->height()) {
+    // A view that no layout has sized yet is measured when one does: its width now is a default.
+    if (!isVisible() && !testAttribute(Qt::WA_Resized))
+        return;
+    // The width it is given (a hidden view's viewport follows only when it is shown).
+    const int height = measureInPlace(contentsRect().width()) + 2 * frameWidth();
+    // Held at that height: a layout that asks for other widths gets the height it shows.
+    if (height != this->height() || minimumHeight() != height || maximumHeight() != height) {
         setFixedHeight(height);
         updateGeometry();
     }

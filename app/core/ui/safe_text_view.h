@@ -50,11 +50,14 @@ public:
 protected:
     void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void fitHeight();
+    // The document's height at `textWidth`, laid out at that width.
+    int measureInPlace(int textWidth) const;
     void applyOptions();
 
     std::function<void(const QUrl&)> m_linkHandler;
@@ -64,6 +67,8 @@ private:
     // for them several times a pass, and each answer lays out a copy of the document.
     mutable QList<std::pair<int, int>> m_heights; // (width, height), the latest last
     mutable int m_heightFrame = 0;
+    // Set while heightForWidth lays the document out: no new height to fit, no heights to forget.
+    mutable bool m_measuring = false;
     bool m_rightToLeft = false;
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };

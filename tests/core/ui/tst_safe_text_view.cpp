@@ -12,6 +12,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace qv;
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void linksReachTheCallback();
     void stylesDirectionAndCopy();
     void heightFollowsTheDocument();
+    void firstLayoutGivesTheShownHeight();
     void qtReadsNoImageTheSanitizerDropped_data();
     void qtReadsNoImageTheSanitizerDropped();
     void layoutReadsNoFileOrDataImage_data();
@@ -180,6 +182,45 @@ void TestSafeTextView::heightFollowsTheDocument()
     noWrap.setWrapMode(QTextOption::NoWrap);
     view.document()->setDefaultTextOption(noWrap);
     QVERIFY(view.heightForWidth(120) < margined);
+}
+
+// A view in a column has its height from the column's first pass, laid out at the width it is
+// shown at (no height from a guessed width shown first and put right a turn later); asked about
+// other widths, shown or hidden, it is still drawn at its own.
+void TestSafeTextView::firstLayoutGivesTheShownHeight()
+{
+    QWidget box;
+    auto* column = new QVBoxLayout(&box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* view = new SafeTextView(&box);
+    view->setPlainContent(u"one two three four five six seven eight nine ten eleven twelve thirteen"_s);
+    column->addWidget(view);
+    column->addStretch(1);
+    const auto laidOutAsShown = [view] {
+        return view->document()->textWidth() == view->viewport()->width()
+               && view->height() == int(std::ceil(view->document()->size().height()));
+    };
+    box.resize(400, 600);
+    box.show();
+    QVERIFY(laidOutAsShown()); // before any posted event
+    const int wide = view->height();
+    QCoreApplication::processEvents();
+    QCOMPARE(view->height(), wide);
+
+    box.resize(150, 600);
+    QCoreApplication::processEvents();
+    QVERIFY(laidOutAsShown());
+    const int narrow = view->height();
+    QVERIFY(narrow > wide);
+    QCOMPARE(view->heightForWidth(400), wide);
+    QVERIFY(laidOutAsShown());
+
+    box.hide();
+    view->heightForWidth(300);
+    box.show();
+    QCoreApplication::processEvents();
+    QVERIFY(laidOutAsShown());
+    QCOMPARE(view->height(), narrow);
 }
 
 // Markup that the HTML parser and Qt's rich-text parser would read differently: after the
