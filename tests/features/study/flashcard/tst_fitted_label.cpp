@@ -1,5 +1,7 @@
-// A selectable wrapping line measures its text in a document of its own: its hints and its heights
-// for a width must be a label's with the same set-up, or the card would be laid out otherwise.
+// The card's lines that measure their text in a document of their own: the rich-text line's height
+// for a width and its pixels must be a wrapping rich-text label's, a selectable plain line's hints
+// and heights a label's with the same set-up (or the card would be laid out otherwise), and a new
+// text must not be measured or drawn from the layout of the old one.
 #include "core/theme/app_theme.h"
 #include "features/study/flashcard/screens/fitted_label.h"
 
@@ -14,6 +16,38 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A wrapping rich-text label, as the line would be without a document of its own.
+std::unique_ptr<QLabel> labelLike(const QString& text, const QString& sheet)
+{
+    auto label = std::make_unique<QLabel>();
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setStyleSheet(sheet);
+    label->setText(text);
+    label->ensurePolished();
+    return label;
+}
+
+std::unique_ptr<RichTextLine> line(const QString& text, const QString& sheet)
+{
+    auto line = std::make_unique<RichTextLine>();
+    line->setAlignment(Qt::AlignHCenter);
+    line->setStyleSheet(sheet);
+    line->setText(text);
+    line->ensurePolished();
+    return line;
+}
+
+QImage drawn(QWidget& widget, int width, int height)
+{
+    widget.resize(width, height);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    widget.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
 template <class Label> std::unique_ptr<Label> selectable(const QString& text, const QString& sheet)
 {
     auto label = std::make_unique<Label>(text);
@@ -24,15 +58,6 @@ template <class Label> std::unique_ptr<Label> selectable(const QString& text, co
     label->setStyleSheet(sheet);
     label->ensurePolished();
     return label;
-}
-
-QImage drawn(QWidget& widget, int width, int height)
-{
-    widget.resize(width, height);
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    widget.render(&image, {}, {}, QWidget::DrawChildren);
-    return image;
 }
 
 void compareMeasures(const QLabel& ours, const QLabel& label)
@@ -58,6 +83,94 @@ class FittedLabelTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { AppTheme::apply(*qApp); }
 
+    void drawsAndMeasuresAsALabel_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sheet");
+        const QString light = u"color:#1f2933; font-size:15px"_s;
+        QTest::newRow("count with an emoji") << u"💪 加油！还剩下<b>12</b>张新记忆卡片。"_s << light;
+        QTest::newRow("review count, dark") << u"💪 加油！还剩下<b>3</b>张记忆卡片要复习。"_s
+                                            << u"color:#e4e7eb; font-size:15px"_s;
+        QTest::newRow("coloured span, larger") << u"<span style=\"color:#0f766e; font-weight:600\">动词</span>的复习卡片还剩7张。"_s
+                                               << u"color:#1f2933; font-size:22px"_s;
+        QTest::newRow("long text that wraps") << u"💪 加油！还剩下<b>120</b>张新记忆卡片。今天的学习任务还没有完成，请继续努力学习。"_s << light;
+    }
+    void drawsAndMeasuresAsALabel()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, sheet);
+        const auto label = labelLike(text, sheet);
+        const auto ours = line(text, sheet);
+        // The widths of a wide card, a narrow one, one that wraps every few characters, and none.
+        for (const int width : {836, 341, 120, 40, 0}) {
+            QCOMPARE(ours->heightForWidth(width), label->heightForWidth(width));
+            // Asked again, from what it kept.
+            QCOMPARE(ours->heightForWidth(width), label->heightForWidth(width));
+        }
+        for (const int width : {836, 341, 120}) {
+            const int height = label->heightForWidth(width) + 6;
+            const QImage image = drawn(*ours, width, height);
+            QImage blank(image.size(), image.format());
+            blank.fill(Qt::white);
+            QVERIFY(image != blank);
+            QCOMPARE(image, drawn(*label, width, height));
+        }
+    }
+
+    // The line's text changes on every card: what it measures and draws follows it, and its font.
+    void followsItsTextAndFont()
+    {
+        const QString sheet = u"color:#1f2933; font-size:15px"_s;
+        const auto ours = line(u"💪 加油！还剩下<b>2</b>张新记忆卡片。"_s, sheet);
+        const int oneLine = ours->heightForWidth(341);
+        (void)drawn(*ours, 341, oneLine);
+        const QString longer = u"💪 加油！还剩下<b>2</b>张新记忆卡片。今天的学习任务还没有完成，请继续努力学习，再坚持一下。"_s;
+        ours->setText(longer);
+        const auto label = labelLike(longer, sheet);
+        QVERIFY(ours->heightForWidth(341) > oneLine);
+        QCOMPARE(ours->heightForWidth(341), label->heightForWidth(341));
+        QCOMPARE(drawn(*ours, 341, label->heightForWidth(341)), drawn(*label, 341, label->heightForWidth(341)));
+
+        ours->setStyleSheet(u"color:#1f2933; font-size:24px"_s);
+        label->setStyleSheet(u"color:#1f2933; font-size:24px"_s);
+        QCOMPARE(ours->heightForWidth(341), label->heightForWidth(341));
+        QCOMPARE(drawn(*ours, 341, label->heightForWidth(341)), drawn(*label, 341, label->heightForWidth(341)));
+    }
+
+    // Shown in its column, a new text is measured at the other widths a pass asks for from the
+    // layout it is drawn with where that one line fits them: each width still gets a label's height.
+    void measuresOtherWidthsWhileShown_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one line") << u"💪 加油！还剩下<b>12</b>张新记忆卡片。"_s;
+        QTest::newRow("wraps where it is drawn") << u"💪 加油！还剩下<b>120</b>张新记忆卡片。今天的学习任务还没有完成，请继续努力学习。"_s;
+    }
+    void measuresOtherWidthsWhileShown()
+    {
+        QFETCH(QString, text);
+        const QString sheet = u"color:#1f2933; font-size:15px"_s;
+        const auto ours = line(u"💪 加油！还剩下<b>1</b>张新记忆卡片。"_s, sheet);
+        ours->resize(400, 40);
+        ours->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ours.get()));
+        ours->setText(text);
+        const auto label = labelLike(text, sheet);
+        // Around the text's own width and the drawn one, in steps finer than a character.
+        for (int width = 836; width >= 60; width -= 7)
+            QCOMPARE(ours->heightForWidth(width), label->heightForWidth(width));
+        QCOMPARE(drawn(*ours, 300, label->heightForWidth(300)), drawn(*label, 300, label->heightForWidth(300)));
+    }
+
+    // Its hints do not lay the text out: one line high, no wider than its margins.
+    void hintsAreOneLineHigh()
+    {
+        const auto ours = line(u"💪 加油！还剩下<b>40</b>张新记忆卡片。"_s, u"font-size:15px"_s);
+        QCOMPARE(ours->minimumSizeHint(), QSize(0, ours->fontMetrics().height()));
+        QCOMPARE(ours->sizeHint(), ours->minimumSizeHint());
+        QVERIFY(ours->hasHeightForWidth());
+    }
+
+    // A selectable wrapping plain line.
     void measuresAsALabel_data()
     {
         QTest::addColumn<QString>("text");
@@ -99,7 +212,7 @@ private Q_SLOTS:
     }
 
     // A new text or font is measured anew.
-    void followsItsTextAndFont()
+    void selectableLineFollowsItsTextAndFont()
     {
         const QString sheet = u"color:#16a34a; font-size:18px"_s;
         const auto ours = selectable<FittedLabel>(u"答对了！正确答案：“Haus”"_s, sheet);
