@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void buttonLooks();
     void rowFieldsKeepToThemselves();
     void statusLine();
+    void repaintsWhatItChanged();
 };
 
 void TestAnswerControls::arrowsAndEnterOnChoiceCards()
@@ -737,6 +739,52 @@ void TestAnswerControls::rowFieldsKeepToThemselves()
     QVERIFY(insertCharacter(second, u"ä"_s));
     QVERIFY(form->copyFirstRow());
     QCOMPARE(form->fields().at(2)->text(), u"gehe"_s);
+}
+
+// After each step of a card (answered, the saving notice, the next card) the window shows what a
+// full paint of it draws: a step repaints all it changed, however little of the window it repaints.
+void TestAnswerControls::repaintsWhatItChanged()
+{
+    QApplication::setCursorFlashTime(0); // a caret that blinks would be drawn otherwise by the next paint
+    const Flashcard first = cardFrom(R"({"_id":"c1","type":"word","language":"German","word":{"word":"Haus","meaningChinese":["房子"]}})");
+    const Flashcard next = cardFrom(R"({"_id":"c2","type":"word","language":"German","word":{"word":"Baum","meaningChinese":["树"]}})");
+    NewCardPreviewView view;
+    view.resize(800, 900);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const auto shownAsDrawn = [&view](const char* step) {
+        QTest::qWait(50);
+        const QImage shown = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(shown.size() == drawn.size(), step);
+        QVERIFY2(shown == drawn, step);
+    };
+    for (const bool dark : {false, true}) {
+        FlashcardViewState state = stateFor(first);
+        state.dark = dark;
+        state.cardGeneration = dark ? 10 : 0;
+        view.render(state);
+        shownAsDrawn("a new card");
+        state.answered = state.correct = true;
+        state.answer = u"Haus"_s;
+        view.render(state);
+        shownAsDrawn("answered");
+        state.statusText = u"正在保存…"_s;
+        state.statusNeutral = true;
+        state.locked = state.inputLocked = state.submitLocked = true;
+        view.render(state);
+        shownAsDrawn("saving");
+        FlashcardViewState following = stateFor(next);
+        following.dark = dark;
+        following.cardGeneration = state.cardGeneration + 1;
+        view.render(following);
+        shownAsDrawn("the next card");
+        state = following;
+        state.answered = true;
+        state.answer = u"Bam"_s;
+        view.render(state);
+        shownAsDrawn("answered wrongly");
+    }
 }
 
 QTEST_MAIN(TestAnswerControls)

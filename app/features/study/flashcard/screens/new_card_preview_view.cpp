@@ -143,6 +143,9 @@ void NewCardPreviewView::buildCard()
     m_panel = new QWidget(m_column);
     m_panel->setObjectName(u"cardPanel"_s);
     m_panel->setAttribute(Qt::WA_StyledBackground);
+    // Grown or shrunk by a notice or a line, it draws again only what changed (see eventFilter):
+    // the lines above what changed are not drawn again.
+    m_panel->setAttribute(Qt::WA_StaticContents);
     m_panel->installEventFilter(this);
     column->addWidget(m_panel);
     column->addStretch();
@@ -289,10 +292,11 @@ void NewCardPreviewView::applyColours()
     // is not filled again.
     setStyleSheet(u"#newCardPreviewView { background:%1; }"_s
                   u"#studyAppBar { background:%2; border-bottom:1px solid %3; }"_s
-                  u"#cardPanel { background:%2; border:1px solid %3; border-radius:16px; }"_s
+                  u"#cardPanel { background:%2; border:1px solid %3; border-radius:%6px; }"_s
                   u"QLabel { color:%4; }"_s
                   u"#themeSwitch { color:%5; background:transparent; border:none; padding:6px 10px; }"_s
-                      .arg(p.page.name(), p.panel.name(), p.panelBorder.name(), p.text.name(), p.highlight.name()));
+                      .arg(p.page.name(), p.panel.name(), p.panelBorder.name(), p.text.name(), p.highlight.name(),
+                           QString::number(kPanelRadius)));
     m_scroll->viewport()->setStyleSheet(u"background:%1"_s.arg(p.page.name()));
     m_back->setIcon(AppIcons::icon(AppIcon::arrowBack, p.text));
     // Scroll bars (the card's and its panels') take the look's thumb.

@@ -164,6 +164,9 @@ protected:
 
 private:
     void buildCard();
+    // The card panel's rounded corners, within its 1 px border.
+    static constexpr int kPanelRadius = 16;
+
     void renderBody();
     void renderCard();
     void renderInput();

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -272,6 +273,18 @@ bool NewCardPreviewView::eventFilter(QObject* watched, QEvent* event)
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
             Q_EMIT submitRequested();
             return true;
+        }
+    }
+    if (watched == m_panel && event->type() == QEvent::Resize) {
+        // The panel keeps what it drew when it grows or shrinks (its children that move or change
+        // draw themselves again): only its border is drawn again, where the bottom edge and its
+        // rounded corners stood and now stand. A new width moves the right edge: all of it.
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->oldSize().width() != resize->size().width()) {
+            m_panel->update();
+        } else {
+            const int top = std::min(resize->oldSize().height(), resize->size().height()) - kPanelRadius - 2;
+            m_panel->update(0, top, m_panel->width(), m_panel->height() - top);
         }
     }
     if ((watched == m_column || watched == m_panel) && event->type() == QEvent::MouseButtonPress) {
