@@ -65,6 +65,9 @@ void QuillavernApp::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
+    // The connection for the session check is opened while the first frame is drawn (the TLS
+    // library is ready by now, or nearly). A window never shown opens none.
+    m_container.read(authProvider)->connectAhead();
     // A window that is not drawn at once (started minimised, or on a display that is slow to map
     // it) still restores the session.
     QPointer<QuillavernApp> self(this);
@@ -129,9 +132,6 @@ void installRoot(QMainWindow* window)
     // The root's last child: its pages go first, then the providers they used.
     container->setParent(root);
     window->setCentralWidget(root);
-    // The connection for the session check is opened while the first frame is drawn (the TLS
-    // library is ready by now, or nearly).
-    container->read(authProvider)->connectAhead();
 }
 
 } // namespace qv
