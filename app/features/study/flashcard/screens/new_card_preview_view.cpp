@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -35,6 +37,31 @@ namespace {
 constexpr int kColumnWidth = 900;
 // The primary button after a wrong answer in the dark look.
 constexpr QRgb kDarkSlate = 0xFF5A6B7B;
+
+// The card's page fills itself with the page colour, so the window knows that it covers the
+// scroll area (which sizes it to at least its viewport) and draws nothing behind it: a style
+// sheet's fill is not known to cover anything, and everything under the page was drawn again.
+class PageFill : public QWidget {
+public:
+    void setColour(const QColor& colour)
+    {
+        if (colour == m_colour)
+            return;
+        m_colour = colour;
+        setAttribute(Qt::WA_OpaquePaintEvent, colour.isValid() && colour.alpha() == 255);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (m_colour.isValid())
+            QPainter(this).fillRect(event->rect(), m_colour);
+    }
+
+private:
+    QColor m_colour;
+};
 
 } // namespace
 
@@ -106,7 +133,7 @@ NewCardPreviewView::NewCardPreviewView(QWidget* parent) : QWidget(parent)
 
 void NewCardPreviewView::buildCard()
 {
-    auto* page = new QWidget;
+    auto* page = new PageFill;
     page->setObjectName(u"cardPage"_s);
     auto* centre = new QHBoxLayout(page);
     centre->setContentsMargins(0, 16, 0, 32);
@@ -298,6 +325,7 @@ void NewCardPreviewView::applyColours()
                       .arg(p.page.name(), p.panel.name(), p.panelBorder.name(), p.text.name(), p.highlight.name(),
                            QString::number(kPanelRadius)));
     m_scroll->viewport()->setStyleSheet(u"background:%1"_s.arg(p.page.name()));
+    static_cast<PageFill*>(m_scroll->widget())->setColour(p.page);
     m_back->setIcon(AppIcons::icon(AppIcon::arrowBack, p.text));
     // Scroll bars (the card's and its panels') take the look's thumb.
     setDarkLook(this, m_state.dark);
