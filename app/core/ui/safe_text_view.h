@@ -63,8 +63,8 @@ private:
     std::function<void(const QUrl&)> m_linkHandler;
     std::function<void()> m_tapHandler;
     QPoint m_pressedAt;
-    // The heights for the last few widths, kept until the document is laid out again: layouts ask
-    // for them several times a pass, and each answer lays out a copy of the document.
+    // The heights for the last few widths, kept until the text or its settings change: layouts ask
+    // for them several times a pass, and each answer lays the document (or, shown, a copy) out.
     mutable QList<std::pair<int, int>> m_heights; // (width, height), the latest last
     mutable int m_heightFrame = 0;
     // Set while heightForWidth lays the document out: no new height to fit, no heights to forget.

@@ -315,8 +315,6 @@ void NewCardPreviewView::render(const FlashcardViewState& state)
 void NewCardPreviewView::applyColours()
 {
     const StudyPalette& p = StudyPalette::of(m_state.dark);
-    // The card's page stands on the scroll area's viewport, filled with the same colour: the page
-    // is not filled again.
     setStyleSheet(u"#newCardPreviewView { background:%1; }"_s
                   u"#studyAppBar { background:%2; border-bottom:1px solid %3; }"_s
                   u"#cardPanel { background:%2; border:1px solid %3; border-radius:%6px; }"_s
@@ -324,6 +322,7 @@ void NewCardPreviewView::applyColours()
                   u"#themeSwitch { color:%5; background:transparent; border:none; padding:6px 10px; }"_s
                       .arg(p.page.name(), p.panel.name(), p.panelBorder.name(), p.text.name(), p.highlight.name(),
                            QString::number(kPanelRadius)));
+    // The page fills itself (see PageFill); the viewport's fill shows only where no page covers it.
     m_scroll->viewport()->setStyleSheet(u"background:%1"_s.arg(p.page.name()));
     static_cast<PageFill*>(m_scroll->widget())->setColour(p.page);
     m_back->setIcon(AppIcons::icon(AppIcon::arrowBack, p.text));
