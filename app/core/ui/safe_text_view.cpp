@@ -213,23 +213,35 @@ void SafeTextView::setAlignment(Qt::Alignment alignment)
 
 void SafeTextView::applyOptions()
 {
+    // Each setting given lays the whole document out again, even one it already has: only what
+    // differs is set.
+    const Qt::LayoutDirection direction = m_rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
     QTextOption option = document()->defaultTextOption();
-    option.setTextDirection(m_rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    document()->setDefaultTextOption(option);
+    if (option.textDirection() != direction || option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
+        option.setTextDirection(direction);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document()->setDefaultTextOption(option);
+    }
     // Blocks that carry no alignment of their own take the view's. One edit block: the document
     // is laid out again once at its end, not once per block.
     QTextCursor cursor(document());
-    cursor.beginEditBlock();
+    bool editing = false;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
-        format.setLayoutDirection(m_rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        format.setLayoutDirection(direction);
         if (!block.blockFormat().hasProperty(QTextFormat::BlockAlignment) || m_alignment != Qt::AlignLeft)
             format.setAlignment(m_alignment);
+        if (format == block.blockFormat())
+            continue;
+        if (!editing) {
+            cursor.beginEditBlock();
+            editing = true;
+        }
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
-    cursor.endEditBlock();
+    if (editing)
+        cursor.endEditBlock();
     fitHeight();
 }
 

@@ -21,25 +21,34 @@ namespace {
 
 const char* const kRetired = "qvRetired";
 const char* const kAside = "qvAsideAs";
+const char* const kKept = "qvKeptAside";
 
 bool aside(const QWidget* widget)
 {
     return widget->property(kAside).isValid();
 }
 
-// Hidden and nameless (its children too), so that no look-up by name finds it. A named button is
-// put aside: the card's named buttons come back card after card, made and styled once. Anything
-// else is deleted later (the press that led here may still be running in one of its buttons), in
-// its box until then, since taking it out would style it and each of its children again.
+// Hidden and nameless (its children too), so that no look-up by name finds it. A named button,
+// or a widget kept for later, is put aside: the card's named buttons and lines come back card
+// after card, made and styled once. Anything else is deleted later (the press that led here may
+// still be running in one of its buttons), in its box until then, since taking it out would
+// style it and each of its children again.
 void retire(QWidget* widget)
 {
-    if (qobject_cast<QPushButton*>(widget) && !widget->objectName().isEmpty()) {
-        widget->hide();
+    widget->hide();
+    const bool keep = (qobject_cast<QPushButton*>(widget) || widget->property(kKept).toBool()) &&
+                      !widget->objectName().isEmpty();
+    if (keep) {
         widget->setProperty(kAside, widget->objectName());
         widget->setObjectName(QString());
+        for (QObject* child : widget->findChildren<QObject*>()) {
+            if (!child->objectName().isEmpty()) {
+                child->setProperty(kAside, child->objectName());
+                child->setObjectName(QString());
+            }
+        }
         return;
     }
-    widget->hide();
     widget->setProperty(kRetired, true);
     widget->setObjectName(QString());
     for (QObject* child : widget->findChildren<QObject*>())
@@ -54,12 +63,25 @@ bool retired(const QWidget* widget)
     return widget->property(kRetired).toBool();
 }
 
+void keepAside(QWidget* widget)
+{
+    widget->setProperty(kKept, true);
+}
+
 bool claim(QWidget* child, const QString& name)
 {
     if (child->objectName() == name && !aside(child))
         return true;
     if (child->property(kAside).toString() != name)
         return false;
+    // Its children have their names again too.
+    for (QObject* named : child->findChildren<QObject*>()) {
+        const QVariant was = named->property(kAside);
+        if (was.isValid()) {
+            named->setProperty(kAside, QVariant());
+            named->setObjectName(was.toString());
+        }
+    }
     child->setProperty(kAside, QVariant());
     child->setObjectName(name);
     return true;
@@ -130,6 +152,15 @@ HeldLayouts::HeldLayouts(const QList<QWidget*>& containers)
 
 HeldLayouts::~HeldLayouts()
 {
+    // A container whose content changed tells the layout around it only when its own layout is
+    // next laid out, at the size it has then: laid out at the old size and again at the new one,
+    // each child would be moved and drawn twice. Told first, innermost first (an invalidated
+    // layout has no geometry), each outer layout gives the inner container its final size before
+    // that one lays its children out.
+    for (auto container = m_held.crbegin(); container != m_held.crend(); ++container) {
+        if ((*container)->isVisible() && !(*container)->layout()->geometry().isValid())
+            (*container)->updateGeometry();
+    }
     for (QWidget* container : std::as_const(m_held)) {
         QLayout* layout = container->layout();
         layout->setEnabled(true);

@@ -20,8 +20,12 @@ QList<QWidget*> emptyLayout(QWidget* box);
 // Whether a render took the widget off its box: it waits there, hidden, to be deleted.
 bool retired(const QWidget* widget);
 
-// Whether the child is the one named `name`, or the button of that name a render put aside, which
-// then has its name again.
+// A named widget that a render does not show is put aside, as a named button is, for a later
+// render to show again, rather than deleted.
+void keepAside(QWidget* widget);
+
+// Whether the child is the one named `name`, or the widget of that name a render put aside, which
+// then has its name again (and its children theirs).
 bool claim(QWidget* child, const QString& name);
 
 // The child of the last render with this object name (or put aside by an earlier one), taken for

@@ -93,32 +93,53 @@ void NewCardPreviewView::renderFeedback()
                 for (QString& answer : shown)
                     answer = answers::genderLabel(card, answer);
             }
-            auto* row = new QWidget(m_feedback);
-            auto* rowLayout = new QHBoxLayout(row);
-            rowLayout->setContentsMargins(0, 0, 0, 0);
-            rowLayout->addStretch();
-            auto* line = new FittedLabel((s.correct ? u"答对了！"_s : QString()) + u"正确答案：“"_s +
-                                        shown.join(u"” 或 “"_s) + u"”"_s,
-                                    row);
-            line->setObjectName(u"correctAnswer"_s);
-            line->setTextFormat(Qt::PlainText);
-            line->setWordWrap(true);
-            line->setAlignment(Qt::AlignHCenter);
-            line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            line->setStyleSheet(u"color:%1; font-size:18px"_s.arg(colour.name()));
-            rowLayout->addWidget(line, 1);
-            if (answers::wordFormFeedbackAudio(card)) {
-                auto* speaker = new QToolButton(row);
-                speaker->setObjectName(u"feedbackSpeaker"_s);
-                setPlainToolTip(speaker, u"播放正确答案"_s);
-                speaker->setIcon(AppIcons::icon(AppIcon::headphones, colour));
-                speaker->setAutoRaise(true);
-                speaker->setEnabled(s.enabledActions.contains(u"feedbackSpeaker"_s));
-                connect(speaker, &QToolButton::clicked, this,
-                        [this] { Q_EMIT actionRequested(u"feedbackSpeaker"_s); });
-                rowLayout->addWidget(speaker);
+            const QString text = (s.correct ? u"答对了！"_s : QString()) + u"正确答案：“"_s + shown.join(u"” 或 “"_s) + u"”"_s;
+            // The row of an earlier answer is taken again, with this answer's text and colour:
+            // made anew, the row and its line would be styled and measured anew.
+            QWidget* row = takeChild<QWidget>(m_reusable, u"correctAnswerRow"_s);
+            if (!row) {
+                row = new QWidget(m_feedback);
+                row->setObjectName(u"correctAnswerRow"_s);
+                keepAside(row);
+                auto* rowLayout = new QHBoxLayout(row);
+                rowLayout->setContentsMargins(0, 0, 0, 0);
+                rowLayout->addStretch();
+                auto* line = new FittedLabel(row);
+                line->setObjectName(u"correctAnswer"_s);
+                line->setTextFormat(Qt::PlainText);
+                line->setWordWrap(true);
+                line->setAlignment(Qt::AlignHCenter);
+                line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                rowLayout->addWidget(line, 1);
+                rowLayout->addStretch();
             }
-            rowLayout->addStretch();
+            auto* line = row->findChild<QLabel*>(u"correctAnswer"_s, Qt::FindDirectChildrenOnly);
+            if (line->text() != text)
+                line->setText(text);
+            setSheet(line, u"color:%1; font-size:18px"_s.arg(colour.name()));
+            auto* speaker = row->findChild<QToolButton*>(u"feedbackSpeaker"_s, Qt::FindDirectChildrenOnly);
+            if (answers::wordFormFeedbackAudio(card)) {
+                if (!speaker) {
+                    speaker = new QToolButton(row);
+                    speaker->setObjectName(u"feedbackSpeaker"_s);
+                    setPlainToolTip(speaker, u"播放正确答案"_s);
+                    speaker->setAutoRaise(true);
+                    connect(speaker, &QToolButton::clicked, this,
+                            [this] { Q_EMIT actionRequested(u"feedbackSpeaker"_s); });
+                    // After the line, before the closing stretch.
+                    static_cast<QHBoxLayout*>(row->layout())->insertWidget(2, speaker);
+                }
+                if (speaker->property("qvColour").value<QColor>() != colour) {
+                    speaker->setIcon(AppIcons::icon(AppIcon::headphones, colour));
+                    speaker->setProperty("qvColour", colour);
+                }
+                speaker->setEnabled(s.enabledActions.contains(u"feedbackSpeaker"_s));
+            } else if (speaker) {
+                // Later: the press that led here may still be running in it.
+                speaker->hide();
+                speaker->setObjectName(QString());
+                speaker->deleteLater();
+            }
             layout->addWidget(row);
         }
         if (answers::showsWrongAnswerFeedback(card, s.answered, s.correct, s.hideAnswerFeedBack, s.answer)) {
