@@ -51,6 +51,10 @@ QSize FittedLabel::measured(int width) const
         option.setWrapMode(QTextOption::WordWrap);
         document->setDefaultTextOption(option);
         document->setPlainText(text());
+        // Its blocks keep their glyphs: each width a pass asks for breaks the lines again, and
+        // would shape the text again too.
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            block.layout()->setCacheEnabled(true);
         m_document = std::move(document);
     }
     if (minimumWidth() > 0)
