@@ -94,6 +94,11 @@ private Q_SLOTS:
         QTest::newRow("coloured span, larger") << u"<span style=\"color:#0f766e; font-weight:600\">动词</span>的复习卡片还剩7张。"_s
                                                << u"color:#1f2933; font-size:22px"_s;
         QTest::newRow("long text that wraps") << u"💪 加油！还剩下<b>120</b>张新记忆卡片。今天的学习任务还没有完成，请继续努力学习。"_s << light;
+        // Emoji that are not words of their own, next to one that is; a skin tone joins the emoji
+        // before it, and a flag is two.
+        QTest::newRow("emoji among words") << u"加油！💪还剩下<b>8</b>张 🎉 卡片。👍🏽 🇨🇳 ✨"_s << light;
+        QTest::newRow("emoji after a break") << u"还剩下<b>8</b>张卡片。<br>🎉 今天完成了！<br>🎉"_s << light;
+        QTest::newRow("emoji in bold, larger") << u"<b>🔥 连续学习</b> 7 天"_s << u"color:#1f2933; font-size:26px"_s;
     }
     void drawsAndMeasuresAsALabel()
     {
@@ -101,13 +106,14 @@ private Q_SLOTS:
         QFETCH(QString, sheet);
         const auto label = labelLike(text, sheet);
         const auto ours = line(text, sheet);
-        // The widths of a wide card, a narrow one, one that wraps every few characters, and none.
-        for (const int width : {836, 341, 120, 40, 0}) {
+        // The widths of a wide card, a narrow one, one that wraps every few characters, one that
+        // leaves an emoji and its space on a line of their own, and none.
+        for (const int width : {836, 341, 120, 40, 20, 0}) {
             QCOMPARE(ours->heightForWidth(width), label->heightForWidth(width));
             // Asked again, from what it kept.
             QCOMPARE(ours->heightForWidth(width), label->heightForWidth(width));
         }
-        for (const int width : {836, 341, 120}) {
+        for (const int width : {836, 341, 120, 40, 20}) {
             const int height = label->heightForWidth(width) + 6;
             const QImage image = drawn(*ours, width, height);
             QImage blank(image.size(), image.format());

@@ -1,15 +1,156 @@
 #include "features/study/flashcard/screens/fitted_label.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
+#include <QRawFont>
 #include <QStyleOption>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextObjectInterface>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv::cardview {
+
+namespace {
+
+// A colour emoji, shaped once for each font. The FreeType engine keeps no advance for a colour
+// bitmap glyph: each shaping of a text that holds one loads (and decodes) the glyph again. A line
+// holds such a glyph as an object of the glyph's size, drawn from the run kept here.
+constexpr int keptGlyphObject = QTextFormat::UserObject + 1;
+constexpr int keptGlyphText = QTextFormat::UserProperty + 1;
+
+struct KeptGlyph {
+    QGlyphRun run; // positioned on a baseline at 0
+    qreal advance = 0;
+    qreal ascent = 0;
+    // The glyph can stand for itself: one glyph from a font no taller than the text's, so the
+    // lines it stands in are as high without it.
+    bool stands = false;
+};
+
+const KeptGlyph& keptGlyph(const QFont& font, const QString& emoji)
+{
+    static QHash<QString, KeptGlyph> kept;
+    const QString key = font.key() + u'\n' + emoji;
+    if (const auto found = kept.constFind(key); found != kept.cend())
+        return *found;
+    if (kept.size() >= 64)
+        kept.clear();
+    KeptGlyph glyph;
+    QTextLayout layout(emoji, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (line.isValid() && runs.size() == 1 && runs.front().glyphIndexes().size() == 1) {
+        glyph.run = runs.front();
+        glyph.run.setPositions({runs.front().positions().front() - QPointF(0, line.ascent())});
+        glyph.advance = line.horizontalAdvance();
+        const QRawFont drawnIn = glyph.run.rawFont();
+        glyph.ascent = drawnIn.ascent();
+        const QFontMetricsF text(font);
+        glyph.stands = drawnIn.familyName() != QRawFont::fromFont(font).familyName() &&
+                       drawnIn.ascent() <= text.ascent() && drawnIn.descent() <= text.descent() &&
+                       drawnIn.leading() <= text.leading();
+    }
+    return *kept.insert(key, glyph);
+}
+
+class KeptGlyphs : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    using QObject::QObject;
+
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override
+    {
+        const KeptGlyph& glyph = of(format);
+        return {glyph.advance, glyph.ascent};
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override
+    {
+        // The object stands on the line's baseline, as the glyph would.
+        painter->drawGlyphRun(QPointF(rect.left(), rect.bottom()), of(format).run);
+    }
+
+private:
+    static const KeptGlyph& of(const QTextFormat& format)
+    {
+        return keptGlyph(format.toCharFormat().font(), format.stringProperty(keptGlyphText));
+    }
+};
+
+bool isPictograph(char32_t code)
+{
+    // The pictographs and emoticons, without the skin-tone modifiers that join the one before.
+    return code >= 0x1F300 && code <= 0x1FAFF && !(code >= 0x1F3FB && code <= 0x1F3FF);
+}
+
+// Puts a kept glyph in place of each emoji that stands as a word of its own, after the start of
+// its paragraph or a space and before a space: the line breaks there as it would at the emoji
+// (never between it and its space), and a sequence that joins or modifies emoji is left whole.
+bool keepColourGlyphs(QTextDocument& document)
+{
+    QTextCursor cursor(&document);
+    bool any = false;
+    for (QTextBlock block = document.lastBlock(); block.isValid(); block = block.previous()) {
+        const QString text = block.text();
+        for (qsizetype at = text.size() - 3; at >= 0; --at) {
+            if (!text[at].isHighSurrogate() || !text[at + 1].isLowSurrogate() || text[at + 2] != u' ' ||
+                (at > 0 && text[at - 1] != u' '))
+                continue;
+            const char32_t code = QChar::surrogateToUcs4(text[at], text[at + 1]);
+            if (!isPictograph(code))
+                continue;
+            cursor.setPosition(block.position() + int(at) + 1);
+            QTextCharFormat format = cursor.charFormat();
+            const QString emoji = text.mid(at, 2);
+            if (!keptGlyph(format.font(), emoji).stands)
+                continue;
+            if (!any) {
+                cursor.beginEditBlock();
+                any = true;
+            }
+            format.setObjectType(keptGlyphObject);
+            format.setProperty(keptGlyphText, emoji);
+            cursor.setPosition(block.position() + int(at));
+            cursor.setPosition(block.position() + int(at) + 2, QTextCursor::KeepAnchor);
+            cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+        }
+    }
+    if (any) {
+        cursor.endEditBlock();
+        document.documentLayout()->registerHandler(keptGlyphObject, new KeptGlyphs(&document));
+    }
+    return any;
+}
+
+// A line that holds nothing but kept glyphs (and spaces) takes its height from them alone.
+bool standsAlone(const QTextDocument& document)
+{
+    (void)document.size(); // laid out to the end
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QStringView shown = QStringView(text).mid(line.textStart(), line.textLength()).trimmed();
+            if (!shown.isEmpty() &&
+                std::all_of(shown.begin(), shown.end(), [](QChar c) { return c == QChar::ObjectReplacementCharacter; }))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 FittedLabel::Look FittedLabel::look() const
 {
@@ -127,30 +268,41 @@ RichTextLine::Look RichTextLine::look() const
 QTextDocument& RichTextLine::laidOut(Layout& layout, qreal width) const
 {
     const Look now = look();
-    if (!layout.document || layout.look != now) {
+    const bool fresh = !layout.document || layout.look != now;
+    if (fresh) {
         layout.look = now;
-        // As a label sets up its own document (the label's font and alignment, words wrapped, no
-        // margin around the text), with the text set last. A new document has no layout until it
-        // is asked for: its blocks keep their glyphs once laid out, or each drawing would shape
-        // the text again.
-        auto document = std::make_unique<QTextDocument>();
-        document->setUndoRedoEnabled(false);
-        document->setDocumentMargin(0);
-        document->setDefaultFont(font());
-        QTextOption option = document->defaultTextOption();
-        option.setAlignment(alignment());
-        option.setWrapMode(QTextOption::WordWrap);
-        document->setDefaultTextOption(option);
-        document->setTextWidth(width);
-        document->setHtml(text());
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-            block.layout()->setCacheEnabled(true);
-        document->documentLayout();
-        layout.document = std::move(document);
+        layout.document = lineDocument(true, &layout.keepsGlyphs);
+        layout.document->setTextWidth(width);
     } else if (layout.document->textWidth() != width) {
         layout.document->setTextWidth(width);
     }
+    if (layout.keepsGlyphs && standsAlone(*layout.document)) {
+        // So narrow that an emoji and its space make a line: the emoji's own font sets that
+        // line's height and baseline, as it does in a label.
+        layout.document = lineDocument(false, &layout.keepsGlyphs);
+        layout.document->setTextWidth(width);
+    }
     return *layout.document;
+}
+
+std::unique_ptr<QTextDocument> RichTextLine::lineDocument(bool keepGlyphs, bool* keptAny) const
+{
+    // As a label sets up its own document (the label's font and alignment, words wrapped, no
+    // margin around the text). A new document has no layout until it is given its width: its
+    // blocks keep their glyphs once laid out, or each drawing would shape the text again.
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setDocumentMargin(0);
+    document->setDefaultFont(font());
+    QTextOption option = document->defaultTextOption();
+    option.setAlignment(alignment());
+    option.setWrapMode(QTextOption::WordWrap);
+    document->setDefaultTextOption(option);
+    document->setHtml(text());
+    *keptAny = keepGlyphs && keepColourGlyphs(*document);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
+    return document;
 }
 
 qreal RichTextLine::shownWidth() const
@@ -254,3 +406,5 @@ QLabel* textLine(const QString& text, QWidget* parent, Qt::Alignment alignment)
 }
 
 } // namespace qv::cardview
+
+#include "fitted_label.moc"

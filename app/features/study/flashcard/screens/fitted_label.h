@@ -42,7 +42,7 @@ private:
 // A wrapping rich-text line laid out once for each text and width. A label lays its text out
 // again at every width its hints try, and each layout of a colour emoji reads its glyph again (its
 // advance is never kept): this line keeps its own document, with the shaped glyphs, and draws from
-// it. A text that fits on one line at the width it is drawn at is as high at any wider width, so
+// it; an emoji that stands as a word of its own is shaped once for all its texts. A text that fits on one line at the width it is drawn at is as high at any wider width, so
 // those widths lay nothing out. Its hints are one line high and as narrow as its column lets it
 // be; in a column only its height for the column's width places anything.
 class RichTextLine : public QLabel {
@@ -61,10 +61,14 @@ private:
     struct Layout {
         std::unique_ptr<QTextDocument> document;
         std::optional<Look> look;
+        // Its emoji are kept glyphs (see keepColourGlyphs in the source).
+        bool keepsGlyphs = false;
     };
     Look look() const;
     // The text as the label would lay it out, at `width` (its text width), in `layout`.
     QTextDocument& laidOut(Layout& layout, qreal width) const;
+    // The document a label would make of the text, with its emoji kept as glyphs where they can be.
+    std::unique_ptr<QTextDocument> lineDocument(bool keepGlyphs, bool* keptAny) const;
     int extraWidth() const;
     int extraHeight() const;
     // The text width it is drawn at, and whether its text stands on one line there and at `width`.
