@@ -195,6 +195,11 @@ private Q_SLOTS:
                                              << QMargins(6, 3, 9, 4) << 0;
         QTest::newRow("a minimum width") << u"答对了！正确答案：“el perro”"_s << answer << QMargins() << 200;
         QTest::newRow("empty") << QString() << answer << QMargins() << 0;
+        // A last glyph that reaches past its advance, and spaces at the ends of lines: at the
+        // widths just past the text's own, the lines still break as a label's.
+        QTest::newRow("italic, overhanging") << u"正确答案：“Schiff” oder “Kopf”"_s
+                                             << u"font-size:18px; font-style:italic"_s << QMargins() << 0;
+        QTest::newRow("trailing spaces") << u"答对了！   \n正确答案：“Haus”  "_s << answer << QMargins() << 0;
     }
     void measuresAsALabel()
     {

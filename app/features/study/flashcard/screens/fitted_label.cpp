@@ -87,6 +87,17 @@ private:
     }
 };
 
+// The integer part of the square root of `n`.
+int floorRoot(uint n)
+{
+    auto root = uint(std::sqrt(double(n)));
+    while (quint64(root) * root > n)
+        --root;
+    while (quint64(root + 1) * (root + 1) <= n)
+        ++root;
+    return int(root);
+}
+
 bool isPictograph(char32_t code)
 {
     // The pictographs and emoticons, without the skin-tone modifiers that join the one before.
@@ -197,22 +208,63 @@ QSize FittedLabel::measured(int width) const
         for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
             block.layout()->setCacheEnabled(true);
         m_document = std::move(document);
+        m_unbroken.reset();
     }
     if (minimumWidth() > 0)
         width = std::max(width, minimumWidth());
     const QMargins margins = contentsMargins();
     const int extraWidth = margins.left() + margins.right();
-    QSizeF size;
-    if (width >= 0) {
-        m_document->setTextWidth(std::max(width - extraWidth, 0));
-        size = m_document->size();
-    } else {
-        m_document->adjustSize();
-        size = m_document->size();
-    }
+    const QSizeF size = width >= 0 ? documentSize(std::max(width - extraWidth, 0)) : adjustedSize();
     return QSize(int(std::ceil(size.width())) + extraWidth,
                  int(std::ceil(size.height())) + margins.top() + margins.bottom())
         .expandedTo(minimumSize());
+}
+
+QSizeF FittedLabel::documentSize(qreal textWidth) const
+{
+    if (!m_unbroken) {
+        // Laid out without a limit, each paragraph on a line of its own.
+        m_document->setTextWidth(QWIDGETSIZE_MAX);
+        Unbroken unbroken{m_document->size().height(), m_document->idealWidth(), 0.0, true};
+        qreal widest = 0;
+        for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            unbroken.fits = unbroken.fits && layout->lineCount() == 1;
+            if (layout->lineCount() > 0)
+                widest = std::max(widest, layout->lineAt(0).naturalTextWidth());
+        }
+        // A line breaks where its text and the overhang its last glyph may have pass the width:
+        // at a width past both, the lines are these.
+        unbroken.reach = widest - std::min(QFontMetricsF(font()).minRightBearing(), 0.0) + 1;
+        m_unbroken = unbroken;
+        m_lastIdeal = unbroken.ideal;
+        if (textWidth == QWIDGETSIZE_MAX)
+            return m_document->size();
+    }
+    if (m_unbroken->fits && textWidth >= m_unbroken->reach) {
+        m_lastIdeal = m_unbroken->ideal;
+        return {textWidth, m_unbroken->height};
+    }
+    m_document->setTextWidth(textWidth);
+    m_lastIdeal = m_document->idealWidth();
+    return m_document->size();
+}
+
+QSizeF FittedLabel::adjustedSize() const
+{
+    // The widths the document tries to fit itself to, as it does: about 80 characters, then a
+    // width in proportion to the text's height, and at the end the width its lines then take.
+    const int most = QFontMetrics(font()).horizontalAdvance(u'x') * 80;
+    QSizeF size = documentSize(most);
+    if (size.width() != 0) {
+        int width = floorRoot(uint(5 * size.height() * size.width() / 3));
+        size = documentSize(std::min(width, most));
+        if (width * 3 < 5 * size.height()) {
+            width = floorRoot(uint(2 * size.height() * size.width()));
+            size = documentSize(std::min(width, most));
+        }
+    }
+    return documentSize(m_lastIdeal);
 }
 
 QSize FittedLabel::sizeHint() const

@@ -32,10 +32,24 @@ private:
     bool measuresItself() const;
     // The label's size for `width` (none: as wide as the text wants), from the document.
     QSize measured(int width) const;
+    // The document's size at a text width: at a width its unbroken lines fit, that of those lines.
+    QSizeF documentSize(qreal textWidth) const;
+    // The document's size as it adjusts its own width.
+    QSizeF adjustedSize() const;
 
     mutable std::optional<Look> m_look;
     mutable QList<std::pair<int, int>> m_heights;
     mutable std::unique_ptr<QTextDocument> m_document;
+    struct Unbroken {
+        qreal height = 0;
+        qreal ideal = 0;
+        // The least text width at which these are the lines, and whether each paragraph is one.
+        qreal reach = 0;
+        bool fits = false;
+    };
+    mutable std::optional<Unbroken> m_unbroken;
+    // The ideal width of the lines last measured.
+    mutable qreal m_lastIdeal = 0;
     mutable std::optional<std::pair<QSize, QSize>> m_hints;
 };
 
