@@ -185,10 +185,23 @@ void SafeTextView::setSafeHtml(const QString& html)
     applyOptions();
 }
 
-void SafeTextView::setPlainContent(const QString& text)
+void SafeTextView::setPlainContent(const QString& text, const QTextCharFormat& format)
 {
-    setPlainText(text);
-    applyOptions();
+    // The text, its format and the blocks' settings in one edit block: each step alone would lay
+    // the whole document out again.
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    {
+        const QScopedValueRollback editing(m_editing, true);
+        setPlainText(text);
+        if (!format.properties().isEmpty()) {
+            cursor.select(QTextCursor::Document);
+            cursor.mergeCharFormat(format);
+        }
+        applyOptions();
+    }
+    cursor.endEditBlock();
+    fitHeight();
 }
 
 void SafeTextView::setDefaultStyles(const QList<std::pair<QString, QString>>& styles)
@@ -336,6 +349,8 @@ void SafeTextView::showEvent(QShowEvent* event)
 
 void SafeTextView::fitHeight()
 {
+    if (m_editing)
+        return;
     // A view that no layout has sized yet is measured when one does: its width now is a default.
     if (!isVisible() && !testAttribute(Qt::WA_Resized))
         return;

@@ -3,6 +3,7 @@
 #include "core/html/sanitize_html.h"
 
 #include <QList>
+#include <QTextCharFormat>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -22,8 +23,9 @@ public:
     // Shows HTML after dropping scripts, embedded objects, event handler attributes and
     // style sheets or images from anywhere but qrc:.
     void setSafeHtml(const QString& html);
-    // Shows plain text (never read as markup).
-    void setPlainContent(const QString& text);
+    // Shows plain text (never read as markup), with `format` merged into all of it: one edit, so
+    // the document is laid out once.
+    void setPlainContent(const QString& text, const QTextCharFormat& format = {});
 
     // Default styles as (selector, declarations) pairs, e.g. {"body", "color:#333"}.
     void setDefaultStyles(const QList<std::pair<QString, QString>>& styles);
@@ -69,6 +71,8 @@ private:
     mutable int m_heightFrame = 0;
     // Set while heightForWidth lays the document out: no new height to fit, no heights to forget.
     mutable bool m_measuring = false;
+    // Set while the text is replaced in one edit: the height is fitted once it is done.
+    bool m_editing = false;
     bool m_rightToLeft = false;
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };

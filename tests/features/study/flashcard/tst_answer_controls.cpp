@@ -85,6 +85,8 @@ private Q_SLOTS:
     void narrowAndWide();
     void enterOnThePrimaryButtonOncePerPress();
     void darkQuestionColour();
+    void plainQuestionKeepsNothingOfTheLast_data();
+    void plainQuestionKeepsNothingOfTheLast();
     void appBarAndTheSwitch();
     void arrowsAndEnterOnChoiceCards();
     void lowerButtonsFollowTheState();
@@ -453,6 +455,71 @@ void TestAnswerControls::darkQuestionColour()
     QVERIFY(!view.showsHtml());
     QCOMPARE(view.toPlainText(), u"Tom & Jerry"_s);
     QCOMPARE(view.document()->begin().blockFormat().alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+}
+
+namespace {
+
+// Everything a question's document holds: its style sheet, its frame, and each block's and
+// fragment's text and formats.
+QStringList documentParts(const QTextDocument& document)
+{
+    const auto properties = [](const QTextFormat& format) {
+        QStringList out;
+        const auto all = format.properties();
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            out << u"%1=%2"_s.arg(it.key()).arg(QDebug::toString(it.value()));
+        return out.join(u' ');
+    };
+    QStringList parts{document.defaultStyleSheet(), properties(document.rootFrame()->frameFormat())};
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        parts << u"block "_s + properties(block.blockFormat()) + u" / "_s + properties(block.charFormat());
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            parts << it.fragment().text() + u": "_s + properties(it.fragment().charFormat());
+    }
+    return parts;
+}
+
+} // namespace
+
+// A plain question shows its text bold, at its size and colour, centred, whatever the card before
+// showed: the view's document is then as a new view's.
+void TestAnswerControls::plainQuestionKeepsNothingOfTheLast_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("nothing") << QString() << false;
+    QTest::newRow("HTML with its own formats")
+        << u"<p align=\"right\" style=\"margin:12px\"><i><a href=\"x\">das</a></i> <u>Haus</u></p><ul><li>eins</li></ul>"_s
+        << false;
+    QTest::newRow("HTML in the dark") << u"<span style=\"color:red; font-size:40px\">rot</span>"_s << true;
+    QTest::newRow("another plain question") << u"ein\nzwei"_s << false;
+}
+void TestAnswerControls::plainQuestionKeepsNothingOfTheLast()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, dark);
+    const QString question = u"der Tisch\ndie Tische (2 < 3)"_s;
+    const QColor colour(0x1f2933);
+    StudyQuestionView fresh;
+    fresh.setQuestion(question, colour, dark, 22);
+    QVERIFY(!fresh.showsHtml());
+    QCOMPARE(fresh.toPlainText(), question);
+    for (QTextBlock block = fresh.document()->begin(); block.isValid(); block = block.next()) {
+        QCOMPARE(block.blockFormat().alignment(), Qt::AlignHCenter);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            QCOMPARE(format.fontWeight(), int(QFont::Bold));
+            QCOMPARE(format.property(QTextFormat::FontPixelSize).toInt(), 22);
+            QCOMPARE(format.foreground().color(), colour);
+        }
+    }
+
+    StudyQuestionView view;
+    if (!before.isEmpty())
+        view.setQuestion(before, Qt::red, dark, 26);
+    view.setQuestion(question, colour, dark, 22);
+    QCOMPARE(documentParts(*view.document()), documentParts(*fresh.document()));
+    QCOMPARE(view.heightForWidth(300), fresh.heightForWidth(300));
 }
 
 // One app bar: the back arrow, "学习" and the switch, left to right. The switch flips the look and

@@ -3,7 +3,6 @@
 #include "features/study/flashcard/answers/question_text.h"
 
 #include <QTextCharFormat>
-#include <QTextCursor>
 
 using namespace Qt::StringLiterals;
 
@@ -20,15 +19,12 @@ void StudyQuestionView::setQuestion(const QString& text, const QColor& colour, b
     m_html = html || answers::looksLikeHtml(text);
     if (!m_html) {
         document()->setDefaultStyleSheet({});
-        setPlainContent(text);
-        QTextCursor cursor(document());
-        cursor.select(QTextCursor::Document);
         QTextCharFormat format;
         format.setFontWeight(QFont::Bold);
         format.setProperty(QTextFormat::FontPixelSize, fontSize);
         format.setForeground(colour);
-        cursor.mergeCharFormat(format);
         setAlignment(Qt::AlignHCenter);
+        setPlainContent(text, format);
         return;
     }
     setDefaultStyles({{u"body"_s, u"text-align:center; font-weight:bold; font-size:%1px; color:%2; margin:0; padding:0"_s
