@@ -34,7 +34,7 @@ struct KeptGlyph {
     bool stands = false;
 };
 
-const KeptGlyph& keptGlyph(const QFont& font, const QString& emoji)
+KeptGlyph keptGlyph(const QFont& font, const QString& emoji)
 {
     static QHash<QString, KeptGlyph> kept;
     const QString key = font.key() + u'\n' + emoji;
@@ -70,7 +70,7 @@ public:
 
     QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override
     {
-        const KeptGlyph& glyph = of(format);
+        const KeptGlyph glyph = of(format);
         return {glyph.advance, glyph.ascent};
     }
 
@@ -81,11 +81,33 @@ public:
     }
 
 private:
-    static const KeptGlyph& of(const QTextFormat& format)
+    static KeptGlyph of(const QTextFormat& format)
     {
         return keptGlyph(format.toCharFormat().font(), format.stringProperty(keptGlyphText));
     }
 };
+
+// A document set up as a label sets up its own: the label's font and alignment, words wrapped,
+// no margin around the text (and, for a selectable text, the cursor its selection draws).
+std::unique_ptr<QTextDocument> labelDocument(const QFont& font, Qt::Alignment alignment)
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(font);
+    document->setDocumentMargin(0);
+    QTextOption option = document->defaultTextOption();
+    option.setAlignment(alignment);
+    option.setWrapMode(QTextOption::WordWrap);
+    document->setDefaultTextOption(option);
+    return document;
+}
+
+// The document's blocks keep their shaped glyphs between layouts.
+void keepGlyphs(QTextDocument& document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
+}
 
 // The integer part of the square root of `n`.
 int floorRoot(uint n)
@@ -192,21 +214,11 @@ bool FittedLabel::measuresItself() const
 QSize FittedLabel::measured(int width) const
 {
     if (!m_document) {
-        // As the label sets up its document: its font, no margin around the text, the label's
-        // alignment with words wrapped, and the cursor its selection draws.
-        auto document = std::make_unique<QTextDocument>();
-        document->setUndoRedoEnabled(false);
-        document->setDefaultFont(font());
-        document->setDocumentMargin(0);
-        QTextOption option = document->defaultTextOption();
-        option.setAlignment(alignment());
-        option.setWrapMode(QTextOption::WordWrap);
-        document->setDefaultTextOption(option);
-        document->setPlainText(text());
         // Its blocks keep their glyphs: each width a pass asks for breaks the lines again, and
         // would shape the text again too.
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-            block.layout()->setCacheEnabled(true);
+        auto document = labelDocument(font(), alignment());
+        document->setPlainText(text());
+        keepGlyphs(*document);
         m_document = std::move(document);
         m_unbroken.reset();
     }
@@ -337,23 +349,14 @@ QTextDocument& RichTextLine::laidOut(Layout& layout, qreal width) const
     return *layout.document;
 }
 
-std::unique_ptr<QTextDocument> RichTextLine::lineDocument(bool keepGlyphs, bool* keptAny) const
+std::unique_ptr<QTextDocument> RichTextLine::lineDocument(bool keepEmoji, bool* keptAny) const
 {
-    // As a label sets up its own document (the label's font and alignment, words wrapped, no
-    // margin around the text). A new document has no layout until it is given its width: its
-    // blocks keep their glyphs once laid out, or each drawing would shape the text again.
-    auto document = std::make_unique<QTextDocument>();
-    document->setUndoRedoEnabled(false);
-    document->setDocumentMargin(0);
-    document->setDefaultFont(font());
-    QTextOption option = document->defaultTextOption();
-    option.setAlignment(alignment());
-    option.setWrapMode(QTextOption::WordWrap);
-    document->setDefaultTextOption(option);
+    // A new document has no layout until it is given its width: its blocks keep their glyphs
+    // once laid out, or each drawing would shape the text again.
+    auto document = labelDocument(font(), alignment());
     document->setHtml(text());
-    *keptAny = keepGlyphs && keepColourGlyphs(*document);
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-        block.layout()->setCacheEnabled(true);
+    *keptAny = keepEmoji && keepColourGlyphs(*document);
+    keepGlyphs(*document);
     return document;
 }
 

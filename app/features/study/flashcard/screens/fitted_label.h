@@ -82,7 +82,7 @@ private:
     // The text as the label would lay it out, at `width` (its text width), in `layout`.
     QTextDocument& laidOut(Layout& layout, qreal width) const;
     // The document a label would make of the text, with its emoji kept as glyphs where they can be.
-    std::unique_ptr<QTextDocument> lineDocument(bool keepGlyphs, bool* keptAny) const;
+    std::unique_ptr<QTextDocument> lineDocument(bool keepEmoji, bool* keptAny) const;
     int extraWidth() const;
     int extraHeight() const;
     // The text width it is drawn at, and whether its text stands on one line there and at `width`.
