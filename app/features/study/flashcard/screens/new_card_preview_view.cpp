@@ -12,6 +12,7 @@
 #include "features/study/ai_tutor/screens/study_ai_launcher.h"
 #include "features/study/flashcard/screens/card_view_parts.h"
 #include "features/study/flashcard/screens/fitted_label.h"
+#include "features/study/flashcard/screens/rounded_panel.h"
 #include "features/study/flashcard/screens/study_question_view.h"
 #include "shared/widgets/page_frame.h"
 
@@ -167,12 +168,10 @@ void NewCardPreviewView::buildCard()
     connect(m_resume, &QPushButton::clicked, this, &NewCardPreviewView::resumeDictationRequested);
     column->addWidget(m_resume, 0, Qt::AlignHCenter);
 
-    m_panel = new QWidget(m_column);
+    // Grown or shrunk by a notice or a line, it draws again only what changed: the lines above
+    // what changed are not drawn again.
+    m_panel = new RoundedPanel(m_column);
     m_panel->setObjectName(u"cardPanel"_s);
-    m_panel->setAttribute(Qt::WA_StyledBackground);
-    // Grown or shrunk by a notice or a line, it draws again only what changed (see eventFilter):
-    // the lines above what changed are not drawn again.
-    m_panel->setAttribute(Qt::WA_StaticContents);
     m_panel->installEventFilter(this);
     column->addWidget(m_panel);
     column->addStretch();
@@ -317,13 +316,14 @@ void NewCardPreviewView::applyColours()
     const StudyPalette& p = StudyPalette::of(m_state.dark);
     setStyleSheet(u"#newCardPreviewView { background:%1; }"_s
                   u"#studyAppBar { background:%2; border-bottom:1px solid %3; }"_s
-                  u"#cardPanel { background:%2; border:1px solid %3; border-radius:%6px; }"_s
                   u"QLabel { color:%4; }"_s
                   u"#themeSwitch { color:%5; background:transparent; border:none; padding:6px 10px; }"_s
-                      .arg(p.page.name(), p.panel.name(), p.panelBorder.name(), p.text.name(), p.highlight.name(),
-                           QString::number(kPanelRadius)));
+                      .arg(p.page.name(), p.panel.name(), p.panelBorder.name(), p.text.name(), p.highlight.name()));
     // The page fills itself (see PageFill); the viewport's fill shows only where no page covers it.
+    // Its sheet names no widget: the page colour is the background of all on the page, the panel's
+    // inside too.
     m_scroll->viewport()->setStyleSheet(u"background:%1"_s.arg(p.page.name()));
+    m_panel->setLook(p.page, p.panelBorder, p.page, kPanelRadius);
     static_cast<PageFill*>(m_scroll->widget())->setColour(p.page);
     m_back->setIcon(AppIcons::icon(AppIcon::arrowBack, p.text));
     // Scroll bars (the card's and its panels') take the look's thumb.

@@ -28,6 +28,7 @@ class QVBoxLayout;
 
 namespace qv {
 
+class RoundedPanel;
 class StudyQuestionView;
 
 // Everything the flashcard screen's page shows, as the screen's state holds it.
@@ -210,7 +211,7 @@ private:
     QLabel* m_count = nullptr;
     QLabel* m_category = nullptr;
     QPushButton* m_resume = nullptr;
-    QWidget* m_panel = nullptr;
+    RoundedPanel* m_panel = nullptr;
     QVBoxLayout* m_panelLayout = nullptr;
     QPushButton* m_aiLauncher = nullptr;
     QWidget* m_questionRow = nullptr;

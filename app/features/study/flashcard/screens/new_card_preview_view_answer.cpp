@@ -4,6 +4,7 @@
 #include "features/study/flashcard/answers/card_kinds.h"
 #include "features/study/flashcard/answers/flashcard_layout_rules.h"
 #include "features/study/flashcard/screens/card_view_parts.h"
+#include "features/study/flashcard/screens/rounded_panel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -273,18 +274,6 @@ bool NewCardPreviewView::eventFilter(QObject* watched, QEvent* event)
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
             Q_EMIT submitRequested();
             return true;
-        }
-    }
-    if (watched == m_panel && event->type() == QEvent::Resize) {
-        // The panel keeps what it drew when it grows or shrinks (its children that move or change
-        // draw themselves again): only its border is drawn again, where the bottom edge and its
-        // rounded corners stood and now stand. A new width moves the right edge: all of it.
-        const auto* resize = static_cast<QResizeEvent*>(event);
-        if (resize->oldSize().width() != resize->size().width()) {
-            m_panel->update();
-        } else {
-            const int top = std::min(resize->oldSize().height(), resize->size().height()) - kPanelRadius - 2;
-            m_panel->update(0, top, m_panel->width(), m_panel->height() - top);
         }
     }
     if ((watched == m_column || watched == m_panel) && event->type() == QEvent::MouseButtonPress) {

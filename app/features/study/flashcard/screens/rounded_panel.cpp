@@ -1,0 +1,160 @@
+#include "features/study/flashcard/screens/rounded_panel.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace qv {
+
+namespace {
+
+// How far a corner reaches from its sides: the radius, and a pixel for the border's smoothing.
+int cornerReach(int radius) { return radius + 2; }
+
+// The runs of one colour along `count` pixels of the picture from `from`, a pixel apart by `step`.
+template <class Run> QList<Run> runsOf(const QImage& picture, QPoint from, QPoint step, int count)
+{
+    QList<Run> runs;
+    for (int i = 0; i < count; ++i) {
+        const QColor colour = picture.pixelColor(from + step * i);
+        if (!runs.isEmpty() && runs.last().colour == colour)
+            ++runs.last().thickness;
+        else
+            runs.append({i, 1, colour});
+    }
+    return runs;
+}
+
+} // namespace
+
+RoundedPanel::RoundedPanel(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_StaticContents);
+}
+
+RoundedPanel::~RoundedPanel() = default;
+
+void RoundedPanel::setLook(const QColor& background, const QColor& border, const QColor& page, int radius)
+{
+    if (background == m_background && border == m_border && page == m_page && radius == m_radius)
+        return;
+    m_background = background;
+    m_border = border;
+    m_page = page;
+    m_radius = radius;
+    m_pieces.reset();
+    update();
+}
+
+QImage RoundedPanel::sheetPicture(QSize size, qreal ratio) const
+{
+    QWidget box;
+    box.setAttribute(Qt::WA_StyledBackground);
+    box.setStyleSheet(u"background:%1; border:1px solid %2; border-radius:%3px;"_s.arg(
+        m_background.name(QColor::HexArgb), m_border.name(QColor::HexArgb), QString::number(m_radius)));
+    box.resize(size);
+    QImage picture(QSize(std::ceil(size.width() * ratio), std::ceil(size.height() * ratio)),
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(m_page);
+    // Without the window's background: the page stays behind the corners.
+    box.render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
+    return picture;
+}
+
+const RoundedPanel::Pieces& RoundedPanel::pieces(qreal ratio)
+{
+    if (m_pieces && m_pieces->ratio == ratio)
+        return *m_pieces;
+    const int scale = int(ratio);
+    const int reach = cornerReach(m_radius);
+    const int side = 2 * reach + 1;
+    auto pieces = std::make_unique<Pieces>();
+    pieces->ratio = ratio;
+    pieces->corner = reach * scale;
+    pieces->picture = sheetPicture(QSize(side, side), ratio);
+    pieces->picture.setDevicePixelRatio(1);
+    // The middle row and column cross the straight edges.
+    const int corner = pieces->corner;
+    const int middle = reach * scale;
+    const int last = side * scale - corner;
+    pieces->top = runsOf<Run>(pieces->picture, {middle, 0}, {0, 1}, corner);
+    pieces->bottom = runsOf<Run>(pieces->picture, {middle, last}, {0, 1}, corner);
+    pieces->left = runsOf<Run>(pieces->picture, {0, middle}, {1, 0}, corner);
+    pieces->right = runsOf<Run>(pieces->picture, {last, middle}, {1, 0}, corner);
+    pieces->inside = pieces->picture.pixelColor(middle, middle);
+    m_pieces = std::move(pieces);
+    return *m_pieces;
+}
+
+void RoundedPanel::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    // The device pixels per pixel of the paint device it draws on (in a backing store, or in an
+    // image a render() draws into), and whether its pixels fall on whole device pixels.
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal ratio = toDevice.m11();
+    const bool whole = toDevice.type() <= QTransform::TxScale && toDevice.m22() == ratio && ratio >= 1 &&
+                       ratio == std::floor(ratio) && toDevice.dx() == std::floor(toDevice.dx()) &&
+                       toDevice.dy() == std::floor(toDevice.dy());
+    const int side = 2 * cornerReach(m_radius) + 1;
+    if (!whole || width() < side || height() < side) {
+        // Too small for its corners, or corners that fall between device pixels: the whole box.
+        painter.setClipRegion(event->region());
+        painter.drawImage(QPoint(), sheetPicture(size(), ratio));
+        return;
+    }
+    const Pieces& p = pieces(ratio);
+    const int scale = int(ratio);
+    // In device pixels from here.
+    painter.scale(1.0 / scale, 1.0 / scale);
+    const int w = width() * scale;
+    const int h = height() * scale;
+    const int c = p.corner;
+    const int pictureSide = p.picture.width();
+    const QRect corners[4] = {{0, 0, c, c}, {w - c, 0, c, c}, {0, h - c, c, c}, {w - c, h - c, c, c}};
+    const QPoint pictureCorners[4] = {{0, 0}, {pictureSide - c, 0}, {0, pictureSide - c}, {pictureSide - c, pictureSide - c}};
+    const auto fillRuns = [&painter](const QRect& band, const QList<Run>& runs, bool across, const QRect& dirty) {
+        for (const Run& run : runs) {
+            const QRect rect = across ? QRect(band.x(), band.y() + run.offset, band.width(), run.thickness)
+                                      : QRect(band.x() + run.offset, band.y(), run.thickness, band.height());
+            const QRect shown = rect & dirty;
+            if (!shown.isEmpty())
+                painter.fillRect(shown, run.colour);
+        }
+    };
+    for (const QRect& logical : event->region()) {
+        const QRect dirty(logical.topLeft() * scale, logical.size() * scale);
+        for (int i = 0; i < 4; ++i) {
+            const QRect shown = corners[i] & dirty;
+            if (!shown.isEmpty())
+                painter.drawImage(shown, p.picture, shown.translated(pictureCorners[i] - corners[i].topLeft()));
+        }
+        fillRuns(QRect(c, 0, w - 2 * c, c), p.top, true, dirty);
+        fillRuns(QRect(c, h - c, w - 2 * c, c), p.bottom, true, dirty);
+        fillRuns(QRect(0, c, c, h - 2 * c), p.left, false, dirty);
+        fillRuns(QRect(w - c, c, c, h - 2 * c), p.right, false, dirty);
+        const QRect inside = QRect(c, c, w - 2 * c, h - 2 * c) & dirty;
+        if (!inside.isEmpty())
+            painter.fillRect(inside, p.inside);
+    }
+}
+
+void RoundedPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Its children that move or change draw themselves again.
+    if (event->oldSize().width() != event->size().width()) {
+        update();
+    } else {
+        const int top = std::min(event->oldSize().height(), event->size().height()) - cornerReach(m_radius);
+        update(0, top, width(), height() - top);
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+
+namespace qv {
+
+// A box with a rounded 1 px border on a page of one colour, drawn exactly as a style sheet's
+// "background; border:1px solid; border-radius" draws it there, but at the cost of a few fills:
+// its corners are copied from a small picture of that style sheet's box (made once per look,
+// radius and device pixel ratio), its edges and inside are filled with that picture's colours,
+// each only where a paint pass reaches it. It paints all of itself, the page behind its corners
+// too, and keeps what it drew when it grows or shrinks: only its bottom edge and corners, where
+// they stood and now stand, are drawn again (all of it when its width changes).
+class RoundedPanel : public QWidget {
+public:
+    explicit RoundedPanel(QWidget* parent = nullptr);
+    ~RoundedPanel() override;
+
+    // `page` is the colour around the box, behind its rounded corners.
+    void setLook(const QColor& background, const QColor& border, const QColor& page, int radius);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The style sheet's box at `size` (logical pixels) on the page colour.
+    QImage sheetPicture(QSize size, qreal ratio) const;
+
+    // One row of an edge, `thickness` device pixels of one colour, `offset` from the box's side.
+    struct Run {
+        int offset = 0;
+        int thickness = 0;
+        QColor colour;
+    };
+    // What the box is drawn with at one device pixel ratio.
+    struct Pieces {
+        qreal ratio = 0;
+        int corner = 0; // device pixels of each corner's square
+        QImage picture; // the style sheet's box just larger than its four corners
+        QList<Run> top, bottom, left, right;
+        QColor inside;
+    };
+    const Pieces& pieces(qreal ratio);
+
+    QColor m_background, m_border, m_page;
+    int m_radius = 0;
+    std::unique_ptr<Pieces> m_pieces;
+};
+
+} // namespace qv
