@@ -95,6 +95,7 @@ private Q_SLOTS:
     void rowFieldsKeepToThemselves();
     void statusLine();
     void repaintsWhatItChanged();
+    void eachRenderPlacesEachChildOnce();
 };
 
 void TestAnswerControls::arrowsAndEnterOnChoiceCards()
@@ -852,6 +853,96 @@ void TestAnswerControls::repaintsWhatItChanged()
         view.render(state);
         shownAsDrawn("answered wrongly");
     }
+}
+
+namespace {
+
+// Counts the moves and resizes that reach the widgets shown in the view when a step began (one
+// that a step shows first is placed when shown and again by its layout).
+class GeometryLog : public QObject {
+public:
+    explicit GeometryLog(QWidget* view) : m_view(view)
+    {
+        qApp->installEventFilter(this);
+        begin();
+    }
+    ~GeometryLog() override { qApp->removeEventFilter(this); }
+    void begin()
+    {
+        m_shown.clear();
+        m_events.clear();
+        for (QWidget* widget : m_view->findChildren<QWidget*>()) {
+            if (widget->isVisible())
+                m_shown << widget;
+        }
+    }
+    // Those moved or resized more than once since the step began.
+    QStringList placedTwice() const
+    {
+        QStringList twice;
+        for (auto it = m_events.cbegin(); it != m_events.cend(); ++it) {
+            if (it.value() > 1)
+                twice << it.key();
+        }
+        return twice;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && m_shown.contains(widget)) {
+                const QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                                    : widget->objectName();
+                ++m_events[name + (event->type() == QEvent::Move ? u" moved"_s : u" resized"_s) + u'@' +
+                           QString::number(quintptr(widget), 16)];
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_view;
+    QSet<QWidget*> m_shown;
+    QHash<QString, int> m_events;
+};
+
+} // namespace
+
+void TestAnswerControls::eachRenderPlacesEachChildOnce()
+{
+    // A render that laid the card out at the panel's old size first squeezed or spread every child
+    // below what changed, and placed it again at the new size.
+    const Flashcard first = cardFrom(R"({"_id":"c1","type":"word","language":"German","word":{"word":"Haus","meaningChinese":["房子"]}})");
+    const Flashcard next = cardFrom(R"({"_id":"c2","type":"word","language":"German","word":{"word":"Baum","meaningChinese":["树"]}})");
+    NewCardPreviewView view;
+    view.resize(800, 900);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    FlashcardViewState state = stateFor(first);
+    state.previousCard = true;
+    view.render(state);
+    QCoreApplication::processEvents();
+    GeometryLog log(&view);
+    const auto step = [&](const FlashcardViewState& shown, const char* name) {
+        log.begin();
+        view.render(shown);
+        QCoreApplication::processEvents();
+        const QStringList twice = log.placedTwice();
+        QVERIFY2(twice.isEmpty(), qPrintable(QString::fromLatin1(name) + u": "_s + twice.join(u", "_s)));
+    };
+    state.answered = state.correct = true;
+    state.answer = u"房子"_s;
+    step(state, "answered");
+    state.statusText = u"正在保存…"_s;
+    state.statusNeutral = true;
+    state.locked = state.inputLocked = state.submitLocked = true;
+    step(state, "saving");
+    FlashcardViewState following = stateFor(next);
+    following.previousCard = true;
+    following.cardGeneration = 1;
+    step(following, "the next card");
 }
 
 QTEST_MAIN(TestAnswerControls)
