@@ -66,6 +66,38 @@ FlashcardViewState stateFor(const Flashcard& card)
     return state;
 }
 
+struct CardStep {
+    const char* name;
+    FlashcardViewState state;
+};
+
+// A card's steps in one look: new, answered, saving, the next card, and that one answered wrongly.
+QList<CardStep> cardSteps(bool dark)
+{
+    const Flashcard first = cardFrom(R"({"_id":"c1","type":"word","language":"German","word":{"word":"Haus","meaningChinese":["房子"]}})");
+    const Flashcard next = cardFrom(R"({"_id":"c2","type":"word","language":"German","word":{"word":"Baum","meaningChinese":["树"]}})");
+    QList<CardStep> steps;
+    FlashcardViewState state = stateFor(first);
+    state.dark = dark;
+    state.cardGeneration = dark ? 10 : 0;
+    steps.append({"a new card", state});
+    state.answered = state.correct = true;
+    state.answer = u"Haus"_s;
+    steps.append({"answered", state});
+    state.statusText = u"正在保存…"_s;
+    state.statusNeutral = true;
+    state.locked = state.inputLocked = state.submitLocked = true;
+    steps.append({"saving", state});
+    FlashcardViewState following = stateFor(next);
+    following.dark = dark;
+    following.cardGeneration = state.cardGeneration + 1;
+    steps.append({"the next card", following});
+    following.answered = true;
+    following.answer = u"Bam"_s;
+    steps.append({"answered wrongly", following});
+    return steps;
+}
+
 } // namespace
 
 class TestAnswerControls : public QObject {
@@ -814,8 +846,6 @@ void TestAnswerControls::rowFieldsKeepToThemselves()
 void TestAnswerControls::repaintsWhatItChanged()
 {
     QApplication::setCursorFlashTime(0); // a caret that blinks would be drawn otherwise by the next paint
-    const Flashcard first = cardFrom(R"({"_id":"c1","type":"word","language":"German","word":{"word":"Haus","meaningChinese":["房子"]}})");
-    const Flashcard next = cardFrom(R"({"_id":"c2","type":"word","language":"German","word":{"word":"Baum","meaningChinese":["树"]}})");
     NewCardPreviewView view;
     view.resize(800, 900);
     view.show();
@@ -828,30 +858,10 @@ void TestAnswerControls::repaintsWhatItChanged()
         QVERIFY2(shown == drawn, step);
     };
     for (const bool dark : {false, true}) {
-        FlashcardViewState state = stateFor(first);
-        state.dark = dark;
-        state.cardGeneration = dark ? 10 : 0;
-        view.render(state);
-        shownAsDrawn("a new card");
-        state.answered = state.correct = true;
-        state.answer = u"Haus"_s;
-        view.render(state);
-        shownAsDrawn("answered");
-        state.statusText = u"正在保存…"_s;
-        state.statusNeutral = true;
-        state.locked = state.inputLocked = state.submitLocked = true;
-        view.render(state);
-        shownAsDrawn("saving");
-        FlashcardViewState following = stateFor(next);
-        following.dark = dark;
-        following.cardGeneration = state.cardGeneration + 1;
-        view.render(following);
-        shownAsDrawn("the next card");
-        state = following;
-        state.answered = true;
-        state.answer = u"Bam"_s;
-        view.render(state);
-        shownAsDrawn("answered wrongly");
+        for (const CardStep& step : cardSteps(dark)) {
+            view.render(step.state);
+            shownAsDrawn(step.name);
+        }
     }
 }
 
@@ -914,35 +924,21 @@ void TestAnswerControls::eachRenderPlacesEachChildOnce()
 {
     // A render that laid the card out at the panel's old size first squeezed or spread every child
     // below what changed, and placed it again at the new size.
-    const Flashcard first = cardFrom(R"({"_id":"c1","type":"word","language":"German","word":{"word":"Haus","meaningChinese":["房子"]}})");
-    const Flashcard next = cardFrom(R"({"_id":"c2","type":"word","language":"German","word":{"word":"Baum","meaningChinese":["树"]}})");
     NewCardPreviewView view;
     view.resize(800, 900);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    FlashcardViewState state = stateFor(first);
-    state.previousCard = true;
-    view.render(state);
-    QCoreApplication::processEvents();
     GeometryLog log(&view);
-    const auto step = [&](const FlashcardViewState& shown, const char* name) {
-        log.begin();
-        view.render(shown);
-        QCoreApplication::processEvents();
-        const QStringList twice = log.placedTwice();
-        QVERIFY2(twice.isEmpty(), qPrintable(QString::fromLatin1(name) + u": "_s + twice.join(u", "_s)));
-    };
-    state.answered = state.correct = true;
-    state.answer = u"房子"_s;
-    step(state, "answered");
-    state.statusText = u"正在保存…"_s;
-    state.statusNeutral = true;
-    state.locked = state.inputLocked = state.submitLocked = true;
-    step(state, "saving");
-    FlashcardViewState following = stateFor(next);
-    following.previousCard = true;
-    following.cardGeneration = 1;
-    step(following, "the next card");
+    for (const bool dark : {false, true}) {
+        for (CardStep step : cardSteps(dark)) {
+            step.state.previousCard = true;
+            log.begin();
+            view.render(step.state);
+            QCoreApplication::processEvents();
+            const QStringList twice = log.placedTwice();
+            QVERIFY2(twice.isEmpty(), qPrintable(QString::fromLatin1(step.name) + u": "_s + twice.join(u", "_s)));
+        }
+    }
 }
 
 QTEST_MAIN(TestAnswerControls)

@@ -88,7 +88,7 @@ private:
 };
 
 // A document set up as a label sets up its own: the label's font and alignment, words wrapped,
-// no margin around the text (and, for a selectable text, the cursor its selection draws).
+// no margin around the text.
 std::unique_ptr<QTextDocument> labelDocument(const QFont& font, Qt::Alignment alignment)
 {
     auto document = std::make_unique<QTextDocument>();

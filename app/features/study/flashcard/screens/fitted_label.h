@@ -56,9 +56,10 @@ private:
 // A wrapping rich-text line laid out once for each text and width. A label lays its text out
 // again at every width its hints try, and each layout of a colour emoji reads its glyph again (its
 // advance is never kept): this line keeps its own document, with the shaped glyphs, and draws from
-// it; an emoji that stands as a word of its own is shaped once for all its texts. A text that fits on one line at the width it is drawn at is as high at any wider width, so
-// those widths lay nothing out. Its hints are one line high and as narrow as its column lets it
-// be; in a column only its height for the column's width places anything.
+// it; an emoji that stands as a word of its own is shaped once for all its texts. A text that
+// fits on one line at the width it is drawn at is as high at any wider width, so those widths lay
+// nothing out. Its hints are one line high and as narrow as its column lets it be; in a column
+// only its height for the column's width places anything.
 class RichTextLine : public QLabel {
 public:
     explicit RichTextLine(QWidget* parent = nullptr);
