@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/study_palette.h"
 #include "features/study/flashcard/screens/rounded_panel.h"
+#include "support/image_difference.h"
 
 #include <QApplication>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 using namespace qv;
+using qv::test::firstDifference;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -47,20 +49,6 @@ QImage painted(RoundedPanel& panel, qreal ratio, const QRegion& region = {})
     QImage image = blank(panel.size(), ratio, kUnpainted);
     panel.render(&image, QPoint(), region, QWidget::RenderFlags());
     return image;
-}
-
-// The first pixel that differs, for the failure's message.
-QString firstDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return u"sizes %1x%2 and %3x%4"_s.arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return u"at %1,%2: %3 and %4"_s.arg(x).arg(y).arg(a.pixel(x, y), 8, 16).arg(b.pixel(x, y), 8, 16);
-        }
-    }
-    return {};
 }
 
 void setLook(RoundedPanel& panel, const StudyPalette& p) { panel.setLook(p.panel, p.panelBorder, p.page, kRadius); }

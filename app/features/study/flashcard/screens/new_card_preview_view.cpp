@@ -12,6 +12,7 @@
 #include "features/study/ai_tutor/screens/study_ai_launcher.h"
 #include "features/study/flashcard/screens/card_view_parts.h"
 #include "features/study/flashcard/screens/fitted_label.h"
+#include "features/study/flashcard/screens/kept_look_button.h"
 #include "features/study/flashcard/screens/rounded_panel.h"
 #include "features/study/flashcard/screens/study_question_view.h"
 #include "shared/widgets/page_frame.h"
@@ -258,7 +259,7 @@ void NewCardPreviewView::buildCard()
     m_feedback->layout()->setContentsMargins(0, 0, 0, 0);
     m_panelLayout->addWidget(m_feedback);
 
-    m_primary = new QPushButton(m_panel);
+    m_primary = new KeptLookButton(m_panel);
     m_primary->setObjectName(u"primary"_s);
     m_primary->setFocusPolicy(Qt::StrongFocus);
     m_primary->installEventFilter(this);

@@ -13,6 +13,7 @@
 #include "features/study/flashcard/controllers/word_summary.h"
 #include "features/study/flashcard/screens/card_view_parts.h"
 #include "features/study/flashcard/screens/fitted_label.h"
+#include "features/study/flashcard/screens/kept_look_button.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -194,7 +195,7 @@ QPushButton* NewCardPreviewView::addButton(QVBoxLayout* layout, const QString& t
     auto* button = takeChild<QPushButton>(m_reusable, name);
     if (!button) {
         // Made in its box: moved into another one, it would be styled again.
-        button = new QPushButton(text, layout->parentWidget());
+        button = new KeptLookButton(text, layout->parentWidget());
         button->setObjectName(name);
         connect(button, &QPushButton::clicked, this, [this, name] { Q_EMIT actionRequested(name); });
     }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QPushButton>
+
+class QStyleOptionButton;
+
+namespace qv::cardview {
+
+// A push button that keeps the picture its style drew and copies it at each later paint while
+// nothing that changes its look changed: its option (state, features, text, icon, size), palette,
+// font, layout direction, style, name, dynamic properties and the device pixel ratio it is painted
+// at. Its own style sheet is part of its look; any other change of style (the sheets around it,
+// the application's, the style itself), or a new parent, drops every kept picture. Where the painter does not fall on whole device pixels, and for a look whose copied
+// picture would not be the pixels drawn in place (text over a clear or see-through background),
+// it draws as a push button does.
+class KeptLookButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    explicit KeptLookButton(QWidget* parent = nullptr);
+    explicit KeptLookButton(const QString& text, QWidget* parent = nullptr);
+    ~KeptLookButton() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Look;
+    struct Kept;
+    Look lookOf(const QStyleOptionButton& option, qreal ratio) const;
+    // The look's picture, made if it is not kept; null where the look is drawn in place.
+    const QImage* picture(Look look, const QStyleOptionButton& option);
+    // What the style draws for the button onto `image`, `ratio` device pixels a pixel.
+    void drawOn(QImage& image, qreal ratio, const QStyleOptionButton& option);
+
+    QList<Kept> m_kept; // the most recently painted first
+    QString m_sheet;    // its own style sheet at the last change of style
+};
+
+} // namespace qv::cardview
