@@ -189,6 +189,16 @@ private Q_SLOTS:
         const Kind& other = looks.at((kind + 1) % looks.size());
         const QList<std::pair<const char*, std::function<void(QPushButton&)>>> changes = {
             {"new text", [](QPushButton& b) { b.setText(u"人工问答、报错或记笔记"_s); }},
+            {"a text wider than the button", [](QPushButton& b) { b.setText(u"跳过该短语的所有卡片，跳过该单词的所有卡片，推迟此类卡片"_s); }},
+            {"a font taller than its box", [](QPushButton& b) {
+                 QFont font = b.font();
+                 font.setPixelSize(40);
+                 b.setFont(font);
+                 b.setText(u"手抖了😭"_s);
+             }},
+            // Its glyphs reach over the rounded corners, where the fill is not opaque.
+            {"and a text wider than the button", [](QPushButton& b) { b.setText(u"跳过该短语的所有卡片，推迟此类卡片"_s); }},
+            {"its font again", [](QPushButton& b) { b.setFont(QFont()); }},
             {"new size", [](QPushButton& b) { b.resize(260, 52); }},
             {"another sheet", [&other](QPushButton& b) { setKind(b, other); }},
             {"its own sheet again", [&](QPushButton& b) { setKind(b, looks.at(kind)); }},

@@ -19,6 +19,11 @@ constexpr qsizetype kKeptLooks = 4;
 // fill, and then copied may not be (glyph edges are blended with what is under them).
 const QColor kTrialGround(0x80, 0x80, 0x80);
 
+// The space a push button's style leaves between its icon and its text.
+constexpr int kIconSpacing = 4;
+// How far past its line box a glyph may reach.
+constexpr int kGlyphReach = 3;
+
 } // namespace
 
 struct KeptLookButton::Look {
@@ -105,20 +110,66 @@ const QImage* KeptLookButton::picture(Look look, const QStyleOptionButton& optio
     drawOn(picture, look.ratio, option);
     picture.setDevicePixelRatio(1);
 
-    QImage inPlace(pixels, QImage::Format_ARGB32_Premultiplied);
-    inPlace.fill(kTrialGround);
-    QImage copied = inPlace;
-    drawOn(inPlace, look.ratio, option);
-    inPlace.setDevicePixelRatio(1);
-    QPainter(&copied).drawImage(QPoint(), picture);
-    if (copied != inPlace)
-        picture = QImage();
+    // A look whose copy was the same pixels with another text is again where this text lies on
+    // its opaque fill: only the glyphs differ, blended there onto the same colours.
+    Look textless = look;
+    textless.text.clear();
+    const bool proven = m_proven.contains(textless) && labelOnOpaque(picture, option, look.ratio);
+    if (!proven) {
+        if (copiesExactly(picture, option, look.ratio)) {
+            m_proven.removeOne(textless);
+            m_proven.prepend(textless);
+            if (m_proven.size() > kKeptLooks)
+                m_proven.removeLast();
+        } else {
+            picture = QImage();
+        }
+    }
 
     m_kept.prepend({std::move(look), std::move(picture)});
     if (m_kept.size() > kKeptLooks)
         m_kept.removeLast();
     const QImage& kept = m_kept.first().picture;
     return kept.isNull() ? nullptr : &kept;
+}
+
+bool KeptLookButton::copiesExactly(const QImage& picture, const QStyleOptionButton& option, qreal ratio)
+{
+    QImage inPlace(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    inPlace.fill(kTrialGround);
+    QImage copied = inPlace;
+    drawOn(inPlace, ratio, option);
+    inPlace.setDevicePixelRatio(1);
+    QPainter(&copied).drawImage(QPoint(), picture);
+    return copied == inPlace;
+}
+
+bool KeptLookButton::labelOnOpaque(const QImage& picture, const QStyleOptionButton& option, qreal ratio) const
+{
+    // The label is centred in the style's contents box, and must fit there.
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    int width = option.fontMetrics.horizontalAdvance(option.text);
+    int height = option.fontMetrics.height();
+    if (!option.icon.isNull()) {
+        width += option.iconSize.width() + kIconSpacing;
+        height = std::max(height, option.iconSize.height());
+    }
+    if (width > contents.width() || height > contents.height())
+        return false;
+    // With a margin for glyphs that reach past their line.
+    const QRect logical = contents.adjusted(-kGlyphReach, -kGlyphReach, kGlyphReach, kGlyphReach);
+    const int scale = int(ratio); // a whole number where pictures are kept
+    const QRect area(logical.topLeft() * scale, logical.size() * scale);
+    if (!picture.rect().contains(area))
+        return false;
+    // Opaque where every pixel's alpha byte is all ones.
+    QRgb all = 0xffffffff;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x)
+            all &= line[x];
+    }
+    return qAlpha(all) == 255;
 }
 
 void KeptLookButton::paintEvent(QPaintEvent*)
@@ -144,12 +195,18 @@ void KeptLookButton::paintEvent(QPaintEvent*)
     painter.drawImage(QPoint(), *kept);
 }
 
+void KeptLookButton::forgetLooks()
+{
+    m_kept.clear();
+    m_proven.clear();
+}
+
 void KeptLookButton::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::StyleChange) {
         // Its own sheet is part of each look; any other change of style may change them all.
         if (styleSheet() == m_sheet)
-            m_kept.clear();
+            forgetLooks();
         m_sheet = styleSheet();
     }
     QPushButton::changeEvent(event);
@@ -159,7 +216,7 @@ bool KeptLookButton::event(QEvent* event)
 {
     // The sheets around it select it by its ancestors too.
     if (event->type() == QEvent::ParentChange)
-        m_kept.clear();
+        forgetLooks();
     return QPushButton::event(event);
 }
 

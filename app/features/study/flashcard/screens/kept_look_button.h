@@ -37,7 +37,15 @@ private:
     // What the style draws for the button onto `image`, `ratio` device pixels a pixel.
     void drawOn(QImage& image, qreal ratio, const QStyleOptionButton& option);
 
-    QList<Kept> m_kept; // the most recently painted first
+    // Whether the picture copied onto an opaque ground is what the style draws there.
+    bool copiesExactly(const QImage& picture, const QStyleOptionButton& option, qreal ratio);
+    // Whether the text and icon fit the style's contents box and the picture is opaque all over it.
+    bool labelOnOpaque(const QImage& picture, const QStyleOptionButton& option, qreal ratio) const;
+
+    void forgetLooks();
+
+    QList<Kept> m_kept;   // the most recently painted first
+    QList<Look> m_proven; // looks, but for their text, whose copy was exact
     QString m_sheet;    // its own style sheet at the last change of style
 };
 
