@@ -3,6 +3,7 @@
 // graded and saved, then the home page's figures. The service is a small stateful copy that counts
 // what it receives, so the test sees every result arrive once, in order, with one operation id.
 #include "app_pages.h"
+#include "core/theme/app_theme.h"
 #include "core/config.h"
 #include "core/json.h"
 #include "core/network/http_client.h"
@@ -426,6 +427,9 @@ private Q_SLOTS:
     void clientCostPerCard()
     {
         QFETCH(bool, durableStore);
+        // As the program runs: its style, palette, font and style sheet (the font decides which
+        // font each character is shaped with, the sheet what each restyle matches).
+        AppTheme::apply(*qApp);
         startDay();
         day->batchSize = 40;
         QTemporaryDir storeDir;

@@ -330,8 +330,21 @@ void NewCardPreview::runAction(const QString& name)
         run();
 }
 
+void NewCardPreview::renderSoon()
+{
+    const quint64 at = m_renders;
+    QMetaObject::invokeMethod(
+        this,
+        [this, at] {
+            if (m_renders == at)
+                render();
+        },
+        Qt::QueuedConnection);
+}
+
 void NewCardPreview::render()
 {
+    ++m_renders;
     if (m_disposed || !m_view)
         return;
     m_shownHealth = healthUiState();

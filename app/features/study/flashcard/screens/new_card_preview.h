@@ -233,6 +233,8 @@ private:
     // The view: built once; every state change goes through render().
     void buildView();
     void render();
+    // Renders on the next turn of the loop, unless a render came first.
+    void renderSoon();
 
     NewCardPreviewInputs m_in;
     std::shared_ptr<CardStudyDuration> m_duration;
@@ -243,6 +245,7 @@ private:
     bool m_probing = false;
     std::optional<qint64> m_probeStartedAt; // on m_clock
     bool m_saving = false;
+    quint64 m_renders = 0;
     bool m_batchAdvancing = false;
     std::optional<QString> m_failureText;
     std::optional<FlashcardHealthUi> m_shownHealth;

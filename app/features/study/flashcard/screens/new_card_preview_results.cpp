@@ -47,7 +47,10 @@ QCoro::Task<void> NewCardPreview::saveNewCard(QString action, bool remember)
     }
     m_saving = true;
     m_failureText.reset();
-    render();
+    // The card is locked from here; it shows it is saving once the store makes it wait. A store
+    // that is done at once goes on to the next card before the loop turns, and the card would be
+    // laid out for a state nobody sees.
+    renderSoon();
     const Guard guard(this);
     const quint64 generation = m_cardGeneration;
     const auto sameCard = [&] { return guard.current() && generation == m_cardGeneration; };
