@@ -1,5 +1,7 @@
 #include "features/study/flashcard/screens/kept_look_button.h"
 
+#include "features/study/flashcard/screens/device_pixels.h"
+
 #include <QEvent>
 #include <QPaintEvent>
 #include <QStyleOptionButton>
@@ -177,14 +179,10 @@ void KeptLookButton::paintEvent(QPaintEvent*)
     QStyleOptionButton option;
     initStyleOption(&option);
     QStylePainter painter(this);
-    // The device pixels per pixel of the paint device (a backing store, or an image a render()
-    // draws into), and whether its pixels fall on whole device pixels: only there is a copy of the
-    // picture what the style would draw.
+    // The device pixels per pixel of the paint device, and whether a kept picture may be copied.
     const QTransform toDevice = painter.deviceTransform();
     const qreal ratio = toDevice.m11();
-    const bool whole = toDevice.type() <= QTransform::TxScale && toDevice.m22() == ratio && ratio >= 1 &&
-                       ratio == std::floor(ratio) && toDevice.dx() == std::floor(toDevice.dx()) &&
-                       toDevice.dy() == std::floor(toDevice.dy());
+    const bool whole = onWholeDevicePixels(toDevice);
     const QImage* kept = whole && !option.rect.isEmpty() ? picture(lookOf(option, ratio), option) : nullptr;
     if (!kept) {
         painter.drawControl(QStyle::CE_PushButton, option);

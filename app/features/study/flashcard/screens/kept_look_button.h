@@ -10,11 +10,13 @@ namespace qv::cardview {
 
 // A push button that keeps the picture its style drew and copies it at each later paint while
 // nothing that changes its look changed: its option (state, features, text, icon, size), palette,
-// font, layout direction, style, name, dynamic properties and the device pixel ratio it is painted
-// at. Its own style sheet is part of its look; any other change of style (the sheets around it,
-// the application's, the style itself), or a new parent, drops every kept picture. Where the painter does not fall on whole device pixels, and for a look whose copied
-// picture would not be the pixels drawn in place (text over a clear or see-through background),
-// it draws as a push button does.
+// font, layout direction, style, own style sheet, name, dynamic properties and the device pixel
+// ratio it is painted at. Any other change of style (the sheets around it, the application's, the
+// style itself), or a new parent, drops every kept picture. A look is kept only where its picture,
+// copied onto an opaque ground, was the pixels the style draws there (not so for text over a clear
+// or see-through background); a new text of such a look only where it lies on opaque pixels of
+// the picture. Where the painter does not fall on whole device pixels, or the look is not kept, it
+// draws as a push button does.
 class KeptLookButton : public QPushButton {
     Q_OBJECT
 
@@ -46,7 +48,7 @@ private:
 
     QList<Kept> m_kept;   // the most recently painted first
     QList<Look> m_proven; // looks, but for their text, whose copy was exact
-    QString m_sheet;    // its own style sheet at the last change of style
+    QString m_sheet;      // its own style sheet at the last change of style
 };
 
 } // namespace qv::cardview

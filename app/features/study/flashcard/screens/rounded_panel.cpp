@@ -1,5 +1,7 @@
 #include "features/study/flashcard/screens/rounded_panel.h"
 
+#include "features/study/flashcard/screens/device_pixels.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -99,9 +101,7 @@ void RoundedPanel::paintEvent(QPaintEvent* event)
     // image a render() draws into), and whether its pixels fall on whole device pixels.
     const QTransform toDevice = painter.deviceTransform();
     const qreal ratio = toDevice.m11();
-    const bool whole = toDevice.type() <= QTransform::TxScale && toDevice.m22() == ratio && ratio >= 1 &&
-                       ratio == std::floor(ratio) && toDevice.dx() == std::floor(toDevice.dx()) &&
-                       toDevice.dy() == std::floor(toDevice.dy());
+    const bool whole = onWholeDevicePixels(toDevice);
     const int side = 2 * cornerReach(m_radius) + 1;
     if (!whole || width() < side || height() < side) {
         // Too small for its corners, or corners that fall between device pixels: the whole box.
