@@ -13,7 +13,7 @@ namespace qv {
 namespace {
 
 // How far a corner reaches from its sides: the radius, and a pixel for the border's smoothing.
-int cornerReach(int radius) { return radius + 2; }
+int reachOf(int radius) { return radius + 2; }
 
 // The runs of one colour along `count` pixels of the picture from `from`, a pixel apart by `step`.
 template <class Run> QList<Run> runsOf(const QImage& picture, QPoint from, QPoint step, int count)
@@ -31,32 +31,30 @@ template <class Run> QList<Run> runsOf(const QImage& picture, QPoint from, QPoin
 
 } // namespace
 
-RoundedPanel::RoundedPanel(QWidget* parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_StaticContents);
-}
+SheetBox::SheetBox() = default;
+SheetBox::~SheetBox() = default;
 
-RoundedPanel::~RoundedPanel() = default;
-
-void RoundedPanel::setLook(const QColor& background, const QColor& border, const QColor& page, int radius)
+bool SheetBox::setLook(const QColor& background, const QColor& border, const QColor& page, int radius)
 {
     if (background == m_background && border == m_border && page == m_page && radius == m_radius)
-        return;
+        return false;
     m_background = background;
     m_border = border;
     m_page = page;
     m_radius = radius;
     m_pieces.reset();
-    update();
+    return true;
 }
 
-QImage RoundedPanel::sheetPicture(QSize size, qreal ratio) const
+int SheetBox::cornerReach() const { return reachOf(m_radius); }
+
+QImage SheetBox::sheetPicture(QSize size, qreal ratio) const
 {
     QWidget box;
     box.setAttribute(Qt::WA_StyledBackground);
-    box.setStyleSheet(u"background:%1; border:1px solid %2; border-radius:%3px;"_s.arg(
-        m_background.name(QColor::HexArgb), m_border.name(QColor::HexArgb), QString::number(m_radius)));
+    const QString border = m_border.isValid() ? u"1px solid "_s + m_border.name(QColor::HexArgb) : u"none"_s;
+    box.setStyleSheet(u"background:%1; border:%2; border-radius:%3px;"_s.arg(m_background.name(QColor::HexArgb), border,
+                                                                             QString::number(m_radius)));
     box.resize(size);
     QImage picture(QSize(std::ceil(size.width() * ratio), std::ceil(size.height() * ratio)),
                    QImage::Format_ARGB32_Premultiplied);
@@ -67,12 +65,12 @@ QImage RoundedPanel::sheetPicture(QSize size, qreal ratio) const
     return picture;
 }
 
-const RoundedPanel::Pieces& RoundedPanel::pieces(qreal ratio)
+const SheetBox::Pieces& SheetBox::pieces(qreal ratio)
 {
     if (m_pieces && m_pieces->ratio == ratio)
         return *m_pieces;
     const int scale = int(ratio);
-    const int reach = cornerReach(m_radius);
+    const int reach = reachOf(m_radius);
     const int side = 2 * reach + 1;
     auto pieces = std::make_unique<Pieces>();
     pieces->ratio = ratio;
@@ -92,9 +90,8 @@ const RoundedPanel::Pieces& RoundedPanel::pieces(qreal ratio)
     return *m_pieces;
 }
 
-void RoundedPanel::paintEvent(QPaintEvent* event)
+void SheetBox::paint(QPainter& painter, QSize size, const QRegion& region)
 {
-    QPainter painter(this);
     // The device pixels per pixel of the paint device it draws on (in a backing store, or in an
     // image a render() draws into), and whether its pixels fall on whole device pixels.
     const QTransform toDevice = painter.deviceTransform();
@@ -102,19 +99,22 @@ void RoundedPanel::paintEvent(QPaintEvent* event)
     const bool whole = toDevice.type() <= QTransform::TxScale && toDevice.m22() == ratio && ratio >= 1 &&
                        ratio == std::floor(ratio) && toDevice.dx() == std::floor(toDevice.dx()) &&
                        toDevice.dy() == std::floor(toDevice.dy());
-    const int side = 2 * cornerReach(m_radius) + 1;
-    if (!whole || width() < side || height() < side) {
+    const int side = 2 * cornerReach() + 1;
+    if (!whole || size.width() < side || size.height() < side) {
         // Too small for its corners, or corners that fall between device pixels: the whole box.
-        painter.setClipRegion(event->region());
-        painter.drawImage(QPoint(), sheetPicture(size(), ratio));
+        painter.save();
+        painter.setClipRegion(region, Qt::IntersectClip);
+        painter.drawImage(QPoint(), sheetPicture(size, ratio));
+        painter.restore();
         return;
     }
     const Pieces& p = pieces(ratio);
     const int scale = int(ratio);
     // In device pixels from here.
+    painter.save();
     painter.scale(1.0 / scale, 1.0 / scale);
-    const int w = width() * scale;
-    const int h = height() * scale;
+    const int w = size.width() * scale;
+    const int h = size.height() * scale;
     const int c = p.corner;
     const int pictureSide = p.picture.width();
     const QRect corners[4] = {{0, 0, c, c}, {w - c, 0, c, c}, {0, h - c, c, c}, {w - c, h - c, c, c}};
@@ -128,7 +128,7 @@ void RoundedPanel::paintEvent(QPaintEvent* event)
                 painter.fillRect(shown, run.colour);
         }
     };
-    for (const QRect& logical : event->region()) {
+    for (const QRect& logical : region) {
         const QRect dirty(logical.topLeft() * scale, logical.size() * scale);
         for (int i = 0; i < 4; ++i) {
             const QRect shown = corners[i] & dirty;
@@ -143,6 +143,27 @@ void RoundedPanel::paintEvent(QPaintEvent* event)
         if (!inside.isEmpty())
             painter.fillRect(inside, p.inside);
     }
+    painter.restore();
+}
+
+RoundedPanel::RoundedPanel(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_StaticContents);
+}
+
+RoundedPanel::~RoundedPanel() = default;
+
+void RoundedPanel::setLook(const QColor& background, const QColor& border, const QColor& page, int radius)
+{
+    if (m_box.setLook(background, border, page, radius))
+        update();
+}
+
+void RoundedPanel::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    m_box.paint(painter, size(), event->region());
 }
 
 void RoundedPanel::resizeEvent(QResizeEvent* event)
@@ -152,9 +173,32 @@ void RoundedPanel::resizeEvent(QResizeEvent* event)
     if (event->oldSize().width() != event->size().width()) {
         update();
     } else {
-        const int top = std::min(event->oldSize().height(), event->size().height()) - cornerReach(m_radius);
+        const int top = std::min(event->oldSize().height(), event->size().height()) - m_box.cornerReach();
         update(0, top, width(), height() - top);
     }
+}
+
+FilledButton::FilledButton(QWidget* parent) : QPushButton(parent) {}
+
+void FilledButton::setLook(const QColor& fill, const QColor& page, int radius, int extraHeight)
+{
+    if (m_box.setLook(fill, QColor(), page, radius))
+        update();
+    if (extraHeight != m_extraHeight) {
+        m_extraHeight = extraHeight;
+        updateGeometry();
+    }
+}
+
+QSize FilledButton::sizeHint() const { return QPushButton::sizeHint() + QSize(0, m_extraHeight); }
+
+void FilledButton::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        m_box.paint(painter, size(), event->region());
+    }
+    QPushButton::paintEvent(event);
 }
 
 } // namespace qv

@@ -3,30 +3,35 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QPushButton>
 #include <QWidget>
 
 #include <memory>
 
+class QPainter;
+class QRegion;
+
 namespace qv {
 
-// A box with a rounded 1 px border on a page of one colour, drawn exactly as a style sheet's
-// "background; border:1px solid; border-radius" draws it there, but at the cost of a few fills:
-// its corners are copied from a small picture of that style sheet's box (made once per look,
-// radius and device pixel ratio), its edges and inside are filled with that picture's colours,
-// each only where a paint pass reaches it. It paints all of itself, the page behind its corners
-// too, and keeps what it drew when it grows or shrinks: only its bottom edge and corners, where
-// they stood and now stand, are drawn again (all of it when its width changes).
-class RoundedPanel : public QWidget {
+// A box with rounded corners on a page of one colour, drawn exactly as a style sheet's
+// "background; border:1px solid (or none); border-radius" draws it there, but at the cost of a
+// few fills: its corners are copied from a small picture of that style sheet's box (made once per
+// look, radius and device pixel ratio), its edges and inside are filled with that picture's
+// colours, each only where a paint pass reaches it. It paints the page behind its corners too.
+class SheetBox {
 public:
-    explicit RoundedPanel(QWidget* parent = nullptr);
-    ~RoundedPanel() override;
+    SheetBox();
+    ~SheetBox();
+    SheetBox(const SheetBox&) = delete;
+    SheetBox& operator=(const SheetBox&) = delete;
 
-    // `page` is the colour around the box, behind its rounded corners.
-    void setLook(const QColor& background, const QColor& border, const QColor& page, int radius);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    // `page` is the colour around the box, behind its rounded corners; an invalid `border` is none.
+    // Whether the look changed.
+    bool setLook(const QColor& background, const QColor& border, const QColor& page, int radius);
+    // Paints the box of `size` (the painter's logical pixels, from its origin) where `region` reaches.
+    void paint(QPainter& painter, QSize size, const QRegion& region);
+    // How far its corners reach from its sides.
+    int cornerReach() const;
 
 private:
     // The style sheet's box at `size` (logical pixels) on the page colour.
@@ -51,6 +56,44 @@ private:
     QColor m_background, m_border, m_page;
     int m_radius = 0;
     std::unique_ptr<Pieces> m_pieces;
+};
+
+// A panel painted as a SheetBox with a 1 px border. It keeps what it drew when it grows or
+// shrinks: only its bottom edge and corners, where they stood and now stand, are drawn again (all
+// of it when its width changes).
+class RoundedPanel : public QWidget {
+public:
+    explicit RoundedPanel(QWidget* parent = nullptr);
+    ~RoundedPanel() override;
+
+    // `page` is the colour around the box, behind its rounded corners.
+    void setLook(const QColor& background, const QColor& border, const QColor& page, int radius);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    SheetBox m_box;
+};
+
+// A push button whose rounded fill is a SheetBox under its label: a new fill or height is drawn
+// and measured without a new style sheet (each one matches every rule of the program's sheets
+// again). Its own sheet gives it no background; it looks as a button whose sheet had the fill
+// and `extraHeight` more of vertical padding.
+class FilledButton : public QPushButton {
+public:
+    explicit FilledButton(QWidget* parent = nullptr);
+
+    void setLook(const QColor& fill, const QColor& page, int radius, int extraHeight);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SheetBox m_box;
+    int m_extraHeight = 0;
 };
 
 } // namespace qv
