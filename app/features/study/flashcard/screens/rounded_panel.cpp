@@ -69,10 +69,23 @@ const SheetBox::Pieces& SheetBox::pieces(qreal ratio)
 {
     if (m_pieces && m_pieces->ratio == ratio)
         return *m_pieces;
+    // Kept for all boxes: a button that takes turns between two fills finds both here.
+    static QList<std::shared_ptr<const Pieces>> kept;
+    for (const auto& known : std::as_const(kept)) {
+        if (known->background == m_background && known->border == m_border && known->page == m_page &&
+            known->radius == m_radius && known->ratio == ratio) {
+            m_pieces = known;
+            return *m_pieces;
+        }
+    }
     const int scale = int(ratio);
     const int reach = reachOf(m_radius);
     const int side = 2 * reach + 1;
-    auto pieces = std::make_unique<Pieces>();
+    auto pieces = std::make_shared<Pieces>();
+    pieces->background = m_background;
+    pieces->border = m_border;
+    pieces->page = m_page;
+    pieces->radius = m_radius;
     pieces->ratio = ratio;
     pieces->corner = reach * scale;
     pieces->picture = sheetPicture(QSize(side, side), ratio);
@@ -86,6 +99,9 @@ const SheetBox::Pieces& SheetBox::pieces(qreal ratio)
     pieces->left = runsOf<Run>(pieces->picture, {0, middle}, {1, 0}, corner);
     pieces->right = runsOf<Run>(pieces->picture, {last, middle}, {1, 0}, corner);
     pieces->inside = pieces->picture.pixelColor(middle, middle);
+    if (kept.size() == 16)
+        kept.removeFirst();
+    kept.append(pieces);
     m_pieces = std::move(pieces);
     return *m_pieces;
 }

@@ -43,8 +43,10 @@ private:
         int thickness = 0;
         QColor colour;
     };
-    // What the box is drawn with at one device pixel ratio.
+    // What the box is drawn with in one look at one device pixel ratio.
     struct Pieces {
+        QColor background, border, page;
+        int radius = 0;
         qreal ratio = 0;
         int corner = 0; // device pixels of each corner's square
         QImage picture; // the style sheet's box just larger than its four corners
@@ -55,7 +57,7 @@ private:
 
     QColor m_background, m_border, m_page;
     int m_radius = 0;
-    std::unique_ptr<Pieces> m_pieces;
+    std::shared_ptr<const Pieces> m_pieces;
 };
 
 // A panel painted as a SheetBox with a 1 px border. It keeps what it drew when it grows or
