@@ -1,8 +1,10 @@
 // The card's rounded panel paints itself: its pixels must be those of the style sheet's box it
 // replaces, on the page colour, at every size and device pixel ratio, in both looks, after a
 // change of look, and where only part of it is painted again; grown or shrunk in a shown window,
-// the window must show what a full paint draws.
+// the window must show what a full paint draws. The filled button, whose fill is such a box, must
+// look and measure as a button whose style sheet had that fill and padding.
 #include "core/theme/app_theme.h"
+#include "features/study/flashcard/screens/card_view_parts.h"
 #include "core/theme/study_palette.h"
 #include "features/study/flashcard/screens/rounded_panel.h"
 #include "support/image_difference.h"
@@ -125,6 +127,63 @@ private Q_SLOTS:
             const QImage expected = sheetBox(p, panel.size(), ratio);
             QVERIFY2(drawn == expected, qPrintable(u"%1 look, ratio %2: "_s.arg(dark ? u"dark"_s : u"light"_s).arg(ratio) +
                                                    firstDifference(drawn, expected)));
+        }
+    }
+
+    // Filled and sized by the button, not its sheet: each look, height, ratio and state is the
+    // plain button's whose sheet has the fill and the padding, also after the look changed.
+    void filledButtonIsItsSheetsButton_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("enabled");
+        for (const bool dark : {false, true}) {
+            for (const qreal ratio : {1.0, 2.0}) {
+                for (const bool enabled : {true, false}) {
+                    QTest::addRow("%s, ratio %g, %s", dark ? "dark" : "light", ratio, enabled ? "enabled" : "disabled")
+                        << dark << ratio << enabled;
+                }
+            }
+        }
+    }
+    void filledButtonIsItsSheetsButton()
+    {
+        QFETCH(bool, dark);
+        QFETCH(qreal, ratio);
+        QFETCH(bool, enabled);
+        const StudyPalette& p = StudyPalette::of(dark);
+        const QColor teal(AppColors::primary);
+        FilledButton button;
+        button.setText(u"提交（回车键）"_s);
+        button.setStyleSheet(cardview::buttonSheet(Qt::transparent, Qt::white, 8));
+        button.setEnabled(enabled);
+        struct Step {
+            const char* name;
+            QColor fill;
+            int padding;
+            int width;
+        };
+        const QList<Step> steps = {{"tall", teal, 16, 0},
+                                   {"tall and wide", teal, 16, 772},
+                                   {"short, lighter", teal.lighter(125), 8, 772},
+                                   {"short, narrow", QColor(0x3d, 0x4a, 0x5c), 8, 0},
+                                   {"tall again", teal, 16, 300}};
+        for (const Step& step : steps) {
+            button.setLook(step.fill, p.page, 8, 2 * (step.padding - 8));
+            QPushButton plain(button.text());
+            plain.setStyleSheet(cardview::buttonSheet(step.fill, Qt::white, step.padding));
+            plain.setEnabled(enabled);
+            const QString name = QString::fromLatin1(step.name) + u": "_s;
+            QCOMPARE(button.sizeHint(), plain.sizeHint());
+            QCOMPARE(button.minimumSizeHint(), plain.minimumSizeHint());
+            const QSize size(step.width ? step.width : plain.sizeHint().width(), plain.sizeHint().height());
+            button.resize(size);
+            plain.resize(size);
+            QImage drawn = blank(size, ratio, p.page);
+            button.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+            QImage expected = blank(size, ratio, p.page);
+            plain.render(&expected, QPoint(), QRegion(), QWidget::RenderFlags());
+            QVERIFY2(drawn == expected, qPrintable(name + firstDifference(drawn, expected)));
         }
     }
 

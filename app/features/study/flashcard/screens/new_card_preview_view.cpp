@@ -12,7 +12,6 @@
 #include "features/study/ai_tutor/screens/study_ai_launcher.h"
 #include "features/study/flashcard/screens/card_view_parts.h"
 #include "features/study/flashcard/screens/fitted_label.h"
-#include "features/study/flashcard/screens/kept_look_button.h"
 #include "features/study/flashcard/screens/rounded_panel.h"
 #include "features/study/flashcard/screens/study_question_view.h"
 #include "shared/widgets/page_frame.h"
@@ -259,7 +258,7 @@ void NewCardPreviewView::buildCard()
     m_feedback->layout()->setContentsMargins(0, 0, 0, 0);
     m_panelLayout->addWidget(m_feedback);
 
-    m_primary = new KeptLookButton(m_panel);
+    m_primary = new FilledButton(m_panel);
     m_primary->setObjectName(u"primary"_s);
     m_primary->setFocusPolicy(Qt::StrongFocus);
     m_primary->installEventFilter(this);
@@ -467,7 +466,10 @@ void NewCardPreviewView::renderCard()
         primary = QColor(kDarkSlate);
     else if (!s.dark && s.answered)
         primary = primary.lighter(125);
-    setSheet(m_primary, buttonSheet(primary, Qt::white, s.answered ? 8 : 16));
+    // Its fill and height change without a new sheet: the sheet gives its label and the shorter
+    // height's padding, the button the fill and, until answered, 16 px more.
+    setSheet(m_primary, buttonSheet(Qt::transparent, Qt::white, 8));
+    m_primary->setLook(primary, p.page, kButtonRadius, s.answered ? 0 : 16);
     const bool noRows = answers::conjugation(card) && s.preparation.rows.isEmpty();
     m_primary->setEnabled(!s.submitLocked && !noRows);
 

@@ -6,6 +6,7 @@
 #include "features/study/flashcard/screens/character_keyboard.h"
 #include "features/study/flashcard/screens/choice_options.h"
 #include "features/study/flashcard/screens/conjugation_form.h"
+#include "features/study/flashcard/screens/rounded_panel.h"
 
 #include <QList>
 #include <QPointer>
@@ -167,6 +168,8 @@ private:
     void buildCard();
     // The card panel's rounded corners, within its 1 px border.
     static constexpr int kPanelRadius = 16;
+    // As the card's button sheets round their corners.
+    static constexpr int kButtonRadius = 8;
 
     void renderBody();
     void renderCard();
@@ -231,7 +234,7 @@ private:
     QLabel* m_status = nullptr;
     QPushButton* m_reconnect = nullptr;
     QWidget* m_feedback = nullptr;
-    QPushButton* m_primary = nullptr;
+    FilledButton* m_primary = nullptr;
     // Below the primary button, in order: upper panels, answer actions up to "显示原文" (m_tail),
     // action panels, the skips, example panels, the report and the rest (m_tailEnd).
     QWidget* m_upperPanels = nullptr;

@@ -15,7 +15,7 @@ namespace qv {
 namespace {
 
 // How far a corner reaches from its sides: the radius, and a pixel for the border's smoothing.
-int cornerReach(int radius) { return radius + 2; }
+int reachOf(int radius) { return radius + 2; }
 
 // The runs of one colour along `count` pixels of the picture from `from`, a pixel apart by `step`.
 template <class Run> QList<Run> runsOf(const QImage& picture, QPoint from, QPoint step, int count)
@@ -33,32 +33,30 @@ template <class Run> QList<Run> runsOf(const QImage& picture, QPoint from, QPoin
 
 } // namespace
 
-RoundedPanel::RoundedPanel(QWidget* parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_StaticContents);
-}
+SheetBox::SheetBox() = default;
+SheetBox::~SheetBox() = default;
 
-RoundedPanel::~RoundedPanel() = default;
-
-void RoundedPanel::setLook(const QColor& background, const QColor& border, const QColor& page, int radius)
+bool SheetBox::setLook(const QColor& background, const QColor& border, const QColor& page, int radius)
 {
     if (background == m_background && border == m_border && page == m_page && radius == m_radius)
-        return;
+        return false;
     m_background = background;
     m_border = border;
     m_page = page;
     m_radius = radius;
     m_pieces.reset();
-    update();
+    return true;
 }
 
-QImage RoundedPanel::sheetPicture(QSize size, qreal ratio) const
+int SheetBox::cornerReach() const { return reachOf(m_radius); }
+
+QImage SheetBox::sheetPicture(QSize size, qreal ratio) const
 {
     QWidget box;
     box.setAttribute(Qt::WA_StyledBackground);
-    box.setStyleSheet(u"background:%1; border:1px solid %2; border-radius:%3px;"_s.arg(
-        m_background.name(QColor::HexArgb), m_border.name(QColor::HexArgb), QString::number(m_radius)));
+    const QString border = m_border.isValid() ? u"1px solid "_s + m_border.name(QColor::HexArgb) : u"none"_s;
+    box.setStyleSheet(u"background:%1; border:%2; border-radius:%3px;"_s.arg(m_background.name(QColor::HexArgb), border,
+                                                                             QString::number(m_radius)));
     box.resize(size);
     QImage picture(QSize(std::ceil(size.width() * ratio), std::ceil(size.height() * ratio)),
                    QImage::Format_ARGB32_Premultiplied);
@@ -69,14 +67,27 @@ QImage RoundedPanel::sheetPicture(QSize size, qreal ratio) const
     return picture;
 }
 
-const RoundedPanel::Pieces& RoundedPanel::pieces(qreal ratio)
+const SheetBox::Pieces& SheetBox::pieces(qreal ratio)
 {
     if (m_pieces && m_pieces->ratio == ratio)
         return *m_pieces;
+    // Kept for all boxes: a button that takes turns between two fills finds both here.
+    static QList<std::shared_ptr<const Pieces>> kept;
+    for (const auto& known : std::as_const(kept)) {
+        if (known->background == m_background && known->border == m_border && known->page == m_page &&
+            known->radius == m_radius && known->ratio == ratio) {
+            m_pieces = known;
+            return *m_pieces;
+        }
+    }
     const int scale = int(ratio);
-    const int reach = cornerReach(m_radius);
+    const int reach = reachOf(m_radius);
     const int side = 2 * reach + 1;
-    auto pieces = std::make_unique<Pieces>();
+    auto pieces = std::make_shared<Pieces>();
+    pieces->background = m_background;
+    pieces->border = m_border;
+    pieces->page = m_page;
+    pieces->radius = m_radius;
     pieces->ratio = ratio;
     pieces->corner = reach * scale;
     pieces->picture = sheetPicture(QSize(side, side), ratio);
@@ -90,31 +101,36 @@ const RoundedPanel::Pieces& RoundedPanel::pieces(qreal ratio)
     pieces->left = runsOf<Run>(pieces->picture, {0, middle}, {1, 0}, corner);
     pieces->right = runsOf<Run>(pieces->picture, {last, middle}, {1, 0}, corner);
     pieces->inside = pieces->picture.pixelColor(middle, middle);
+    if (kept.size() == 16)
+        kept.removeFirst();
+    kept.append(pieces);
     m_pieces = std::move(pieces);
     return *m_pieces;
 }
 
-void RoundedPanel::paintEvent(QPaintEvent* event)
+void SheetBox::paint(QPainter& painter, QSize size, const QRegion& region)
 {
-    QPainter painter(this);
     // The device pixels per pixel of the paint device it draws on (in a backing store, or in an
     // image a render() draws into), and whether its pixels fall on whole device pixels.
     const QTransform toDevice = painter.deviceTransform();
     const qreal ratio = toDevice.m11();
     const bool whole = onWholeDevicePixels(toDevice);
-    const int side = 2 * cornerReach(m_radius) + 1;
-    if (!whole || width() < side || height() < side) {
+    const int side = 2 * cornerReach() + 1;
+    if (!whole || size.width() < side || size.height() < side) {
         // Too small for its corners, or corners that fall between device pixels: the whole box.
-        painter.setClipRegion(event->region());
-        painter.drawImage(QPoint(), sheetPicture(size(), ratio));
+        painter.save();
+        painter.setClipRegion(region, Qt::IntersectClip);
+        painter.drawImage(QPoint(), sheetPicture(size, ratio));
+        painter.restore();
         return;
     }
     const Pieces& p = pieces(ratio);
     const int scale = int(ratio);
     // In device pixels from here.
+    painter.save();
     painter.scale(1.0 / scale, 1.0 / scale);
-    const int w = width() * scale;
-    const int h = height() * scale;
+    const int w = size.width() * scale;
+    const int h = size.height() * scale;
     const int c = p.corner;
     const int pictureSide = p.picture.width();
     const QRect corners[4] = {{0, 0, c, c}, {w - c, 0, c, c}, {0, h - c, c, c}, {w - c, h - c, c, c}};
@@ -128,7 +144,7 @@ void RoundedPanel::paintEvent(QPaintEvent* event)
                 painter.fillRect(shown, run.colour);
         }
     };
-    for (const QRect& logical : event->region()) {
+    for (const QRect& logical : region) {
         const QRect dirty(logical.topLeft() * scale, logical.size() * scale);
         for (int i = 0; i < 4; ++i) {
             const QRect shown = corners[i] & dirty;
@@ -143,6 +159,27 @@ void RoundedPanel::paintEvent(QPaintEvent* event)
         if (!inside.isEmpty())
             painter.fillRect(inside, p.inside);
     }
+    painter.restore();
+}
+
+RoundedPanel::RoundedPanel(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_StaticContents);
+}
+
+RoundedPanel::~RoundedPanel() = default;
+
+void RoundedPanel::setLook(const QColor& background, const QColor& border, const QColor& page, int radius)
+{
+    if (m_box.setLook(background, border, page, radius))
+        update();
+}
+
+void RoundedPanel::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    m_box.paint(painter, size(), event->region());
 }
 
 void RoundedPanel::resizeEvent(QResizeEvent* event)
@@ -152,9 +189,32 @@ void RoundedPanel::resizeEvent(QResizeEvent* event)
     if (event->oldSize().width() != event->size().width()) {
         update();
     } else {
-        const int top = std::min(event->oldSize().height(), event->size().height()) - cornerReach(m_radius);
+        const int top = std::min(event->oldSize().height(), event->size().height()) - m_box.cornerReach();
         update(0, top, width(), height() - top);
     }
+}
+
+FilledButton::FilledButton(QWidget* parent) : QPushButton(parent) {}
+
+void FilledButton::setLook(const QColor& fill, const QColor& page, int radius, int extraHeight)
+{
+    if (m_box.setLook(fill, QColor(), page, radius))
+        update();
+    if (extraHeight != m_extraHeight) {
+        m_extraHeight = extraHeight;
+        updateGeometry();
+    }
+}
+
+QSize FilledButton::sizeHint() const { return QPushButton::sizeHint() + QSize(0, m_extraHeight); }
+
+void FilledButton::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        m_box.paint(painter, size(), event->region());
+    }
+    QPushButton::paintEvent(event);
 }
 
 } // namespace qv

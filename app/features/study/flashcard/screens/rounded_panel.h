@@ -3,19 +3,66 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QPushButton>
 #include <QWidget>
 
 #include <memory>
 
+class QPainter;
+class QRegion;
+
 namespace qv {
 
-// A box with a rounded 1 px border on a page of one colour, drawn exactly as a style sheet's
-// "background; border:1px solid; border-radius" draws it there, but at the cost of a few fills:
-// its corners are copied from a small picture of that style sheet's box (made once per look,
-// radius and device pixel ratio), its edges and inside are filled with that picture's colours,
-// each only where a paint pass reaches it. It paints all of itself, the page behind its corners
-// too, and keeps what it drew when it grows or shrinks: only its bottom edge and corners, where
-// they stood and now stand, are drawn again (all of it when its width changes).
+// A box with rounded corners on a page of one colour, drawn exactly as a style sheet's
+// "background; border:1px solid (or none); border-radius" draws it there, but at the cost of a
+// few fills: its corners are copied from a small picture of that style sheet's box (made once per
+// look, radius and device pixel ratio), its edges and inside are filled with that picture's
+// colours, each only where a paint pass reaches it. It paints the page behind its corners too.
+class SheetBox {
+public:
+    SheetBox();
+    ~SheetBox();
+    SheetBox(const SheetBox&) = delete;
+    SheetBox& operator=(const SheetBox&) = delete;
+
+    // `page` is the colour around the box, behind its rounded corners; an invalid `border` is none.
+    // Whether the look changed.
+    bool setLook(const QColor& background, const QColor& border, const QColor& page, int radius);
+    // Paints the box of `size` (the painter's logical pixels, from its origin) where `region` reaches.
+    void paint(QPainter& painter, QSize size, const QRegion& region);
+    // How far its corners reach from its sides.
+    int cornerReach() const;
+
+private:
+    // The style sheet's box at `size` (logical pixels) on the page colour.
+    QImage sheetPicture(QSize size, qreal ratio) const;
+
+    // One row of an edge, `thickness` device pixels of one colour, `offset` from the box's side.
+    struct Run {
+        int offset = 0;
+        int thickness = 0;
+        QColor colour;
+    };
+    // What the box is drawn with in one look at one device pixel ratio.
+    struct Pieces {
+        QColor background, border, page;
+        int radius = 0;
+        qreal ratio = 0;
+        int corner = 0; // device pixels of each corner's square
+        QImage picture; // the style sheet's box just larger than its four corners
+        QList<Run> top, bottom, left, right;
+        QColor inside;
+    };
+    const Pieces& pieces(qreal ratio);
+
+    QColor m_background, m_border, m_page;
+    int m_radius = 0;
+    std::shared_ptr<const Pieces> m_pieces;
+};
+
+// A panel painted as a SheetBox with a 1 px border. It keeps what it drew when it grows or
+// shrinks: only its bottom edge and corners, where they stood and now stand, are drawn again (all
+// of it when its width changes).
 class RoundedPanel : public QWidget {
 public:
     explicit RoundedPanel(QWidget* parent = nullptr);
@@ -29,28 +76,26 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The style sheet's box at `size` (logical pixels) on the page colour.
-    QImage sheetPicture(QSize size, qreal ratio) const;
+    SheetBox m_box;
+};
 
-    // One row of an edge, `thickness` device pixels of one colour, `offset` from the box's side.
-    struct Run {
-        int offset = 0;
-        int thickness = 0;
-        QColor colour;
-    };
-    // What the box is drawn with at one device pixel ratio.
-    struct Pieces {
-        qreal ratio = 0;
-        int corner = 0; // device pixels of each corner's square
-        QImage picture; // the style sheet's box just larger than its four corners
-        QList<Run> top, bottom, left, right;
-        QColor inside;
-    };
-    const Pieces& pieces(qreal ratio);
+// A push button whose rounded fill is a SheetBox under its label: a new fill or height is drawn
+// and measured without a new style sheet (each one matches every rule of the program's sheets
+// again). Its own sheet gives it no background; it looks as a button whose sheet had the fill
+// and `extraHeight` more of vertical padding.
+class FilledButton : public QPushButton {
+public:
+    explicit FilledButton(QWidget* parent = nullptr);
 
-    QColor m_background, m_border, m_page;
-    int m_radius = 0;
-    std::unique_ptr<Pieces> m_pieces;
+    void setLook(const QColor& fill, const QColor& page, int radius, int extraHeight);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SheetBox m_box;
+    int m_extraHeight = 0;
 };
 
 } // namespace qv
