@@ -97,6 +97,12 @@ QList<QWidget*> emptyLayout(QWidget* box)
     return children;
 }
 
+void seeThrough(std::initializer_list<QWidget*> widgets)
+{
+    for (QWidget* widget : widgets)
+        widget->setAttribute(Qt::WA_NoSystemBackground);
+}
+
 void setSheet(QWidget* widget, const QString& sheet)
 {
     if (widget->styleSheet() != sheet)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
+
 // What the flashcard page draws its boxes with: the button look, and the boxes emptied and filled
 // again on each render, the children shown again kept.
 namespace qv::cardview {
@@ -41,6 +43,11 @@ template <class T> T* takeChild(QList<QWidget*>& children, const QString& name)
     }
     return nullptr;
 }
+
+// These stand on the card's page, which the page or the panel behind them has painted: their
+// sheets' background, the page colour again, is not painted under them (a fill of each one's whole
+// box at every pass).
+void seeThrough(std::initializer_list<QWidget*> widgets);
 
 // Restyling is costly: only a changed style sheet is set.
 void setSheet(QWidget* widget, const QString& sheet);

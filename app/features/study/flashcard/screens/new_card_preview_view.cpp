@@ -280,6 +280,9 @@ void NewCardPreviewView::buildCard()
     box(m_tailEnd, u"cardTailEnd"_s);
     for (QWidget* panels : {m_upperPanels, m_actionPanels, m_examplePanels})
         panels->hide();
+    seeThrough({m_column, m_space, m_title, m_count, m_category, m_questionRow, m_inputBox, m_fieldRow, m_framePrefix,
+                m_frameSuffix, m_statusRow, m_status, m_feedback, m_upperPanels, m_tail, m_actionPanels, m_tailSkips,
+                m_examplePanels, m_tailEnd});
 
     m_scroll->setWidget(page);
 }

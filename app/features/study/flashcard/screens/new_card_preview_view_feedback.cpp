@@ -113,6 +113,7 @@ void NewCardPreviewView::renderFeedback()
                 line->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 rowLayout->addWidget(line, 1);
                 rowLayout->addStretch();
+                seeThrough({row, line});
             }
             auto* line = row->findChild<QLabel*>(u"correctAnswer"_s, Qt::FindDirectChildrenOnly);
             if (line->text() != text)
