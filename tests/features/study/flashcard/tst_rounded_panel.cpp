@@ -2,9 +2,11 @@
 // replaces, on the page colour, at every size and device pixel ratio, in both looks, after a
 // change of look, and where only part of it is painted again; grown or shrunk in a shown window,
 // the window must show what a full paint draws. The filled button, whose fill is such a box, must
-// look and measure as a button whose style sheet had that fill and padding.
+// look and measure as a button whose style sheet had that fill and padding, and the framed line
+// edit as the line edit whose sheet had the frame, with and without the focus.
 #include "core/theme/app_theme.h"
 #include "features/study/flashcard/screens/card_view_parts.h"
+#include "features/study/flashcard/screens/conjugation_form.h"
 #include "core/theme/study_palette.h"
 #include "features/study/flashcard/screens/rounded_panel.h"
 #include "support/image_difference.h"
@@ -184,6 +186,62 @@ private Q_SLOTS:
             QImage expected = blank(size, ratio, p.page);
             plain.render(&expected, QPoint(), QRegion(), QWidget::RenderFlags());
             QVERIFY2(drawn == expected, qPrintable(name + firstDifference(drawn, expected)));
+        }
+    }
+
+    void framedLineEditIsItsSheetsLineEdit_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("focused");
+        for (const bool dark : {false, true}) {
+            for (const qreal ratio : {1.0, 2.0}) {
+                for (const bool focused : {false, true}) {
+                    QTest::addRow("%s, ratio %g, %s", dark ? "dark" : "light", ratio, focused ? "focused" : "not focused")
+                        << dark << ratio << focused;
+                }
+            }
+        }
+    }
+    void framedLineEditIsItsSheetsLineEdit()
+    {
+        QFETCH(bool, dark);
+        QFETCH(qreal, ratio);
+        QFETCH(bool, focused);
+        const StudyPalette& p = StudyPalette::of(dark);
+        // Each in a window of its own, so that each can have the focus.
+        const auto drawn = [&](QLineEdit* edit, QSize size) {
+            QWidget window;
+            edit->setParent(&window);
+            edit->setText(u"Wörter 房子"_s);
+            edit->setAlignment(Qt::AlignCenter);
+            edit->resize(size);
+            window.resize(size);
+            window.show();
+            window.activateWindow();
+            if (focused) {
+                edit->setFocus();
+                if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }))
+                    return QImage();
+            }
+            QImage image = blank(size, ratio, p.page);
+            edit->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+            edit->setParent(nullptr);
+            return image;
+        };
+        for (const int fontPixels : {22, 26}) {
+            FramedLineEdit framed;
+            framed.setStyleSheet(studyFramedFieldStyle(dark, fontPixels));
+            framed.setLook(p.fieldFill, p.fieldBorder, p.focusBorder, p.page, 8, kStudyFieldFocusBorder);
+            QLineEdit plain;
+            plain.setStyleSheet(studyFieldStyle(dark, fontPixels));
+            QCOMPARE(framed.sizeHint(), plain.sizeHint());
+            const QSize size(772, plain.sizeHint().height());
+            const QImage framedImage = drawn(&framed, size);
+            const QImage plainImage = drawn(&plain, size);
+            QVERIFY(!framedImage.isNull() && !plainImage.isNull());
+            QVERIFY2(framedImage == plainImage,
+                     qPrintable(u"%1 px: "_s.arg(fontPixels) + firstDifference(framedImage, plainImage)));
         }
     }
 

@@ -48,10 +48,20 @@ QString studyFieldStyle(bool dark, int fontPixels)
     const StudyPalette& p = StudyPalette::of(dark);
     return u"QLineEdit, QPlainTextEdit { background:%1; color:%2; border:1px solid %3; border-radius:8px;"_s
            u" padding:4px 8px; font-size:%5px; }"_s
-           u"QLineEdit:focus, QPlainTextEdit:focus { border:2px solid %4; }"_s.arg(p.fieldFill.name(), p.text.name(),
-                                                                                 p.fieldBorder.name(),
-                                                                                 p.focusBorder.name())
-        .arg(fontPixels);
+           u"QLineEdit:focus, QPlainTextEdit:focus { border:%6px solid %4; }"_s.arg(p.fieldFill.name(), p.text.name(),
+                                                                                  p.fieldBorder.name(),
+                                                                                  p.focusBorder.name())
+        .arg(fontPixels)
+        .arg(kStudyFieldFocusBorder);
+}
+
+QString studyFramedFieldStyle(bool dark, int fontPixels)
+{
+    const StudyPalette& p = StudyPalette::of(dark);
+    return u"QLineEdit { background:transparent; color:%1; border:none; border-radius:8px; padding:5px 9px;"_s
+           u" font-size:%2px; }"_s
+           u"QLineEdit:focus { padding:6px 10px; }"_s.arg(p.text.name())
+               .arg(fontPixels);
 }
 
 ConjugationForm::ConjugationForm(const Flashcard* card, const QList<ConjugationRow>& rows, bool dark, bool wide,

@@ -83,5 +83,10 @@ private:
 
 // The style sheet of the answer fields of the study screens (row fields and the single answer field).
 QString studyFieldStyle(bool dark, int fontPixels);
+// The same for a line edit that draws its own frame (FramedLineEdit): no background or border,
+// their room as padding.
+QString studyFramedFieldStyle(bool dark, int fontPixels);
+// The frame's border with the focus, in pixels.
+inline constexpr int kStudyFieldFocusBorder = 2;
 
 } // namespace qv

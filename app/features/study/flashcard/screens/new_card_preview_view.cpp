@@ -208,7 +208,7 @@ void NewCardPreviewView::buildCard()
     fieldRow->setContentsMargins(0, 0, 0, 0);
     m_framePrefix = new QLabel(u"am "_s, m_fieldRow);
     m_frameSuffix = new QLabel(u"en"_s, m_fieldRow);
-    m_answerLine = new QLineEdit(m_fieldRow);
+    m_answerLine = new FramedLineEdit(m_fieldRow);
     m_answerLine->setObjectName(u"answer"_s);
     m_answerLine->setPlaceholderText(u"请在这里填写您的答案"_s);
     m_answerLine->setAlignment(Qt::AlignCenter);

@@ -225,7 +225,7 @@ private:
     QWidget* m_fieldRow = nullptr;
     QLabel* m_framePrefix = nullptr;
     QLabel* m_frameSuffix = nullptr;
-    QLineEdit* m_answerLine = nullptr;
+    FramedLineEdit* m_answerLine = nullptr;
     QPlainTextEdit* m_answerLines = nullptr;
     QPointer<ConjugationForm> m_form;
     QPointer<GenderOptions> m_genderOptions;

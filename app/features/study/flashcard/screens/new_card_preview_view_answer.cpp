@@ -117,7 +117,9 @@ void NewCardPreviewView::renderInput()
     if (restyle) {
         const int fontPixels = isWideNow ? 26 : 22;
         const QString fieldStyle = studyFieldStyle(s.dark, fontPixels);
-        setSheet(m_answerLine, fieldStyle);
+        // The line draws its frame itself, as the sheet would.
+        setSheet(m_answerLine, studyFramedFieldStyle(s.dark, fontPixels));
+        m_answerLine->setLook(p.fieldFill, p.fieldBorder, p.focusBorder, p.page, 8, kStudyFieldFocusBorder);
         setSheet(m_answerLines, fieldStyle);
         for (QLabel* frame : {m_framePrefix, m_frameSuffix})
             setSheet(frame, u"color:%1; font-size:%2px"_s.arg(p.text.name()).arg(fontPixels));

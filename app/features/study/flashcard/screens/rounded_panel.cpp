@@ -36,14 +36,16 @@ template <class Run> QList<Run> runsOf(const QImage& picture, QPoint from, QPoin
 SheetBox::SheetBox() = default;
 SheetBox::~SheetBox() = default;
 
-bool SheetBox::setLook(const QColor& background, const QColor& border, const QColor& page, int radius)
+bool SheetBox::setLook(const QColor& background, const QColor& border, const QColor& page, int radius, int borderWidth)
 {
-    if (background == m_background && border == m_border && page == m_page && radius == m_radius)
+    if (background == m_background && border == m_border && page == m_page && radius == m_radius &&
+        borderWidth == m_borderWidth)
         return false;
     m_background = background;
     m_border = border;
     m_page = page;
     m_radius = radius;
+    m_borderWidth = borderWidth;
     m_pieces.reset();
     return true;
 }
@@ -54,7 +56,9 @@ QImage SheetBox::sheetPicture(QSize size, qreal ratio) const
 {
     QWidget box;
     box.setAttribute(Qt::WA_StyledBackground);
-    const QString border = m_border.isValid() ? u"1px solid "_s + m_border.name(QColor::HexArgb) : u"none"_s;
+    const QString border = m_border.isValid()
+                               ? u"%1px solid %2"_s.arg(m_borderWidth).arg(m_border.name(QColor::HexArgb))
+                               : u"none"_s;
     box.setStyleSheet(u"background:%1; border:%2; border-radius:%3px;"_s.arg(m_background.name(QColor::HexArgb), border,
                                                                              QString::number(m_radius)));
     box.resize(size);
@@ -75,7 +79,7 @@ const SheetBox::Pieces& SheetBox::pieces(qreal ratio)
     static QList<std::shared_ptr<const Pieces>> kept;
     for (const auto& known : std::as_const(kept)) {
         if (known->background == m_background && known->border == m_border && known->page == m_page &&
-            known->radius == m_radius && known->ratio == ratio) {
+            known->radius == m_radius && known->borderWidth == m_borderWidth && known->ratio == ratio) {
             m_pieces = known;
             return *m_pieces;
         }
@@ -88,6 +92,7 @@ const SheetBox::Pieces& SheetBox::pieces(qreal ratio)
     pieces->border = m_border;
     pieces->page = m_page;
     pieces->radius = m_radius;
+    pieces->borderWidth = m_borderWidth;
     pieces->ratio = ratio;
     pieces->corner = reach * scale;
     pieces->picture = sheetPicture(QSize(side, side), ratio);
@@ -215,6 +220,25 @@ void FilledButton::paintEvent(QPaintEvent* event)
         m_box.paint(painter, size(), event->region());
     }
     QPushButton::paintEvent(event);
+}
+
+FramedLineEdit::FramedLineEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void FramedLineEdit::setLook(const QColor& fill, const QColor& border, const QColor& focusBorder, const QColor& page,
+                             int radius, int focusBorderWidth)
+{
+    const bool changed = m_box.setLook(fill, border, page, radius, 1);
+    if (m_focusBox.setLook(fill, focusBorder, page, radius, focusBorderWidth) || changed)
+        update();
+}
+
+void FramedLineEdit::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        (hasFocus() ? m_focusBox : m_box).paint(painter, size(), event->region());
+    }
+    QLineEdit::paintEvent(event);
 }
 
 } // namespace qv

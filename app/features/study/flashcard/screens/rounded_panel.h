@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLineEdit>
 #include <QList>
 #include <QPushButton>
 #include <QWidget>
@@ -14,7 +15,7 @@ class QRegion;
 namespace qv {
 
 // A box with rounded corners on a page of one colour, drawn exactly as a style sheet's
-// "background; border:1px solid (or none); border-radius" draws it there, but at the cost of a
+// "background; border:Npx solid (or none); border-radius" draws it there, but at the cost of a
 // few fills: its corners are copied from a small picture of that style sheet's box (made once per
 // look, radius and device pixel ratio), its edges and inside are filled with that picture's
 // colours, each only where a paint pass reaches it. It paints the page behind its corners too.
@@ -27,7 +28,7 @@ public:
 
     // `page` is the colour around the box, behind its rounded corners; an invalid `border` is none.
     // Whether the look changed.
-    bool setLook(const QColor& background, const QColor& border, const QColor& page, int radius);
+    bool setLook(const QColor& background, const QColor& border, const QColor& page, int radius, int borderWidth = 1);
     // Paints the box of `size` (the painter's logical pixels, from its origin) where `region` reaches.
     void paint(QPainter& painter, QSize size, const QRegion& region);
     // How far its corners reach from its sides.
@@ -47,6 +48,7 @@ private:
     struct Pieces {
         QColor background, border, page;
         int radius = 0;
+        int borderWidth = 1;
         qreal ratio = 0;
         int corner = 0; // device pixels of each corner's square
         QImage picture; // the style sheet's box just larger than its four corners
@@ -57,6 +59,7 @@ private:
 
     QColor m_background, m_border, m_page;
     int m_radius = 0;
+    int m_borderWidth = 1;
     std::shared_ptr<const Pieces> m_pieces;
 };
 
@@ -96,6 +99,24 @@ protected:
 private:
     SheetBox m_box;
     int m_extraHeight = 0;
+};
+
+// A line edit whose rounded frame is a SheetBox under its text, in one look while it has the focus
+// and another without. Its own sheet gives it no background or border, and the border's width as
+// padding; it looks as a line edit whose sheet had the fill and border and a thicker border with
+// the focus.
+class FramedLineEdit : public QLineEdit {
+public:
+    explicit FramedLineEdit(QWidget* parent = nullptr);
+
+    void setLook(const QColor& fill, const QColor& border, const QColor& focusBorder, const QColor& page, int radius,
+                 int focusBorderWidth);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SheetBox m_box, m_focusBox;
 };
 
 } // namespace qv
