@@ -42,6 +42,7 @@ struct KeptLookButton::Look {
     qreal deviceRatio = 1; // the widget's, which the style asks for
     const QStyle* style = nullptr;
     QString sheet;
+    QString ground;
     QString name;
     QList<QByteArray> propertyNames;
     QVariantList propertyValues;
@@ -53,14 +54,47 @@ struct KeptLookButton::Look {
         return state == other.state && features == other.features && text == other.text && icon == other.icon &&
                iconSize == other.iconSize && size == other.size && samePalette && font == other.font &&
                direction == other.direction && ratio == other.ratio && deviceRatio == other.deviceRatio && style == other.style && sheet == other.sheet &&
-               name == other.name && propertyNames == other.propertyNames && propertyValues == other.propertyValues;
+               ground == other.ground && name == other.name && propertyNames == other.propertyNames && propertyValues == other.propertyValues;
     }
 };
 
 struct KeptLookButton::Kept {
     Look look;
     QImage picture; // in device pixels; null where the look is drawn in place
+    // The rows, from and to (not included), whose pixels are all opaque: copied, not blended.
+    // Found when the picture is copied again (a picture of a new text is often copied once).
+    int opaqueFrom = 0;
+    int opaqueTo = 0;
+    bool banded = false;
+    void findOpaqueRows();
 };
+
+namespace {
+
+bool opaqueRow(const QImage& picture, int y)
+{
+    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    QRgb all = 0xffffffff;
+    for (int x = 0; x < picture.width(); ++x)
+        all &= line[x];
+    return qAlpha(all) == 255;
+}
+
+} // namespace
+
+void KeptLookButton::Kept::findOpaqueRows()
+{
+    if (banded)
+        return;
+    banded = true;
+    // The rows between its rounded ends, where nothing shows through.
+    const int height = picture.height();
+    while (opaqueFrom < height && !opaqueRow(picture, opaqueFrom))
+        ++opaqueFrom;
+    opaqueTo = opaqueFrom;
+    while (opaqueTo < height && opaqueRow(picture, opaqueTo))
+        ++opaqueTo;
+}
 
 KeptLookButton::KeptLookButton(QWidget* parent) : QPushButton(parent) {}
 
@@ -72,7 +106,7 @@ KeptLookButton::Look KeptLookButton::lookOf(const QStyleOptionButton& option, qr
 {
     Look look{option.state, option.features, option.text, option.icon.cacheKey(), option.iconSize,
               option.rect.size(), option.palette, font(), layoutDirection(), ratio, devicePixelRatio(), style(), styleSheet(),
-              objectName(), dynamicPropertyNames(), {}};
+              groundKey(), objectName(), dynamicPropertyNames(), {}};
     // Selectors may name the button or its properties.
     for (const QByteArray& name : look.propertyNames)
         look.propertyValues.append(property(name.constData()));
@@ -93,17 +127,21 @@ void KeptLookButton::drawOn(QImage& image, qreal ratio, const QStyleOptionButton
     painter.setFont(QFont(font(), this));
     painter.setPen(QPen(palette().brush(foregroundRole()), 1));
     painter.setBackground(palette().brush(backgroundRole()));
+    paintGround(painter, QRect(QPoint(), size()));
     painter.drawControl(QStyle::CE_PushButton, option);
 }
 
-const QImage* KeptLookButton::picture(Look look, const QStyleOptionButton& option)
+const KeptLookButton::Kept* KeptLookButton::picture(Look look, const QStyleOptionButton& option)
 {
     for (qsizetype i = 0; i < m_kept.size(); ++i) {
         if (m_kept.at(i).look == look) {
             if (i > 0)
                 m_kept.move(i, 0);
-            const QImage& picture = m_kept.first().picture;
-            return picture.isNull() ? nullptr : &picture;
+            Kept& kept = m_kept.first();
+            if (kept.picture.isNull())
+                return nullptr;
+            kept.findOpaqueRows();
+            return &kept;
         }
     }
     const QSize pixels(std::ceil(option.rect.width() * look.ratio), std::ceil(option.rect.height() * look.ratio));
@@ -131,8 +169,8 @@ const QImage* KeptLookButton::picture(Look look, const QStyleOptionButton& optio
     m_kept.prepend({std::move(look), std::move(picture)});
     if (m_kept.size() > kKeptLooks)
         m_kept.removeLast();
-    const QImage& kept = m_kept.first().picture;
-    return kept.isNull() ? nullptr : &kept;
+    const Kept& first = m_kept.first();
+    return first.picture.isNull() ? nullptr : &first;
 }
 
 bool KeptLookButton::copiesExactly(const QImage& picture, const QStyleOptionButton& option, qreal ratio)
@@ -174,7 +212,11 @@ bool KeptLookButton::labelOnOpaque(const QImage& picture, const QStyleOptionButt
     return qAlpha(all) == 255;
 }
 
-void KeptLookButton::paintEvent(QPaintEvent*)
+void KeptLookButton::paintGround(QPainter&, const QRegion&) {}
+
+QString KeptLookButton::groundKey() const { return {}; }
+
+void KeptLookButton::paintEvent(QPaintEvent* event)
 {
     QStyleOptionButton option;
     initStyleOption(&option);
@@ -183,14 +225,31 @@ void KeptLookButton::paintEvent(QPaintEvent*)
     const QTransform toDevice = painter.deviceTransform();
     const qreal ratio = toDevice.m11();
     const bool whole = onWholeDevicePixels(toDevice);
-    const QImage* kept = whole && !option.rect.isEmpty() ? picture(lookOf(option, ratio), option) : nullptr;
+    const Kept* kept = whole && !option.rect.isEmpty() ? picture(lookOf(option, ratio), option) : nullptr;
     if (!kept) {
+        paintGround(painter, event->region());
         painter.drawControl(QStyle::CE_PushButton, option);
         return;
     }
-    // In device pixels.
+    // In device pixels: the rows where nothing shows through are copied as they are, the rest
+    // blended.
     painter.scale(1.0 / ratio, 1.0 / ratio);
-    painter.drawImage(QPoint(), *kept);
+    const QImage& image = kept->picture;
+    if (!kept->banded) {
+        painter.drawImage(QPoint(), image);
+        return;
+    }
+    const int width = image.width();
+    if (kept->opaqueFrom > 0)
+        painter.drawImage(QPoint(), image, QRect(0, 0, width, kept->opaqueFrom));
+    if (kept->opaqueTo < image.height())
+        painter.drawImage(QPoint(0, kept->opaqueTo), image,
+                          QRect(0, kept->opaqueTo, width, image.height() - kept->opaqueTo));
+    if (kept->opaqueTo > kept->opaqueFrom) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, kept->opaqueFrom), image,
+                          QRect(0, kept->opaqueFrom, width, kept->opaqueTo - kept->opaqueFrom));
+    }
 }
 
 void KeptLookButton::forgetLooks()

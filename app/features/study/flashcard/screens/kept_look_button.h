@@ -29,13 +29,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    // What a subclass paints under the style's drawing, where `region` reaches (the whole button
+    // in a picture), and a text that differs for each such ground.
+    virtual void paintGround(QPainter& painter, const QRegion& region);
+    virtual QString groundKey() const;
 
 private:
     struct Look;
     struct Kept;
     Look lookOf(const QStyleOptionButton& option, qreal ratio) const;
     // The look's picture, made if it is not kept; null where the look is drawn in place.
-    const QImage* picture(Look look, const QStyleOptionButton& option);
+    const Kept* picture(Look look, const QStyleOptionButton& option);
     // What the style draws for the button onto `image`, `ratio` device pixels a pixel.
     void drawOn(QImage& image, qreal ratio, const QStyleOptionButton& option);
 

@@ -199,10 +199,13 @@ void RoundedPanel::resizeEvent(QResizeEvent* event)
     }
 }
 
-FilledButton::FilledButton(QWidget* parent) : QPushButton(parent) {}
+FilledButton::FilledButton(QWidget* parent) : KeptLookButton(parent) {}
 
 void FilledButton::setLook(const QColor& fill, const QColor& page, int radius, int extraHeight)
 {
+    m_fill = fill;
+    m_page = page;
+    m_radius = radius;
     if (m_box.setLook(fill, QColor(), page, radius))
         update();
     if (extraHeight != m_extraHeight) {
@@ -213,13 +216,11 @@ void FilledButton::setLook(const QColor& fill, const QColor& page, int radius, i
 
 QSize FilledButton::sizeHint() const { return QPushButton::sizeHint() + QSize(0, m_extraHeight); }
 
-void FilledButton::paintEvent(QPaintEvent* event)
+void FilledButton::paintGround(QPainter& painter, const QRegion& region) { m_box.paint(painter, size(), region); }
+
+QString FilledButton::groundKey() const
 {
-    {
-        QPainter painter(this);
-        m_box.paint(painter, size(), event->region());
-    }
-    QPushButton::paintEvent(event);
+    return m_fill.name(QColor::HexArgb) + u' ' + m_page.name(QColor::HexArgb) + u' ' + QString::number(m_radius);
 }
 
 FramedLineEdit::FramedLineEdit(QWidget* parent) : QLineEdit(parent) {}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include "features/study/flashcard/screens/kept_look_button.h"
+
 #include <QImage>
 #include <QLineEdit>
 #include <QList>
@@ -85,8 +87,8 @@ private:
 // A push button whose rounded fill is a SheetBox under its label: a new fill or height is drawn
 // and measured without a new style sheet (each one matches every rule of the program's sheets
 // again). Its own sheet gives it no background; it looks as a button whose sheet had the fill
-// and `extraHeight` more of vertical padding.
-class FilledButton : public QPushButton {
+// and `extraHeight` more of vertical padding. Its fill is the ground of its kept pictures.
+class FilledButton : public cardview::KeptLookButton {
 public:
     explicit FilledButton(QWidget* parent = nullptr);
 
@@ -94,10 +96,13 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintGround(QPainter& painter, const QRegion& region) override;
+    QString groundKey() const override;
 
 private:
     SheetBox m_box;
+    QColor m_fill, m_page;
+    int m_radius = 0;
     int m_extraHeight = 0;
 };
 
