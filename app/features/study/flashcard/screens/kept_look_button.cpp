@@ -71,14 +71,19 @@ struct KeptLookButton::Kept {
 
 namespace {
 
-bool opaqueRow(const QImage& picture, int y)
+// Whether every pixel of `area` (within the picture) has its alpha byte all ones.
+bool opaqueIn(const QImage& picture, const QRect& area)
 {
-    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
     QRgb all = 0xffffffff;
-    for (int x = 0; x < picture.width(); ++x)
-        all &= line[x];
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x)
+            all &= line[x];
+    }
     return qAlpha(all) == 255;
 }
+
+bool opaqueRow(const QImage& picture, int y) { return opaqueIn(picture, QRect(0, y, picture.width(), 1)); }
 
 } // namespace
 
@@ -202,14 +207,7 @@ bool KeptLookButton::labelOnOpaque(const QImage& picture, const QStyleOptionButt
     const QRect area(logical.topLeft() * scale, logical.size() * scale);
     if (!picture.rect().contains(area))
         return false;
-    // Opaque where every pixel's alpha byte is all ones.
-    QRgb all = 0xffffffff;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x)
-            all &= line[x];
-    }
-    return qAlpha(all) == 255;
+    return opaqueIn(picture, area);
 }
 
 void KeptLookButton::paintGround(QPainter&, const QRegion&) {}
@@ -232,13 +230,9 @@ void KeptLookButton::paintEvent(QPaintEvent* event)
         return;
     }
     // In device pixels: the rows where nothing shows through are copied as they are, the rest
-    // blended.
+    // blended (all of it, until those rows are found).
     painter.scale(1.0 / ratio, 1.0 / ratio);
     const QImage& image = kept->picture;
-    if (!kept->banded) {
-        painter.drawImage(QPoint(), image);
-        return;
-    }
     const int width = image.width();
     if (kept->opaqueFrom > 0)
         painter.drawImage(QPoint(), image, QRect(0, 0, width, kept->opaqueFrom));
