@@ -38,34 +38,39 @@ SheetBox::~SheetBox() = default;
 
 bool SheetBox::setLook(const QColor& background, const QColor& border, const QColor& page, int radius, int borderWidth)
 {
-    if (background == m_background && border == m_border && page == m_page && radius == m_radius &&
-        borderWidth == m_borderWidth)
+    const Look look{background, border, page, radius, borderWidth};
+    if (look == m_look)
         return false;
-    m_background = background;
-    m_border = border;
-    m_page = page;
-    m_radius = radius;
-    m_borderWidth = borderWidth;
+    m_look = look;
     m_pieces.reset();
+    m_whole = QImage();
     return true;
 }
 
-int SheetBox::cornerReach() const { return reachOf(m_radius); }
+int SheetBox::cornerReach() const { return reachOf(m_look.radius); }
+
+QString SheetBox::lookKey() const
+{
+    return u"%1 %2 %3 %4 %5"_s.arg(m_look.background.name(QColor::HexArgb), m_look.border.name(QColor::HexArgb),
+                                   m_look.page.name(QColor::HexArgb))
+        .arg(m_look.radius)
+        .arg(m_look.borderWidth);
+}
 
 QImage SheetBox::sheetPicture(QSize size, qreal ratio) const
 {
     QWidget box;
     box.setAttribute(Qt::WA_StyledBackground);
-    const QString border = m_border.isValid()
-                               ? u"%1px solid %2"_s.arg(m_borderWidth).arg(m_border.name(QColor::HexArgb))
+    const QString border = m_look.border.isValid()
+                               ? u"%1px solid %2"_s.arg(m_look.borderWidth).arg(m_look.border.name(QColor::HexArgb))
                                : u"none"_s;
-    box.setStyleSheet(u"background:%1; border:%2; border-radius:%3px;"_s.arg(m_background.name(QColor::HexArgb), border,
-                                                                             QString::number(m_radius)));
+    box.setStyleSheet(u"background:%1; border:%2; border-radius:%3px;"_s.arg(
+        m_look.background.name(QColor::HexArgb), border, QString::number(m_look.radius)));
     box.resize(size);
     QImage picture(QSize(std::ceil(size.width() * ratio), std::ceil(size.height() * ratio)),
                    QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(ratio);
-    picture.fill(m_page);
+    picture.fill(m_look.page);
     // Without the window's background: the page stays behind the corners.
     box.render(&picture, QPoint(), QRegion(), QWidget::RenderFlags());
     return picture;
@@ -78,21 +83,16 @@ const SheetBox::Pieces& SheetBox::pieces(qreal ratio)
     // Kept for all boxes: a button that takes turns between two fills finds both here.
     static QList<std::shared_ptr<const Pieces>> kept;
     for (const auto& known : std::as_const(kept)) {
-        if (known->background == m_background && known->border == m_border && known->page == m_page &&
-            known->radius == m_radius && known->borderWidth == m_borderWidth && known->ratio == ratio) {
+        if (known->look == m_look && known->ratio == ratio) {
             m_pieces = known;
             return *m_pieces;
         }
     }
     const int scale = int(ratio);
-    const int reach = reachOf(m_radius);
+    const int reach = reachOf(m_look.radius);
     const int side = 2 * reach + 1;
     auto pieces = std::make_shared<Pieces>();
-    pieces->background = m_background;
-    pieces->border = m_border;
-    pieces->page = m_page;
-    pieces->radius = m_radius;
-    pieces->borderWidth = m_borderWidth;
+    pieces->look = m_look;
     pieces->ratio = ratio;
     pieces->corner = reach * scale;
     pieces->picture = sheetPicture(QSize(side, side), ratio);
@@ -125,7 +125,12 @@ void SheetBox::paint(QPainter& painter, QSize size, const QRegion& region)
         // Too small for its corners, or corners that fall between device pixels: the whole box.
         painter.save();
         painter.setClipRegion(region, Qt::IntersectClip);
-        painter.drawImage(QPoint(), sheetPicture(size, ratio));
+        if (m_whole.isNull() || m_wholeSize != size || m_wholeRatio != ratio) {
+            m_whole = sheetPicture(size, ratio);
+            m_wholeSize = size;
+            m_wholeRatio = ratio;
+        }
+        painter.drawImage(QPoint(), m_whole);
         painter.restore();
         return;
     }
@@ -203,9 +208,6 @@ FilledButton::FilledButton(QWidget* parent) : KeptLookButton(parent) {}
 
 void FilledButton::setLook(const QColor& fill, const QColor& page, int radius, int extraHeight)
 {
-    m_fill = fill;
-    m_page = page;
-    m_radius = radius;
     if (m_box.setLook(fill, QColor(), page, radius))
         update();
     if (extraHeight != m_extraHeight) {
@@ -218,10 +220,7 @@ QSize FilledButton::sizeHint() const { return QPushButton::sizeHint() + QSize(0,
 
 void FilledButton::paintGround(QPainter& painter, const QRegion& region) { m_box.paint(painter, size(), region); }
 
-QString FilledButton::groundKey() const
-{
-    return m_fill.name(QColor::HexArgb) + u' ' + m_page.name(QColor::HexArgb) + u' ' + QString::number(m_radius);
-}
+QString FilledButton::groundKey() const { return m_box.lookKey(); }
 
 FramedLineEdit::FramedLineEdit(QWidget* parent) : QLineEdit(parent) {}
 

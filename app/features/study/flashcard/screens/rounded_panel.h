@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QColor>
 #include "features/study/flashcard/screens/kept_look_button.h"
 
+#include <QColor>
 #include <QImage>
 #include <QLineEdit>
 #include <QList>
@@ -35,8 +35,16 @@ public:
     void paint(QPainter& painter, QSize size, const QRegion& region);
     // How far its corners reach from its sides.
     int cornerReach() const;
+    // A text that differs for each look.
+    QString lookKey() const;
 
 private:
+    struct Look {
+        QColor background, border, page;
+        int radius = 0;
+        int borderWidth = 1;
+        bool operator==(const Look&) const = default;
+    };
     // The style sheet's box at `size` (logical pixels) on the page colour.
     QImage sheetPicture(QSize size, qreal ratio) const;
 
@@ -48,9 +56,7 @@ private:
     };
     // What the box is drawn with in one look at one device pixel ratio.
     struct Pieces {
-        QColor background, border, page;
-        int radius = 0;
-        int borderWidth = 1;
+        Look look;
         qreal ratio = 0;
         int corner = 0; // device pixels of each corner's square
         QImage picture; // the style sheet's box just larger than its four corners
@@ -59,10 +65,12 @@ private:
     };
     const Pieces& pieces(qreal ratio);
 
-    QColor m_background, m_border, m_page;
-    int m_radius = 0;
-    int m_borderWidth = 1;
+    Look m_look;
     std::shared_ptr<const Pieces> m_pieces;
+    // The whole box, where it is drawn in one piece, at the size and ratio it was last drawn at.
+    QImage m_whole;
+    QSize m_wholeSize;
+    qreal m_wholeRatio = 0;
 };
 
 // A panel painted as a SheetBox with a 1 px border. It keeps what it drew when it grows or
@@ -101,8 +109,6 @@ protected:
 
 private:
     SheetBox m_box;
-    QColor m_fill, m_page;
-    int m_radius = 0;
     int m_extraHeight = 0;
 };
 
