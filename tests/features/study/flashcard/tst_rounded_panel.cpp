@@ -232,7 +232,7 @@ private Q_SLOTS:
         for (const int fontPixels : {22, 26}) {
             FramedLineEdit framed;
             framed.setStyleSheet(studyFramedFieldStyle(dark, fontPixels));
-            framed.setLook(p.fieldFill, p.fieldBorder, p.focusBorder, p.page, 8, kStudyFieldFocusBorder);
+            framed.setLook(p.fieldFill, p.fieldBorder, p.focusBorder, p.page, kStudyFieldRadius, kStudyFieldFocusBorder);
             QLineEdit plain;
             plain.setStyleSheet(studyFieldStyle(dark, fontPixels));
             QCOMPARE(framed.sizeHint(), plain.sizeHint());

@@ -43,25 +43,45 @@ QLabel* selectableLine(const QString& text, const QColor& colour, int pixels, QW
 
 } // namespace
 
+namespace {
+
+// The answer field's frame, and the room around its text within it.
+constexpr int kStudyFieldBorder = 1;
+constexpr int kStudyFieldPaddingY = 4;
+constexpr int kStudyFieldPaddingX = 8;
+
+} // namespace
+
 QString studyFieldStyle(bool dark, int fontPixels)
 {
     const StudyPalette& p = StudyPalette::of(dark);
-    return u"QLineEdit, QPlainTextEdit { background:%1; color:%2; border:1px solid %3; border-radius:8px;"_s
-           u" padding:4px 8px; font-size:%5px; }"_s
-           u"QLineEdit:focus, QPlainTextEdit:focus { border:%6px solid %4; }"_s.arg(p.fieldFill.name(), p.text.name(),
-                                                                                  p.fieldBorder.name(),
-                                                                                  p.focusBorder.name())
+    return u"QLineEdit, QPlainTextEdit { background:%1; color:%2; border:%3px solid %4; border-radius:%5px;"_s
+           u" padding:%6px %7px; font-size:%8px; }"_s
+           u"QLineEdit:focus, QPlainTextEdit:focus { border:%9px solid %10; }"_s
+        .arg(p.fieldFill.name(), p.text.name())
+        .arg(kStudyFieldBorder)
+        .arg(p.fieldBorder.name())
+        .arg(kStudyFieldRadius)
+        .arg(kStudyFieldPaddingY)
+        .arg(kStudyFieldPaddingX)
         .arg(fontPixels)
-        .arg(kStudyFieldFocusBorder);
+        .arg(kStudyFieldFocusBorder)
+        .arg(p.focusBorder.name());
 }
 
 QString studyFramedFieldStyle(bool dark, int fontPixels)
 {
     const StudyPalette& p = StudyPalette::of(dark);
-    return u"QLineEdit { background:transparent; color:%1; border:none; border-radius:8px; padding:5px 9px;"_s
-           u" font-size:%2px; }"_s
-           u"QLineEdit:focus { padding:6px 10px; }"_s.arg(p.text.name())
-               .arg(fontPixels);
+    // The border's room is padding, with and without the focus.
+    return u"QLineEdit { background:transparent; color:%1; border:none; border-radius:%2px; padding:%3px %4px;"_s
+           u" font-size:%5px; }"_s
+           u"QLineEdit:focus { padding:%6px %7px; }"_s.arg(p.text.name())
+        .arg(kStudyFieldRadius)
+        .arg(kStudyFieldPaddingY + kStudyFieldBorder)
+        .arg(kStudyFieldPaddingX + kStudyFieldBorder)
+        .arg(fontPixels)
+        .arg(kStudyFieldPaddingY + kStudyFieldFocusBorder)
+        .arg(kStudyFieldPaddingX + kStudyFieldFocusBorder);
 }
 
 ConjugationForm::ConjugationForm(const Flashcard* card, const QList<ConjugationRow>& rows, bool dark, bool wide,

@@ -86,7 +86,8 @@ QString studyFieldStyle(bool dark, int fontPixels);
 // The same for a line edit that draws its own frame (FramedLineEdit): no background or border,
 // their room as padding.
 QString studyFramedFieldStyle(bool dark, int fontPixels);
-// The frame's border with the focus, in pixels.
+// The frame's corner radius, and its border with the focus, in pixels.
+inline constexpr int kStudyFieldRadius = 8;
 inline constexpr int kStudyFieldFocusBorder = 2;
 
 } // namespace qv

@@ -260,6 +260,9 @@ void NewCardPreviewView::buildCard()
 
     m_primary = new FilledButton(m_panel);
     m_primary->setObjectName(u"primary"_s);
+    // Its fill and height change without a new sheet: the sheet gives its label and the shorter
+    // height's padding, the button the fill and, until answered, 16 px more (renderCard).
+    m_primary->setStyleSheet(buttonSheet(Qt::transparent, Qt::white, 8));
     m_primary->setFocusPolicy(Qt::StrongFocus);
     m_primary->installEventFilter(this);
     connect(m_primary, &QPushButton::clicked, this, &NewCardPreviewView::submitClicked);
@@ -469,9 +472,6 @@ void NewCardPreviewView::renderCard()
         primary = QColor(kDarkSlate);
     else if (!s.dark && s.answered)
         primary = primary.lighter(125);
-    // Its fill and height change without a new sheet: the sheet gives its label and the shorter
-    // height's padding, the button the fill and, until answered, 16 px more.
-    setSheet(m_primary, buttonSheet(Qt::transparent, Qt::white, 8));
     m_primary->setLook(primary, p.page, kButtonRadius, s.answered ? 0 : 16);
     const bool noRows = answers::conjugation(card) && s.preparation.rows.isEmpty();
     m_primary->setEnabled(!s.submitLocked && !noRows);

@@ -119,7 +119,8 @@ void NewCardPreviewView::renderInput()
         const QString fieldStyle = studyFieldStyle(s.dark, fontPixels);
         // The line draws its frame itself, as the sheet would.
         setSheet(m_answerLine, studyFramedFieldStyle(s.dark, fontPixels));
-        m_answerLine->setLook(p.fieldFill, p.fieldBorder, p.focusBorder, p.page, 8, kStudyFieldFocusBorder);
+        m_answerLine->setLook(p.fieldFill, p.fieldBorder, p.focusBorder, p.page, kStudyFieldRadius,
+                              kStudyFieldFocusBorder);
         setSheet(m_answerLines, fieldStyle);
         for (QLabel* frame : {m_framePrefix, m_frameSuffix})
             setSheet(frame, u"color:%1; font-size:%2px"_s.arg(p.text.name()).arg(fontPixels));
