@@ -57,6 +57,20 @@ QImage painted(RoundedPanel& panel, qreal ratio, const QRegion& region = {})
 
 void setLook(RoundedPanel& panel, const StudyPalette& p) { panel.setLook(p.panel, p.panelBorder, p.page, kRadius); }
 
+// Rows of both looks at ratios 1 and 2, with a state `column` on and off.
+void addLookRows(const char* column, const char* on, const char* off)
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>(column);
+    for (const bool dark : {false, true}) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            for (const bool state : {true, false})
+                QTest::addRow("%s, ratio %g, %s", dark ? "dark" : "light", ratio, state ? on : off) << dark << ratio << state;
+        }
+    }
+}
+
 } // namespace
 
 class RoundedPanelTest : public QObject {
@@ -134,20 +148,7 @@ private Q_SLOTS:
 
     // Filled and sized by the button, not its sheet: each look, height, ratio and state is the
     // plain button's whose sheet has the fill and the padding, also after the look changed.
-    void filledButtonIsItsSheetsButton_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<qreal>("ratio");
-        QTest::addColumn<bool>("enabled");
-        for (const bool dark : {false, true}) {
-            for (const qreal ratio : {1.0, 2.0}) {
-                for (const bool enabled : {true, false}) {
-                    QTest::addRow("%s, ratio %g, %s", dark ? "dark" : "light", ratio, enabled ? "enabled" : "disabled")
-                        << dark << ratio << enabled;
-                }
-            }
-        }
-    }
+    void filledButtonIsItsSheetsButton_data() { addLookRows("enabled", "enabled", "disabled"); }
     void filledButtonIsItsSheetsButton()
     {
         QFETCH(bool, dark);
@@ -189,20 +190,7 @@ private Q_SLOTS:
         }
     }
 
-    void framedLineEditIsItsSheetsLineEdit_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<qreal>("ratio");
-        QTest::addColumn<bool>("focused");
-        for (const bool dark : {false, true}) {
-            for (const qreal ratio : {1.0, 2.0}) {
-                for (const bool focused : {false, true}) {
-                    QTest::addRow("%s, ratio %g, %s", dark ? "dark" : "light", ratio, focused ? "focused" : "not focused")
-                        << dark << ratio << focused;
-                }
-            }
-        }
-    }
+    void framedLineEditIsItsSheetsLineEdit_data() { addLookRows("focused", "focused", "not focused"); }
     void framedLineEditIsItsSheetsLineEdit()
     {
         QFETCH(bool, dark);
