@@ -354,6 +354,17 @@ void TestAnswerControls::keyboardInsertsAtTheCaret()
     view.insertCharacter(u"ß"_s);
     QCOMPARE(view.answerLine()->text(), u"ä"_s);
 
+    // Before the answer, only the input's lock changes: the keys follow it, both ways.
+    state.answered = state.correct = false;
+    state.cardGeneration = 2;
+    view.render(state);
+    QVERIFY(view.characterKeyboard()->keys().front()->isEnabled());
+    for (const bool locked : {true, false}) {
+        state.inputLocked = locked;
+        view.render(state);
+        QCOMPARE(view.characterKeyboard()->keys().front()->isEnabled(), !locked);
+    }
+
     // Meaning cards never show it.
     const Flashcard meaning = cardFrom(R"({"type":"meaningChinese","language":"German","word":{"word":"Haus"}})");
     FlashcardViewState other = stateFor(meaning);
@@ -659,6 +670,25 @@ void TestAnswerControls::lowerButtonsFollowTheState()
     QCOMPARE(view.findChild<QPushButton*>(u"showOriginal"_s)->text(), u"正在打开……"_s);
     QVERIFY(view.findChild<QPushButton*>(u"postpone42"_s)->isEnabled());
     QVERIFY(!view.findChild<QPushButton*>(u"mastered"_s)->isEnabled());
+
+    // Saving locks the card and takes the offers away, and gives them back: the same buttons
+    // follow, "restart" with the card's own flag.
+    auto* restart = view.findChild<QPushButton*>(u"restart"_s);
+    QVERIFY(restart);
+    for (const bool saving : {true, false}) {
+        state.locked = saving;
+        state.canRestartCard = !saving;
+        state.enabledActions = saving ? QSet<QString>{} : QSet<QString>{u"mastered"_s, u"cardReport"_s};
+        view.render(state);
+        QCOMPARE(view.findChild<QPushButton*>(u"restart"_s), restart);
+        QCOMPARE(restart->isEnabled(), !saving);
+        QCOMPARE(view.findChild<QPushButton*>(u"mastered"_s)->isEnabled(), !saving);
+        QCOMPARE(view.findChild<QPushButton*>(u"cardReport"_s)->isEnabled(), !saving);
+        QVERIFY(!view.findChild<QPushButton*>(u"postpone42"_s)->isEnabled());
+    }
+    QCOMPARE(names(), u"wordInfo restart showOriginal postpone42 mastered cardReport skipWordCards previousCard"_s);
+    state.enabledActions = {u"postpone42"_s};
+    view.render(state);
     QSignalSpy actions(&view, &NewCardPreviewView::actionRequested);
     view.findChild<QPushButton*>(u"postpone42"_s)->click();
     QCoreApplication::processEvents();

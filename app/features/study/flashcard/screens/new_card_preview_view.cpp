@@ -437,16 +437,14 @@ void NewCardPreviewView::renderCard()
     m_statusRow->setVisible(!s.statusText.isEmpty() || s.showReconnect);
     m_reconnect->setVisible(s.showReconnect);
 
-    // The lines and buttons below the input are made again only when something they show changed.
-    QString lowerKey = u"%1|%2|%3|%4|%5|%6|%7|%8|%9"_s.arg(s.cardGeneration)
+    // The lines and buttons below the input are made again only when something they show changed;
+    // when only what the screen offers changed (saving locks the card, a probe unlocks it), the
+    // buttons that are there follow it and nothing is laid out again.
+    const QString lowerKey = u"%1|%2|%3|%4|%5|%6|%7|%8|%9"_s.arg(s.cardGeneration)
                                  .arg(s.answered)
                                  .arg(s.correct)
                                  .arg(s.answer, QString::number(s.dark), QString::number(isWideNow))
-                                 .arg(u"%1%2%3%4%5%6%7%8%9"_s.arg(s.locked)
-                                          .arg(s.inputLocked)
-                                          .arg(s.skipping)
-                                          .arg(s.openingOriginal)
-                                          .arg(s.canRestartCard)
+                                 .arg(u"%1%2%3%4%5"_s.arg(s.openingOriginal)
                                           .arg(s.previousCard)
                                           .arg(s.manage)
                                           .arg(s.keyboardReady)
@@ -455,10 +453,6 @@ void NewCardPreviewView::renderCard()
                                           .arg(s.hideAnswerFeedBack)
                                           .arg(s.review)
                                           .arg(card->id().value_or(QString())));
-    // The named buttons follow their features' states too.
-    QStringList offered(s.enabledActions.begin(), s.enabledActions.end());
-    offered.sort();
-    lowerKey += u'|' + offered.join(u',');
     const bool lowerChanged = lowerKey != m_lowerKey;
     m_lowerKey = lowerKey;
     if (lowerChanged)
@@ -483,6 +477,8 @@ void NewCardPreviewView::renderCard()
             if (retired(keyboard))
                 keyboard->setParent(nullptr);
         }
+    } else {
+        renderLowerOffers();
     }
 }
 

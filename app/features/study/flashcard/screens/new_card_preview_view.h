@@ -177,9 +177,14 @@ private:
     void renderFeedback();
     void renderTail();
     void applyColours();
+    // Only what the screen offers changed: the buttons below the input and the keyboard's keys
+    // follow it.
+    void renderLowerOffers();
+    bool lowerButtonEnabled(const QString& name) const;
+    bool keyboardKeysEnabled() const;
     QWidget* keyboardFor();
-    QPushButton* addButton(QVBoxLayout* layout, const QString& text, const QString& name, bool enabled,
-                           const QColor& background, const QColor& foreground);
+    QPushButton* addButton(QVBoxLayout* layout, const QString& text, const QString& name, const QColor& background,
+                           const QColor& foreground);
     bool choiceCard() const;
 
     FlashcardViewState m_state;

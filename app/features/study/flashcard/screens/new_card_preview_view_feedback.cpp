@@ -75,7 +75,7 @@ void NewCardPreviewView::renderFeedback()
                 layout->addWidget(lines);
         }
         if (auto* speaker = m_feedback->findChild<QToolButton*>(u"feedbackSpeaker"_s))
-            speaker->setEnabled(s.enabledActions.contains(u"feedbackSpeaker"_s));
+            speaker->setEnabled(lowerButtonEnabled(speaker->objectName()));
     } else if (s.answered && !answers::conjugation(card)) {
         const QColor colour = s.correct ? p.right : p.wrong;
         const QStringList accepted = acceptedAnswers(card, *s.word);
@@ -135,7 +135,7 @@ void NewCardPreviewView::renderFeedback()
                     speaker->setIcon(AppIcons::icon(AppIcon::headphones, colour));
                     speaker->setProperty("qvColour", colour);
                 }
-                speaker->setEnabled(s.enabledActions.contains(u"feedbackSpeaker"_s));
+                speaker->setEnabled(lowerButtonEnabled(speaker->objectName()));
             } else if (speaker) {
                 // Later: the press that led here may still be running in it.
                 speaker->hide();
@@ -184,13 +184,38 @@ QWidget* NewCardPreviewView::keyboardFor()
         m_keyboard = new CharacterKeyboard(language, wide());
         connect(m_keyboard, &CharacterKeyboard::keyPressed, this, &NewCardPreviewView::insertCharacter);
     }
-    m_keyboard->setKeysEnabled(!s.correct && !s.inputLocked && !s.skipping);
+    m_keyboard->setKeysEnabled(keyboardKeysEnabled());
     m_keyboard->setColours(p.text, p.keyBorder);
     return m_keyboard;
 }
 
+bool NewCardPreviewView::keyboardKeysEnabled() const
+{
+    return !m_state.correct && !m_state.inputLocked && !m_state.skipping;
+}
+
+bool NewCardPreviewView::lowerButtonEnabled(const QString& name) const
+{
+    // A named button is enabled only while the screen offers its action.
+    return name == u"restart"_s ? m_state.canRestartCard : m_state.enabledActions.contains(name);
+}
+
+void NewCardPreviewView::renderLowerOffers()
+{
+    for (QWidget* box : {m_tail, m_tailSkips, m_tailEnd}) {
+        for (QPushButton* button : box->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+            if (!button->isHidden())
+                button->setEnabled(lowerButtonEnabled(button->objectName()));
+        }
+    }
+    if (auto* speaker = m_feedback->findChild<QToolButton*>(u"feedbackSpeaker"_s))
+        speaker->setEnabled(lowerButtonEnabled(speaker->objectName()));
+    if (m_keyboard && !retired(m_keyboard) && m_keyboard->parentWidget())
+        m_keyboard->setKeysEnabled(keyboardKeysEnabled());
+}
+
 QPushButton* NewCardPreviewView::addButton(QVBoxLayout* layout, const QString& text, const QString& name,
-                                           bool enabled, const QColor& background, const QColor& foreground)
+                                           const QColor& background, const QColor& foreground)
 {
     // The button of the last render with this name is kept.
     auto* button = takeChild<QPushButton>(m_reusable, name);
@@ -202,7 +227,7 @@ QPushButton* NewCardPreviewView::addButton(QVBoxLayout* layout, const QString& t
     }
     if (button->text() != text)
         button->setText(text);
-    button->setEnabled(enabled);
+    button->setEnabled(lowerButtonEnabled(name));
     setSheet(button, buttonSheet(background, foreground));
     layout->addWidget(button);
     return button;
@@ -221,38 +246,35 @@ void NewCardPreviewView::renderTail()
     auto* skips = static_cast<QVBoxLayout*>(m_tailSkips->layout());
     auto* end = static_cast<QVBoxLayout*>(m_tailEnd->layout());
     const QColor ordinary(AppColors::primary);
-    // A named button is enabled only while the screen offers its action.
-    const auto offered = [&s](const QString& name) { return s.enabledActions.contains(name); };
     if (s.answered) {
         const std::optional<StudyWord> record = card->word();
         if (record) {
             const bool amber = irregularGermanVerb(*record);
-            addButton(layout, u"显示"_s + formWordInfo(*s.word, card->language()), u"wordInfo"_s, offered(u"wordInfo"_s),
+            addButton(layout, u"显示"_s + formWordInfo(*s.word, card->language()), u"wordInfo"_s,
                       amber ? p.amber : ordinary, amber ? QColor(Qt::black) : QColor(Qt::white));
         }
         if (!s.correct) {
-            auto* restart = addButton(layout, u"手抖了，其实这题我会做😭"_s, u"restart"_s, s.canRestartCard,
-                                      p.greyButton, p.greyButtonText);
+            auto* restart = addButton(layout, u"手抖了，其实这题我会做😭"_s, u"restart"_s, p.greyButton, p.greyButtonText);
             connect(restart, &QPushButton::clicked, this, &NewCardPreviewView::restartRequested, Qt::UniqueConnection);
         }
-        addButton(layout, s.openingOriginal ? u"正在打开……"_s : u"显示原文"_s, u"showOriginal"_s, offered(u"showOriginal"_s), ordinary,
+        addButton(layout, s.openingOriginal ? u"正在打开……"_s : u"显示原文"_s, u"showOriginal"_s, ordinary,
                   Qt::white);
-        addButton(skips, u"太简单了，42天后再问我吧"_s, u"postpone42"_s, offered(u"postpone42"_s), p.warningButton, p.warningButtonText);
-        addButton(skips, u"太简单了，别再问我了"_s, u"mastered"_s, offered(u"mastered"_s), p.warningButton, p.warningButtonText);
+        addButton(skips, u"太简单了，42天后再问我吧"_s, u"postpone42"_s, p.warningButton, p.warningButtonText);
+        addButton(skips, u"太简单了，别再问我了"_s, u"mastered"_s, p.warningButton, p.warningButtonText);
     }
     if (card->id())
-        addButton(end, u"人工问答、报错或记笔记"_s, u"cardReport"_s, offered(u"cardReport"_s), ordinary, Qt::white);
+        addButton(end, u"人工问答、报错或记笔记"_s, u"cardReport"_s, ordinary, Qt::white);
     if (s.answered && answers::languageIs(card, "English") && card->word() && card->id()) {
         const bool phrase = card->word()->partOfSpeech() == u"phrase"_s;
-        addButton(end, phrase ? u"跳过该短语的所有卡片"_s : u"跳过该单词的所有卡片"_s, u"skipWordCards"_s, offered(u"skipWordCards"_s),
+        addButton(end, phrase ? u"跳过该短语的所有卡片"_s : u"跳过该单词的所有卡片"_s, u"skipWordCards"_s,
                   p.wrong, Qt::white);
     }
     if (s.review && s.manage) {
-        addButton(end, u"推迟此类卡片"_s, u"postponeType"_s, offered(u"postponeType"_s), p.greyButton, p.greyButtonText);
-        addButton(end, u"选择复习卡片类型"_s, u"chooseReviewType"_s, offered(u"chooseReviewType"_s), p.greyButton, p.greyButtonText);
+        addButton(end, u"推迟此类卡片"_s, u"postponeType"_s, p.greyButton, p.greyButtonText);
+        addButton(end, u"选择复习卡片类型"_s, u"chooseReviewType"_s, p.greyButton, p.greyButtonText);
     }
     if (s.previousCard)
-        addButton(end, u"上一张卡片"_s, u"previousCard"_s, offered(u"previousCard"_s), p.greyButton, p.greyButtonText);
+        addButton(end, u"上一张卡片"_s, u"previousCard"_s, p.greyButton, p.greyButtonText);
     if (s.showKeyboardAtTheEnd) {
         if (QWidget* keyboard = keyboardFor()) {
             if (keyboard->parentWidget() != m_tailEnd)
