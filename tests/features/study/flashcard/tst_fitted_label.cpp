@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace qv;
@@ -219,6 +220,28 @@ private Q_SLOTS:
         for (const int width : {600, 200}) {
             const int height = label->heightForWidth(width);
             QCOMPARE(drawn(*ours, width, height), drawn(*label, width, height));
+        }
+    }
+
+    // The narrowest a text can be is taken from its unbroken lines: for texts of every mix of
+    // scripts, spaces, punctuation, line ends and styles, the hints are still a label's.
+    void narrowestOfManyTexts()
+    {
+        const QStringList pieces{u"答对了"_s, u"！"_s, u"正确答案："_s, u"“"_s, u"”"_s, u"Haus"_s, u"Donaudampfschiff"_s,
+                                 u" "_s, u"   "_s, u"\n"_s, u"或"_s, u"l'été"_s, u"co-operate"_s, u"(x)"_s, u"1.5"_s,
+                                 u"—"_s, u"…"_s, u"Straße"_s, u"ffi"_s, u"WA"_s, u"。"_s, u"、"_s};
+        const QStringList sheets{u"font-size:18px"_s, u"font-size:12px; font-style:italic"_s,
+                                 u"font-size:26px; font-weight:700"_s};
+        QRandomGenerator random(41);
+        for (int i = 0; i < 300; ++i) {
+            QString text;
+            for (int n = 1 + int(random.bounded(12)); n > 0; --n)
+                text += pieces.at(int(random.bounded(pieces.size())));
+            const QString& sheet = sheets.at(i % sheets.size());
+            const auto label = selectable<QLabel>(text, sheet);
+            const auto ours = selectable<FittedLabel>(text, sheet);
+            QVERIFY2(ours->minimumSizeHint() == label->minimumSizeHint() && ours->sizeHint() == label->sizeHint(),
+                     qPrintable(text + u" | "_s + sheet));
         }
     }
 

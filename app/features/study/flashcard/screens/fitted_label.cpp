@@ -7,6 +7,7 @@
 #include <QRawFont>
 #include <QStyleOption>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -183,6 +184,49 @@ bool standsAlone(const QTextDocument& document)
     return false;
 }
 
+// The widest piece of a paragraph between two places where its lines may break, measured on its
+// one unbroken line: a line laid out at no width holds one such piece, with the same glyphs at the
+// same advances. None where a piece's width may not be that span of the line (text that runs from
+// right to left, tabs, soft hyphens, objects, a paragraph that is not one line, a piece with a
+// space before its end, where a line breaks as it lays spaces out, or a piece whose last glyph
+// reaches past its advance: a line adds that reach to its width).
+std::optional<qreal> widestPiece(const QTextBlock& block, const QFontMetricsF& metrics)
+{
+    const QString text = block.text();
+    const QTextLayout* layout = block.layout();
+    if (layout->lineCount() != 1)
+        return std::nullopt;
+    for (const QChar c : text) {
+        const QChar::Direction direction = c.direction();
+        if (direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirRLE ||
+            direction == QChar::DirRLO || direction == QChar::DirRLI || direction == QChar::DirAN ||
+            c == u'\t' || c == QChar::SoftHyphen || c == QChar::ObjectReplacementCharacter)
+            return std::nullopt;
+    }
+    const QTextLine line = layout->lineAt(0);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qreal widest = 0;
+    qsizetype start = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at != -1; at = breaks.toNextBoundary()) {
+        // A piece's spaces hang past the end of its line.
+        qsizetype end = at;
+        while (end > start && text.at(end - 1).isSpace())
+            --end;
+        if (end > start) {
+            for (qsizetype i = start; i < end; ++i) {
+                if (text.at(i).isSpace())
+                    return std::nullopt;
+            }
+            const QChar last = text.at(end - 1);
+            if (last.isSurrogate() || metrics.rightBearing(last) < 0)
+                return std::nullopt;
+            widest = std::max(widest, line.cursorToX(int(end)) - line.cursorToX(int(start)));
+        }
+        start = at;
+    }
+    return widest;
+}
+
 } // namespace
 
 FittedLabel::Look FittedLabel::look() const
@@ -239,11 +283,15 @@ QSizeF FittedLabel::documentSize(qreal textWidth) const
         m_document->setTextWidth(QWIDGETSIZE_MAX);
         Unbroken unbroken{m_document->size().height(), m_document->idealWidth(), 0.0, true};
         qreal widest = 0;
+        unbroken.narrowest = 0.0;
+        const QFontMetricsF metrics(m_document->defaultFont());
         for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
             const QTextLayout* layout = block.layout();
             unbroken.fits = unbroken.fits && layout->lineCount() == 1;
             if (layout->lineCount() > 0)
                 widest = std::max(widest, layout->lineAt(0).naturalTextWidth());
+            const std::optional<qreal> piece = unbroken.narrowest ? widestPiece(block, metrics) : std::nullopt;
+            unbroken.narrowest = piece ? std::optional(std::max(*unbroken.narrowest, *piece)) : std::nullopt;
         }
         // A line breaks where its text and the overhang its last glyph may have pass the width:
         // at a width past both, the lines are these.
@@ -296,11 +344,21 @@ QSize FittedLabel::minimumSizeHint() const
     if (!m_hints) {
         // As wide as the text wants; one line high, and as narrow as its longest word.
         const QSize hint = measured(-1);
-        QSize minimum(measured(0).width(), measured(QWIDGETSIZE_MAX).height());
+        QSize minimum(narrowestWidth(), measured(QWIDGETSIZE_MAX).height());
         minimum.setHeight(std::min(minimum.height(), hint.height()));
         m_hints = {hint, minimum};
     }
     return m_hints->second;
+}
+
+int FittedLabel::narrowestWidth() const
+{
+    (void)measured(QWIDGETSIZE_MAX); // the unbroken lines
+    // A minimum width is a width of its own to lay the text out at.
+    if (minimumWidth() > 0 || !m_unbroken || !m_unbroken->narrowest)
+        return measured(0).width();
+    const QMargins margins = contentsMargins();
+    return int(std::ceil(*m_unbroken->narrowest)) + margins.left() + margins.right();
 }
 
 int FittedLabel::heightForWidth(int width) const

@@ -36,6 +36,8 @@ private:
     QSizeF documentSize(qreal textWidth) const;
     // The document's size as it adjusts its own width.
     QSizeF adjustedSize() const;
+    // The label's width at no width: its widest piece between two line breaks, and its margins.
+    int narrowestWidth() const;
 
     mutable std::optional<Look> m_look;
     mutable QList<std::pair<int, int>> m_heights;
@@ -46,6 +48,8 @@ private:
         // The least text width at which these are the lines, and whether each paragraph is one.
         qreal reach = 0;
         bool fits = false;
+        // The widest piece between two line breaks, where the unbroken lines tell it.
+        std::optional<qreal> narrowest;
     };
     mutable std::optional<Unbroken> m_unbroken;
     // The ideal width of the lines last measured.
