@@ -41,10 +41,6 @@ QLabel* selectableLine(const QString& text, const QColor& colour, int pixels, QW
     return label;
 }
 
-} // namespace
-
-namespace {
-
 // The answer field's frame, and the room around its text within it.
 constexpr int kStudyFieldBorder = 1;
 constexpr int kStudyFieldPaddingY = 4;

@@ -290,8 +290,10 @@ QSizeF FittedLabel::documentSize(qreal textWidth) const
             unbroken.fits = unbroken.fits && layout->lineCount() == 1;
             if (layout->lineCount() > 0)
                 widest = std::max(widest, layout->lineAt(0).naturalTextWidth());
-            const std::optional<qreal> piece = unbroken.narrowest ? widestPiece(block, metrics) : std::nullopt;
-            unbroken.narrowest = piece ? std::optional(std::max(*unbroken.narrowest, *piece)) : std::nullopt;
+            if (unbroken.narrowest) {
+                const std::optional<qreal> piece = widestPiece(block, metrics);
+                unbroken.narrowest = piece ? std::optional(std::max(*unbroken.narrowest, *piece)) : std::nullopt;
+            }
         }
         // A line breaks where its text and the overhang its last glyph may have pass the width:
         // at a width past both, the lines are these.
@@ -353,8 +355,8 @@ QSize FittedLabel::minimumSizeHint() const
 
 int FittedLabel::narrowestWidth() const
 {
-    (void)measured(QWIDGETSIZE_MAX); // the unbroken lines
-    // A minimum width is a width of its own to lay the text out at.
+    // The unbroken lines are laid out by the size hint's measure, before this. A minimum width is
+    // a width of its own to lay the text out at.
     if (minimumWidth() > 0 || !m_unbroken || !m_unbroken->narrowest)
         return measured(0).width();
     const QMargins margins = contentsMargins();
