@@ -149,6 +149,16 @@ const KeptLookButton::Kept* KeptLookButton::picture(Look look, const QStyleOptio
             return &kept;
         }
     }
+    // A look is drawn in place the first time: a text shown once (the card's word on a button,
+    // each state of it) would cost a picture, its proof and its copy for one paint.
+    const qsizetype seen = m_seen.indexOf(look);
+    if (seen < 0) {
+        m_seen.prepend(std::move(look));
+        if (m_seen.size() > kKeptLooks)
+            m_seen.removeLast();
+        return nullptr;
+    }
+    m_seen.removeAt(seen);
     const QSize pixels(std::ceil(option.rect.width() * look.ratio), std::ceil(option.rect.height() * look.ratio));
     QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
@@ -249,6 +259,7 @@ void KeptLookButton::paintEvent(QPaintEvent* event)
 void KeptLookButton::forgetLooks()
 {
     m_kept.clear();
+    m_seen.clear();
     m_proven.clear();
 }
 

@@ -8,15 +8,15 @@ class QStyleOptionButton;
 
 namespace qv::cardview {
 
-// A push button that keeps the picture its style drew and copies it at each later paint while
-// nothing that changes its look changed: its option (state, features, text, icon, size), palette,
-// font, layout direction, style, own style sheet, name, dynamic properties and the device pixel
-// ratio it is painted at. Any other change of style (the sheets around it, the application's, the
-// style itself), or a new parent, drops every kept picture. A look is kept only where its picture,
-// copied onto an opaque ground, was the pixels the style draws there (not so for text over a clear
-// or see-through background); a new text of such a look only where it lies on opaque pixels of
-// the picture. Where the painter does not fall on whole device pixels, or the look is not kept, it
-// draws as a push button does.
+// A push button that keeps the picture its style draws for a look painted a second time, and copies
+// it at each later paint while nothing that changes its look changed: its option (state, features,
+// text, icon, size), palette, font, layout direction, style, own style sheet, name, dynamic
+// properties and the device pixel ratio it is painted at. Any other change of style (the sheets
+// around it, the application's, the style itself), or a new parent, drops every kept picture. A
+// look is kept only where its picture, copied onto an opaque ground, was the pixels the style draws
+// there (not so for text over a clear or see-through background); a new text of such a look only
+// where it lies on opaque pixels of the picture. Where the painter does not fall on whole device
+// pixels, or the look is not kept, it draws as a push button does.
 class KeptLookButton : public QPushButton {
     Q_OBJECT
 
@@ -51,6 +51,7 @@ private:
     void forgetLooks();
 
     QList<Kept> m_kept;   // the most recently painted first
+    QList<Look> m_seen;   // looks painted once, in place
     QList<Look> m_proven; // looks, but for their text, whose copy was exact
     QString m_sheet;      // its own style sheet at the last change of style
 };
