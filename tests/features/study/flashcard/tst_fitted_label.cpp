@@ -217,10 +217,45 @@ private Q_SLOTS:
         compareMeasures(*ours, *label);
         // Asked again, from what it kept.
         compareMeasures(*ours, *label);
-        for (const int width : {600, 200}) {
-            const int height = label->heightForWidth(width);
-            QCOMPARE(drawn(*ours, width, height), drawn(*label, width, height));
+        // Drawn from its own document as the label draws: in each alignment, in a box taller than
+        // the text, and disabled.
+        const std::initializer_list<Qt::Alignment> alignments{Qt::AlignHCenter, Qt::AlignLeft | Qt::AlignVCenter,
+                                                              Qt::AlignRight | Qt::AlignBottom};
+        for (const Qt::Alignment alignment : alignments) {
+            for (const bool enabled : {true, false}) {
+                for (QLabel* each : std::initializer_list<QLabel*>{label.get(), ours.get()}) {
+                    each->setAlignment(alignment);
+                    each->setEnabled(enabled);
+                }
+                for (const int width : {600, 200}) {
+                    for (const int extra : {0, 13}) {
+                        const int height = label->heightForWidth(width) + extra;
+                        QCOMPARE(drawn(*ours, width, height), drawn(*label, width, height));
+                    }
+                }
+            }
         }
+    }
+
+    // Selected text is drawn as the label draws it, and the text drawn after the selection ends
+    // is the line's new text.
+    void drawsASelectionAsALabel()
+    {
+        const QString sheet = u"color:#16a34a; font-size:18px"_s;
+        const auto label = selectable<QLabel>(u"答对了！正确答案：“Haus”"_s, sheet);
+        const auto ours = selectable<FittedLabel>(u"答对了！正确答案：“Haus”"_s, sheet);
+        const int height = label->heightForWidth(300);
+        for (QLabel* each : std::initializer_list<QLabel*>{label.get(), ours.get()})
+            each->setSelection(2, 6);
+        const QImage selected = drawn(*label, 300, height);
+        QCOMPARE(drawn(*ours, 300, height), selected);
+        for (QLabel* each : std::initializer_list<QLabel*>{label.get(), ours.get()}) {
+            each->setSelection(0, 0);
+            each->setText(u"正确答案：“Häuser”"_s);
+        }
+        const QImage plain = drawn(*label, 300, height);
+        QVERIFY(plain != selected);
+        QCOMPARE(drawn(*ours, 300, height), plain);
     }
 
     // The narrowest a text can be is taken from its unbroken lines: for texts of every mix of

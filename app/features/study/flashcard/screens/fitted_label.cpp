@@ -227,6 +227,28 @@ std::optional<qreal> widestPiece(const QTextBlock& block, const QFontMetricsF& m
     return widest;
 }
 
+// Draws a document laid out at the width of `box` as a label draws its own there: placed in the
+// box as the label's vertical alignment asks, clipped to it, in the label's colours.
+void drawLabelDocument(QPainter& painter, const QLabel& label, const QTextDocument& document, const QRect& box)
+{
+    qreal top = box.top();
+    const qreal spare = box.height() - document.size().height();
+    if (label.alignment() & Qt::AlignVCenter)
+        top += std::max(spare / 2, 0.0);
+    else if (label.alignment() & Qt::AlignBottom)
+        top += std::max(spare, 0.0);
+    QStyleOption option;
+    option.initFrom(&label);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = option.palette;
+    if (label.foregroundRole() != QPalette::Text && label.isEnabled())
+        context.palette.setColor(QPalette::Text, context.palette.color(label.foregroundRole()));
+    const QRectF area = QRectF(box.left(), top, box.width(), box.height()).toAlignedRect();
+    painter.translate(area.topLeft());
+    painter.setClipRect(area.translated(-area.topLeft()));
+    document.documentLayout()->draw(&painter, context);
+}
+
 } // namespace
 
 FittedLabel::Look FittedLabel::look() const
@@ -255,7 +277,7 @@ bool FittedLabel::measuresItself() const
            (indent() == 0 || (indent() < 0 && frameWidth() == 0)) && pixmap().isNull();
 }
 
-QSize FittedLabel::measured(int width) const
+QTextDocument& FittedLabel::document() const
 {
     if (!m_document) {
         // Its blocks keep their glyphs: each width a pass asks for breaks the lines again, and
@@ -266,6 +288,12 @@ QSize FittedLabel::measured(int width) const
         m_document = std::move(document);
         m_unbroken.reset();
     }
+    return *m_document;
+}
+
+QSize FittedLabel::measured(int width) const
+{
+    (void)document();
     if (minimumWidth() > 0)
         width = std::max(width, minimumWidth());
     const QMargins margins = contentsMargins();
@@ -376,6 +404,23 @@ int FittedLabel::heightForWidth(int width) const
         m_heights.removeFirst();
     m_heights.append({width, height});
     return height;
+}
+
+void FittedLabel::paintEvent(QPaintEvent* event)
+{
+    follow();
+    if (!measuresItself() || hasSelectedText() || hasFocus() || minimumWidth() > 0) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    // The label lays its text out at the width of its contents.
+    const QRect box = contentsRect();
+    QTextDocument& shown = document();
+    if (shown.textWidth() != box.width())
+        shown.setTextWidth(box.width());
+    drawLabelDocument(painter, *this, shown, box);
 }
 
 RichTextLine::RichTextLine(QWidget* parent) : QLabel(parent)
@@ -491,24 +536,7 @@ void RichTextLine::paintEvent(QPaintEvent*)
     QPainter painter(this);
     drawFrame(&painter);
     const QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const QTextDocument& document = laidOut(m_shown, box.width());
-    qreal top = box.top();
-    const qreal spare = box.height() - document.size().height();
-    if (alignment() & Qt::AlignVCenter)
-        top += std::max(spare / 2, 0.0);
-    else if (alignment() & Qt::AlignBottom)
-        top += std::max(spare, 0.0);
-    // The colours a label draws its rich text in.
-    QStyleOption option;
-    option.initFrom(this);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette = option.palette;
-    if (foregroundRole() != QPalette::Text && isEnabled())
-        context.palette.setColor(QPalette::Text, context.palette.color(foregroundRole()));
-    const QRectF area = QRectF(box.left(), top, box.width(), box.height()).toAlignedRect();
-    painter.translate(area.topLeft());
-    painter.setClipRect(area.translated(-area.topLeft()));
-    document.documentLayout()->draw(&painter, context);
+    drawLabelDocument(painter, *this, laidOut(m_shown, box.width()), box);
 }
 
 QLabel* textLine(const QString& text, QWidget* parent, Qt::Alignment alignment)

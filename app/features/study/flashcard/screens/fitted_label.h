@@ -12,9 +12,10 @@
 namespace qv::cardview {
 
 // A wrapping label that keeps its height for a width: the card's layouts ask for it many times a
-// pass, and each answer lays its text out again. A selectable plain text is measured in a document
-// of its own, set up as the label's: the label would lay its text out again for each width its
-// hints try, and once more after each to put its own width back.
+// pass, and each answer lays its text out again. A selectable plain text is measured and drawn in a
+// document of its own, set up as the label's: the label would lay its text out again for each width
+// its hints try, once more after each to put its own width back, and again, in a document it sets
+// up anew for each text, to draw it.
 class FittedLabel : public QLabel {
 public:
     using QLabel::QLabel;
@@ -23,6 +24,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    // A text it measures itself is drawn from its own document, as the label draws its own,
+    // unless text is selected or it has the focus (the label's own document shows those).
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     using Look = std::tuple<QString, QFont, bool, Qt::TextFormat, int, int, QMargins, Qt::Alignment,
                             Qt::TextInteractionFlags, QSize, int>;
@@ -30,6 +36,8 @@ private:
     // The look changed since the last measure: what was kept is dropped.
     void follow() const;
     bool measuresItself() const;
+    // The document the text is measured and drawn in, made for the text where there is none.
+    QTextDocument& document() const;
     // The label's size for `width` (none: as wide as the text wants), from the document.
     QSize measured(int width) const;
     // The document's size at a text width: at a width its unbroken lines fit, that of those lines.
