@@ -1,9 +1,10 @@
 #include "features/study/flashcard/screens/card_view_parts.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLayout>
 #include <QPushButton>
-#include <QVariant>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -19,13 +20,48 @@ QString buttonSheet(const QColor& background, const QColor& foreground, int vert
 
 namespace {
 
-const char* const kRetired = "qvRetired";
-const char* const kAside = "qvAsideAs";
-const char* const kKept = "qvKeptAside";
+// What the card notes of its widgets, beside them rather than as properties: a property is looked
+// for among all the properties of the widget's classes first, and these are asked for many times a
+// card. An entry goes with its widget.
+struct Marks {
+    QHash<const QObject*, QString> asideAs; // put aside, with the name it had
+    QSet<const QObject*> retired;
+    QSet<const QObject*> keptAside;
+    QSet<const QObject*> watched;
+};
+
+Marks& marks()
+{
+    // Never destroyed: a widget may go after the program's statics.
+    static auto* const all = new Marks;
+    return *all;
+}
+
+Marks& marksFor(const QObject* object)
+{
+    Marks& all = marks();
+    if (!all.watched.contains(object)) {
+        all.watched.insert(object);
+        QObject::connect(object, &QObject::destroyed, [object] {
+            Marks& all = marks();
+            all.asideAs.remove(object);
+            all.retired.remove(object);
+            all.keptAside.remove(object);
+            all.watched.remove(object);
+        });
+    }
+    return all;
+}
 
 bool aside(const QWidget* widget)
 {
-    return widget->property(kAside).isValid();
+    return marks().asideAs.contains(widget);
+}
+
+void putAside(QObject* object)
+{
+    marksFor(object).asideAs.insert(object, object->objectName());
+    object->setObjectName(QString());
 }
 
 // Hidden and nameless (its children too), so that no look-up by name finds it. A named button,
@@ -36,20 +72,17 @@ bool aside(const QWidget* widget)
 void retire(QWidget* widget)
 {
     widget->hide();
-    const bool keep = (qobject_cast<QPushButton*>(widget) || widget->property(kKept).toBool()) &&
+    const bool keep = (qobject_cast<QPushButton*>(widget) || marks().keptAside.contains(widget)) &&
                       !widget->objectName().isEmpty();
     if (keep) {
-        widget->setProperty(kAside, widget->objectName());
-        widget->setObjectName(QString());
+        putAside(widget);
         for (QObject* child : widget->findChildren<QObject*>()) {
-            if (!child->objectName().isEmpty()) {
-                child->setProperty(kAside, child->objectName());
-                child->setObjectName(QString());
-            }
+            if (!child->objectName().isEmpty())
+                putAside(child);
         }
         return;
     }
-    widget->setProperty(kRetired, true);
+    marksFor(widget).retired.insert(widget);
     widget->setObjectName(QString());
     for (QObject* child : widget->findChildren<QObject*>())
         child->setObjectName(QString());
@@ -60,29 +93,30 @@ void retire(QWidget* widget)
 
 bool retired(const QWidget* widget)
 {
-    return widget->property(kRetired).toBool();
+    return marks().retired.contains(widget);
 }
 
 void keepAside(QWidget* widget)
 {
-    widget->setProperty(kKept, true);
+    marksFor(widget).keptAside.insert(widget);
 }
 
 bool claim(QWidget* child, const QString& name)
 {
-    if (child->objectName() == name && !aside(child))
-        return true;
-    if (child->property(kAside).toString() != name)
+    Marks& all = marks();
+    const auto found = all.asideAs.constFind(child);
+    if (found == all.asideAs.cend())
+        return child->objectName() == name;
+    if (*found != name)
         return false;
     // Its children have their names again too.
     for (QObject* named : child->findChildren<QObject*>()) {
-        const QVariant was = named->property(kAside);
-        if (was.isValid()) {
-            named->setProperty(kAside, QVariant());
-            named->setObjectName(was.toString());
+        if (const auto was = all.asideAs.constFind(named); was != all.asideAs.cend()) {
+            named->setObjectName(*was);
+            all.asideAs.erase(was);
         }
     }
-    child->setProperty(kAside, QVariant());
+    all.asideAs.remove(child);
     child->setObjectName(name);
     return true;
 }
