@@ -209,4 +209,38 @@ HeldLayouts::~HeldLayouts()
     }
 }
 
+KeptHintScrollBar::State KeptHintScrollBar::state() const
+{
+    // What the style's option for the bar tells of the widget, and the style itself.
+    return {orientation(), isEnabled(), isActiveWindow(), underMouse(), hasFocus(), isSliderDown(), layoutDirection(),
+            style()};
+}
+
+QSize KeptHintScrollBar::sizeHint() const
+{
+    ensurePolished();
+    const State now = state();
+    if (!m_hint || m_hint->first != now)
+        m_hint = {now, QScrollBar::sizeHint()};
+    return m_hint->second;
+}
+
+bool KeptHintScrollBar::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::ParentChange:
+    case QEvent::Polish:
+    case QEvent::PolishRequest:
+        m_hint.reset();
+        break;
+    default:
+        break;
+    }
+    return QScrollBar::event(event);
+}
+
 } // namespace qv::cardview

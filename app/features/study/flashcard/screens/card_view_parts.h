@@ -2,10 +2,13 @@
 
 #include <QColor>
 #include <QList>
+#include <QScrollBar>
 #include <QString>
 #include <QWidget>
 
 #include <initializer_list>
+#include <optional>
+#include <tuple>
 
 // What the flashcard page draws its boxes with: the button look, and the boxes emptied and filled
 // again on each render, the children shown again kept.
@@ -72,6 +75,23 @@ public:
 private:
     // Only the ones this hold disabled: a render within a render leaves them to the outer one.
     QList<QWidget*> m_held;
+};
+
+// A scroll bar that works its size hint out once for each state it is in: the card's scroll area
+// asks for both bars' hints each time the page is laid out, and a style sheet's answer is worked
+// out anew each time. Any change of style, font, direction or parent works it out again.
+class KeptHintScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    using State = std::tuple<Qt::Orientation, bool, bool, bool, bool, bool, Qt::LayoutDirection, const QStyle*>;
+    State state() const;
+    mutable std::optional<std::pair<State, QSize>> m_hint;
 };
 
 } // namespace qv::cardview

@@ -128,6 +128,8 @@ NewCardPreviewView::NewCardPreviewView(QWidget* parent) : QWidget(parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBar(new KeptHintScrollBar(Qt::Vertical));
+    m_scroll->setHorizontalScrollBar(new KeptHintScrollBar(Qt::Horizontal));
     m_body->addWidget(m_scroll);
     buildCard();
 }
