@@ -113,16 +113,19 @@ private:
 
 // A copy of `source` to lay out at another width; unlike QTextDocument::clone, it refuses what
 // the source refuses.
-std::unique_ptr<QTextDocument> measuringCopy(const QTextDocument& source)
+std::unique_ptr<QTextDocument> measuringCopy(const QTextDocument& source, qreal textWidth)
 {
+    // Everything that lays the whole copy out is set while it is empty, so that the text is laid
+    // out once, at the width it is measured at, as it comes in.
     auto copy = std::make_unique<SafeTextDocument>(nullptr, &source);
     copy->setDefaultFont(source.defaultFont());
     copy->setDefaultStyleSheet(source.defaultStyleSheet());
     copy->setDefaultTextOption(source.defaultTextOption());
     copy->setIndentWidth(source.indentWidth());
+    copy->rootFrame()->setFrameFormat(source.rootFrame()->frameFormat());
+    copy->setTextWidth(textWidth);
     if (!source.isEmpty())
         QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(&source));
-    copy->rootFrame()->setFrameFormat(source.rootFrame()->frameFormat());
     return copy;
 }
 
@@ -297,8 +300,7 @@ int SafeTextView::heightForWidth(int width) const
         // given one, and a width that is already its own is the one it shows.
         height = measureInPlace(textWidth);
     } else {
-        const auto copy = measuringCopy(*document());
-        copy->setTextWidth(textWidth);
+        const auto copy = measuringCopy(*document(), textWidth);
         height = int(std::ceil(copy->size().height()));
     }
     height += 2 * frameWidth();

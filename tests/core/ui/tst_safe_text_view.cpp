@@ -29,6 +29,8 @@ private Q_SLOTS:
     void stylesDirectionAndCopy();
     void heightFollowsTheDocument();
     void firstLayoutGivesTheShownHeight();
+    void otherWidthsMeasureAsShown_data();
+    void otherWidthsMeasureAsShown();
     void qtReadsNoImageTheSanitizerDropped_data();
     void qtReadsNoImageTheSanitizerDropped();
     void layoutReadsNoFileOrDataImage_data();
@@ -221,6 +223,46 @@ void TestSafeTextView::firstLayoutGivesTheShownHeight()
     QCoreApplication::processEvents();
     QVERIFY(laidOutAsShown());
     QCOMPARE(view->height(), narrow);
+}
+
+// Shown at one width and asked about another, a view measures a copy of its document: the height
+// must be the one it takes when shown at that width, whatever the markup holds.
+void TestSafeTextView::otherWidthsMeasureAsShown_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::newRow("spans") << u"<p>Ein <b>großes</b> Haus und <span style=\"font-size:30px\">ein Garten</span> am See, "
+                              u"答对了，正确答案是房子。</p><p>Zweiter Absatz</p>"_s;
+    QTest::newRow("list") << u"<ul><li>der Tisch, die Tische</li><li>das Haus, die Häuser und mehr</li></ul><p>Ende</p>"_s;
+    QTest::newRow("table") << u"<table border=\"1\" cellpadding=\"4\"><tr><td>Haus</td><td>房子 und ein langer Text"
+                              u"</td></tr><tr><td>Tisch</td><td>桌子</td></tr></table>"_s;
+    QTest::newRow("heading and margins") << u"<h2>Überschrift</h2><p style=\"margin-left:40px; margin-right:20px\">"
+                                            u"eingerückt, damit die Zeilen früher umbrechen als die anderen</p>"_s;
+    QTest::newRow("one line") << u"<p>房子</p>"_s;
+}
+
+void TestSafeTextView::otherWidthsMeasureAsShown()
+{
+    QFETCH(QString, html);
+    QWidget box;
+    auto* column = new QVBoxLayout(&box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* view = new SafeTextView(&box);
+    view->setSafeHtml(html);
+    column->addWidget(view);
+    column->addStretch(1);
+    box.show();
+    QHash<int, int> shown;
+    for (const int width : {420, 260, 140, 90}) {
+        box.resize(width, 900);
+        QCoreApplication::processEvents();
+        shown.insert(width, view->height());
+    }
+    for (const int at : {420, 140}) {
+        box.resize(at, 900);
+        QCoreApplication::processEvents();
+        for (const int width : {420, 260, 140, 90})
+            QCOMPARE(view->heightForWidth(width), shown.value(width));
+    }
 }
 
 // Markup that the HTML parser and Qt's rich-text parser would read differently: after the
