@@ -183,8 +183,10 @@ private Q_SLOTS:
                 button.setIconSize(QSize(18, 18));
             }
         });
+        // Drawn in place, then kept and copied whole, then copied in its opaque and blended parts.
         SAME_AS_PLAIN(pair, ratio, focus, "first paint");
         SAME_AS_PLAIN(pair, ratio, focus, "painted again");
+        SAME_AS_PLAIN(pair, ratio, focus, "painted a third time");
 
         const Kind& other = looks.at((kind + 1) % looks.size());
         const QList<std::pair<const char*, std::function<void(QPushButton&)>>> changes = {
@@ -234,7 +236,8 @@ private Q_SLOTS:
         };
         for (const auto& [step, change] : changes) {
             pair.both(change);
-            SAME_AS_PLAIN(pair, ratio, focus, step);
+            for (int paint = 0; paint < 3; ++paint)
+                SAME_AS_PLAIN(pair, ratio, focus, step);
         }
     }
 
