@@ -112,7 +112,9 @@ KeptLookButton::Look KeptLookButton::lookOf(const QStyleOptionButton& option, qr
     Look look{option.state, option.features, option.text, option.icon.cacheKey(), option.iconSize,
               option.rect.size(), option.palette, font(), layoutDirection(), ratio, devicePixelRatio(), style(), styleSheet(),
               groundKey(), objectName(), dynamicPropertyNames(), {}};
-    // Selectors may name the button or its properties.
+    // Selectors may name the button or its properties; the style's own notes on it ("_q_", the
+    // font and sizes before its sheet) are not for selectors, and what they keep is in the look.
+    look.propertyNames.removeIf([](const QByteArray& name) { return name.startsWith("_q_"); });
     for (const QByteArray& name : look.propertyNames)
         look.propertyValues.append(property(name.constData()));
     return look;
