@@ -7,9 +7,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStackedWidget>
-#include <QVariant>
 
 #include <array>
 
@@ -23,7 +23,14 @@ const Provider<std::shared_ptr<Router>> appRouterProvider{[](Ref& ref) {
 
 namespace {
 
-constexpr const char* routerProperty = "qvRouter";
+// Each router's view, for a widget to find its router by: a property would be sought among all
+// the properties of each ancestor's classes first. An entry goes with its view.
+QHash<const QWidget*, Router*>& routerViews()
+{
+    // Never destroyed: a view may go after the program's statics.
+    static auto* const views = new QHash<const QWidget*, Router*>;
+    return *views;
+}
 // More would mean two routes redirecting to each other.
 constexpr int maxRedirects = 8;
 
@@ -117,7 +124,9 @@ Router::Router(ProviderContainer& container, PageRegistry pages, QObject* parent
     , m_sessionKey(currentSessionKey())
 {
     m_view->setObjectName(QStringLiteral("routerView"));
-    m_view->setProperty(routerProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    const QWidget* view = m_view.data();
+    routerViews().insert(view, this);
+    connect(m_view.data(), &QObject::destroyed, [view] { routerViews().remove(view); });
     for (const auto& hook : m_pages.routerHooks())
         hook(*this);
     go(routes::home);
@@ -130,7 +139,7 @@ Router::~Router()
             delete dialog.data();
     }
     if (m_view) {
-        m_view->setProperty(routerProperty, QVariant());
+        routerViews().remove(m_view.data());
         delete m_view.data();
     }
 }
@@ -147,10 +156,10 @@ ProviderContainer& Router::container() const
 
 Router* Router::of(const QWidget* widget)
 {
+    const QHash<const QWidget*, Router*>& views = routerViews();
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        const QVariant value = w->property(routerProperty);
-        if (value.isValid())
-            return qobject_cast<Router*>(value.value<QObject*>());
+        if (const auto found = views.constFind(w); found != views.cend())
+            return found.value();
     }
     return nullptr;
 }
