@@ -3,6 +3,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
@@ -299,6 +301,8 @@ int SafeTextView::heightForWidth(int width) const
         // Laid out in place: a view not shown yet is laid out again at its own width when it is
         // given one, and a width that is already its own is the one it shows.
         height = measureInPlace(textWidth);
+    } else if (const std::optional<int> same = unbrokenHeight(textWidth)) {
+        height = *same;
     } else {
         const auto copy = measuringCopy(*document(), textWidth);
         height = int(std::ceil(copy->size().height()));
@@ -308,6 +312,47 @@ int SafeTextView::heightForWidth(int width) const
         m_heights.removeFirst();
     m_heights.append({width, height});
     return height;
+}
+
+std::optional<int> SafeTextView::unbrokenHeight(int textWidth) const
+{
+    // Each paragraph one line, broken nowhere else (no frames, tables, images, tabs or soft
+    // hyphens; a paragraph ending in a space may break there). A line breaks where its text so far,
+    // with the reach of its last glyph's ink past its advance, passes its width. The line's natural
+    // width holds the reach of the glyph it ends at, and the ink of all its glyphs bounds the rest:
+    // a line whose natural width and ink fit the width it has at `textWidth` (its width now less
+    // the width given up) is the same line there, as high.
+    const QTextDocument* text = document();
+    const qreal laidOutAt = text->textWidth();
+    if (laidOutAt <= 0 || !text->rootFrame()->childFrames().isEmpty())
+        return std::nullopt;
+    const qreal height = text->size().height(); // laid out to the end
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() != 1)
+            return std::nullopt;
+        const QString shown = block.text();
+        if (!shown.isEmpty() && shown.back().isSpace())
+            return std::nullopt;
+        for (const QChar c : shown) {
+            if (c == u'\t' || c == QChar::SoftHyphen || c == QChar::ObjectReplacementCharacter ||
+                c == QChar::LineSeparator)
+                return std::nullopt;
+        }
+        const QTextLine line = layout->lineAt(0);
+        const qreal room = line.width() - (laidOutAt - textWidth);
+        qreal reach = line.x() + line.naturalTextWidth();
+        for (const QGlyphRun& run : line.glyphRuns()) {
+            const QRawFont font = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size(); ++i)
+                reach = std::max(reach, positions.at(i).x() + font.boundingRect(glyphs.at(i)).right());
+        }
+        if (reach - line.x() > room)
+            return std::nullopt;
+    }
+    return int(std::ceil(height));
 }
 
 QSize SafeTextView::sizeHint() const

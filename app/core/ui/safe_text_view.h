@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace qv {
@@ -60,6 +61,9 @@ private:
     void fitHeight();
     // The document's height at `textWidth`, laid out at that width.
     int measureInPlace(int textWidth) const;
+    // The height at `textWidth` read off the document as it is laid out now, where its lines would
+    // be the same there; nothing where they might not be.
+    std::optional<int> unbrokenHeight(int textWidth) const;
     void applyOptions();
 
     std::function<void(const QUrl&)> m_linkHandler;

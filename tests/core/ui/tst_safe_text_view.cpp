@@ -31,6 +31,8 @@ private Q_SLOTS:
     void firstLayoutGivesTheShownHeight();
     void otherWidthsMeasureAsShown_data();
     void otherWidthsMeasureAsShown();
+    void narrowWidthsMeasureAsShown_data();
+    void narrowWidthsMeasureAsShown();
     void qtReadsNoImageTheSanitizerDropped_data();
     void qtReadsNoImageTheSanitizerDropped();
     void layoutReadsNoFileOrDataImage_data();
@@ -262,6 +264,55 @@ void TestSafeTextView::otherWidthsMeasureAsShown()
         QCoreApplication::processEvents();
         for (const int width : {420, 260, 140, 90})
             QCOMPARE(view->heightForWidth(width), shown.value(width));
+    }
+}
+
+// Shown wide and asked about the widths at which its lines just fit (a row asks at its size
+// hint's width, the text's own), and just do not, a view measures as it lays out there, also
+// where a glyph's ink reaches past its advance at a line's end.
+void TestSafeTextView::narrowWidthsMeasureAsShown_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::newRow("Chinese") << u"<p>房子，住宅</p>"_s;
+    QTest::newRow("words") << u"<p>das Haus, die Häuser</p>"_s;
+    // Fonts whose italic f reaches past its advance.
+    QTest::newRow("italic f at the end")
+        << u"<p><i style=\"font-family:'DejaVu Serif'; font-size:40px\"><b>Kopf</b></i></p>"_s;
+    QTest::newRow("italic f inside") << u"<p><i style=\"font-family:'DejaVu Serif'; font-size:40px\"><b>f</b></i>, ja</p>"_s;
+    QTest::newRow("script f at the end") << u"<p><span style=\"font-family:'Z003'; font-size:44px\">Schiff</span></p>"_s;
+    QTest::newRow("paragraphs of other sizes") << u"<p>Haus</p><p style=\"font-size:30px\"><b>Häuser</b></p><p></p><p>房子</p>"_s;
+    QTest::newRow("indented") << u"<p style=\"margin-left:30px\">eingerückt</p><p>nicht</p>"_s;
+    QTest::newRow("right to left") << u"<p dir=\"rtl\">مرحبا بكم</p>"_s;
+    QTest::newRow("a space at the end") << u"<p>Haus&nbsp;</p>"_s;
+}
+
+void TestSafeTextView::narrowWidthsMeasureAsShown()
+{
+    QFETCH(QString, html);
+    QWidget box;
+    auto* column = new QVBoxLayout(&box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* view = new SafeTextView(&box);
+    view->setSafeHtml(html);
+    column->addWidget(view);
+    column->addStretch(1);
+    box.resize(600, 900);
+    box.show();
+    QCoreApplication::processEvents();
+    // No narrower than the view can be shown.
+    const int own = std::max(view->sizeHint().width() + 2 * view->frameWidth(), view->minimumSizeHint().width() + 3);
+    QList<int> widths;
+    for (int width = own - 3; width <= own + 3; ++width)
+        widths << width;
+    QHash<int, int> asked;
+    for (const int width : widths)
+        asked.insert(width, view->heightForWidth(width));
+    for (const int width : widths) {
+        box.resize(width, 900);
+        QCoreApplication::processEvents();
+        QCOMPARE(view->width(), width);
+        QVERIFY2(view->height() == asked.value(width),
+                 qPrintable(u"at %1: shown %2, asked %3"_s.arg(width).arg(view->height()).arg(asked.value(width))));
     }
 }
 
