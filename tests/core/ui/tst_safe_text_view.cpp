@@ -268,8 +268,8 @@ void TestSafeTextView::otherWidthsMeasureAsShown()
 }
 
 // Shown wide and asked about the widths at which its lines just fit (a row asks at its size
-// hint's width, the text's own), and just do not, a view measures as it lays out there, also
-// where a glyph's ink reaches past its advance at a line's end.
+// hint's width, the text's own), and just do not, a view measures as it lays out there, in each
+// alignment, also where a glyph's ink reaches past its advance at a line's end.
 void TestSafeTextView::narrowWidthsMeasureAsShown_data()
 {
     QTest::addColumn<QString>("html");
@@ -289,11 +289,13 @@ void TestSafeTextView::narrowWidthsMeasureAsShown_data()
 void TestSafeTextView::narrowWidthsMeasureAsShown()
 {
     QFETCH(QString, html);
+    for (const Qt::Alignment alignment : {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight}) {
     QWidget box;
     auto* column = new QVBoxLayout(&box);
     column->setContentsMargins(0, 0, 0, 0);
     auto* view = new SafeTextView(&box);
     view->setSafeHtml(html);
+    view->setAlignment(alignment);
     column->addWidget(view);
     column->addStretch(1);
     box.resize(600, 900);
@@ -312,7 +314,9 @@ void TestSafeTextView::narrowWidthsMeasureAsShown()
         QCoreApplication::processEvents();
         QCOMPARE(view->width(), width);
         QVERIFY2(view->height() == asked.value(width),
-                 qPrintable(u"at %1: shown %2, asked %3"_s.arg(width).arg(view->height()).arg(asked.value(width))));
+                 qPrintable(u"aligned %1, at %2: shown %3, asked %4"_s.arg(int(alignment)).arg(width).arg(view->height())
+                                .arg(asked.value(width))));
+    }
     }
 }
 
