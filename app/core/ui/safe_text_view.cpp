@@ -343,23 +343,20 @@ std::optional<int> SafeTextView::unbrokenHeight(int textWidth) const
         const QTextLine line = layout->lineAt(0);
         const qreal room = line.width() - (laidOutAt - textWidth);
         // Where the text starts (the line's alignment places it), and how far right its ink goes.
-        const QList<QGlyphRun> runs = line.glyphRuns();
         qreal start = std::numeric_limits<qreal>::max();
-        for (const QGlyphRun& run : runs) {
-            for (const QPointF& at : run.positions())
-                start = std::min(start, at.x());
-        }
-        if (runs.isEmpty() || start == std::numeric_limits<qreal>::max())
-            start = line.x();
-        qreal reach = start + line.naturalTextWidth();
-        for (const QGlyphRun& run : runs) {
+        qreal ink = std::numeric_limits<qreal>::lowest();
+        for (const QGlyphRun& run : line.glyphRuns()) {
             const QRawFont font = run.rawFont();
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
-            for (qsizetype i = 0; i < glyphs.size(); ++i)
-                reach = std::max(reach, positions.at(i).x() + font.boundingRect(glyphs.at(i)).right());
+            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                start = std::min(start, positions.at(i).x());
+                ink = std::max(ink, positions.at(i).x() + font.boundingRect(glyphs.at(i)).right());
+            }
         }
-        if (reach - start > room)
+        if (start == std::numeric_limits<qreal>::max())
+            start = line.x(); // no glyphs: an empty paragraph
+        if (std::max(line.naturalTextWidth(), ink - start) > room)
             return std::nullopt;
     }
     return int(std::ceil(height));

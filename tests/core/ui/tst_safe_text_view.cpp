@@ -59,6 +59,21 @@ QStringList imageNames(const QString& html)
     return names;
 }
 
+// A view alone in a column, above a stretch: the column gives it the box's width.
+struct ViewInColumn {
+    QWidget box;
+    SafeTextView* view = nullptr;
+
+    ViewInColumn()
+    {
+        auto* column = new QVBoxLayout(&box);
+        column->setContentsMargins(0, 0, 0, 0);
+        view = new SafeTextView(&box);
+        column->addWidget(view);
+        column->addStretch(1);
+    }
+};
+
 QImage tallImage()
 {
     QImage image(8, 600, QImage::Format_RGB32);
@@ -193,13 +208,10 @@ void TestSafeTextView::heightFollowsTheDocument()
 // other widths, shown or hidden, it is still drawn at its own.
 void TestSafeTextView::firstLayoutGivesTheShownHeight()
 {
-    QWidget box;
-    auto* column = new QVBoxLayout(&box);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* view = new SafeTextView(&box);
+    ViewInColumn shown;
+    QWidget& box = shown.box;
+    SafeTextView* view = shown.view;
     view->setPlainContent(u"one two three four five six seven eight nine ten eleven twelve thirteen"_s);
-    column->addWidget(view);
-    column->addStretch(1);
     const auto laidOutAsShown = [view] {
         return view->document()->textWidth() == view->viewport()->width()
                && view->height() == int(std::ceil(view->document()->size().height()));
@@ -245,25 +257,20 @@ void TestSafeTextView::otherWidthsMeasureAsShown_data()
 void TestSafeTextView::otherWidthsMeasureAsShown()
 {
     QFETCH(QString, html);
-    QWidget box;
-    auto* column = new QVBoxLayout(&box);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* view = new SafeTextView(&box);
-    view->setSafeHtml(html);
-    column->addWidget(view);
-    column->addStretch(1);
-    box.show();
+    ViewInColumn column;
+    column.view->setSafeHtml(html);
+    column.box.show();
     QHash<int, int> shown;
     for (const int width : {420, 260, 140, 90}) {
-        box.resize(width, 900);
+        column.box.resize(width, 900);
         QCoreApplication::processEvents();
-        shown.insert(width, view->height());
+        shown.insert(width, column.view->height());
     }
     for (const int at : {420, 140}) {
-        box.resize(at, 900);
+        column.box.resize(at, 900);
         QCoreApplication::processEvents();
         for (const int width : {420, 260, 140, 90})
-            QCOMPARE(view->heightForWidth(width), shown.value(width));
+            QCOMPARE(column.view->heightForWidth(width), shown.value(width));
     }
 }
 
@@ -290,33 +297,32 @@ void TestSafeTextView::narrowWidthsMeasureAsShown()
 {
     QFETCH(QString, html);
     for (const Qt::Alignment alignment : {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight}) {
-    QWidget box;
-    auto* column = new QVBoxLayout(&box);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* view = new SafeTextView(&box);
-    view->setSafeHtml(html);
-    view->setAlignment(alignment);
-    column->addWidget(view);
-    column->addStretch(1);
-    box.resize(600, 900);
-    box.show();
-    QCoreApplication::processEvents();
-    // No narrower than the view can be shown.
-    const int own = std::max(view->sizeHint().width() + 2 * view->frameWidth(), view->minimumSizeHint().width() + 3);
-    QList<int> widths;
-    for (int width = own - 3; width <= own + 3; ++width)
-        widths << width;
-    QHash<int, int> asked;
-    for (const int width : widths)
-        asked.insert(width, view->heightForWidth(width));
-    for (const int width : widths) {
-        box.resize(width, 900);
+        ViewInColumn column;
+        SafeTextView* view = column.view;
+        view->setSafeHtml(html);
+        view->setAlignment(alignment);
+        column.box.resize(600, 900);
+        column.box.show();
         QCoreApplication::processEvents();
-        QCOMPARE(view->width(), width);
-        QVERIFY2(view->height() == asked.value(width),
-                 qPrintable(u"aligned %1, at %2: shown %3, asked %4"_s.arg(int(alignment)).arg(width).arg(view->height())
-                                .arg(asked.value(width))));
-    }
+        // No narrower than the view can be shown.
+        const int own =
+            std::max(view->sizeHint().width() + 2 * view->frameWidth(), view->minimumSizeHint().width() + 3);
+        QList<int> widths;
+        for (int width = own - 3; width <= own + 3; ++width)
+            widths << width;
+        QHash<int, int> asked;
+        for (const int width : widths)
+            asked.insert(width, view->heightForWidth(width));
+        for (const int width : widths) {
+            column.box.resize(width, 900);
+            QCoreApplication::processEvents();
+            QCOMPARE(view->width(), width);
+            QVERIFY2(view->height() == asked.value(width),
+                     qPrintable(u"aligned %1, at %2: shown %3, asked %4"_s.arg(int(alignment))
+                                    .arg(width)
+                                    .arg(view->height())
+                                    .arg(asked.value(width))));
+        }
     }
 }
 
