@@ -138,10 +138,9 @@ Router::~Router()
         if (dialog)
             delete dialog.data();
     }
-    if (m_view) {
-        routerViews().remove(m_view.data());
+    // Its entry in the table of views goes with the view.
+    if (m_view)
         delete m_view.data();
-    }
 }
 
 QWidget* Router::view() const
