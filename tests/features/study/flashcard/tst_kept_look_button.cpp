@@ -92,14 +92,15 @@ public:
         change(*plain);
     }
 
-    // Each drawn as a render() draws it, on the panel, with the focus where the state wants it.
-    QImage painted(QPushButton& button, qreal ratio, bool focus) const
+    // Each drawn as a render() draws it, on the panel (or `ground`), with the focus where the
+    // state wants it.
+    QImage painted(QPushButton& button, qreal ratio, bool focus, const QColor& ground = {}) const
     {
         if (focus)
             button.setFocus();
         QImage image((QSizeF(button.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
-        image.fill(m_ground);
+        image.fill(ground.isValid() ? ground : m_ground);
         button.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
         return image;
     }
@@ -239,6 +240,61 @@ private Q_SLOTS:
             for (int paint = 0; paint < 3; ++paint)
                 SAME_AS_PLAIN(pair, ratio, focus, step);
         }
+    }
+
+    // Given the colour it stands on, a button covers its whole box, so that its parent draws
+    // nothing under it: drawn on any other colour, it is what a plain button draws on its ground,
+    // in every look, and it is marked opaque after each change of sheet (a polish marks a button
+    // with rounded corners as see-through), at the latest once painted where the style was
+    // polished again without telling it. A see-through ground, or none, leaves it see-through.
+    void coversItsGround_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<qreal>("ratio");
+        for (const bool dark : {false, true}) {
+            for (const qreal ratio : {1.0, 2.0, 1.5})
+                QTest::addRow("%s, ratio %.1f", dark ? "dark" : "light", ratio) << dark << ratio;
+        }
+    }
+    void coversItsGround()
+    {
+        QFETCH(bool, dark);
+        QFETCH(qreal, ratio);
+        const StudyPalette& p = StudyPalette::of(dark);
+        const QList<Kind> looks = kinds(dark);
+        const QColor unpainted(255, 0, 255);
+        Pair pair(p.page);
+        QVERIFY(pair.ready());
+        pair.kept->setGround(p.page);
+        for (int kind = 0; kind < looks.size(); ++kind) {
+            const QList<std::pair<const char*, std::function<void(QPushButton&)>>> steps = {
+                {"its sheet", [&](QPushButton& b) { setKind(b, looks.at(kind)); }},
+                {"painted again", [](QPushButton&) {}},
+                {"painted a third time", [](QPushButton&) {}},
+                {"disabled", [](QPushButton& b) { b.setEnabled(false); }},
+                {"a new text", [](QPushButton& b) { b.setText(u"人工问答、报错或记笔记"_s); }},
+                {"enabled, the first text", [](QPushButton& b) {
+                     b.setEnabled(true);
+                     b.setText(u"太简单了，别再问我了"_s);
+                 }},
+            };
+            for (const auto& [step, change] : steps) {
+                pair.both(change);
+                const QString name = QString::fromLatin1(looks.at(kind).name) + u", "_s + QString::fromLatin1(step);
+                const bool toldOfItsSheet = looks.at(kind).buttonStyle.isEmpty();
+                if (toldOfItsSheet)
+                    QVERIFY2(pair.kept->testAttribute(Qt::WA_OpaquePaintEvent), qPrintable(name + u": not opaque"_s));
+                const QString difference =
+                    firstDifference(pair.painted(*pair.kept, ratio, false, unpainted), pair.painted(*pair.plain, ratio, false));
+                QVERIFY2(difference.isEmpty(), qPrintable(name + u": "_s + difference));
+                QVERIFY2(pair.kept->testAttribute(Qt::WA_OpaquePaintEvent), qPrintable(name + u": not opaque once painted"_s));
+            }
+        }
+        pair.kept->setGround(QColor(0, 0, 0, 120));
+        QVERIFY(!pair.kept->testAttribute(Qt::WA_OpaquePaintEvent));
+        pair.kept->setGround(QColor());
+        QVERIFY(!pair.kept->testAttribute(Qt::WA_OpaquePaintEvent));
+        SAME_AS_PLAIN(pair, ratio, false, "without a ground");
     }
 
     // Style sheets select buttons by their names and properties: a button renamed, given a

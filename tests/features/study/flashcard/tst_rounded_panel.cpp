@@ -3,7 +3,9 @@
 // change of look, and where only part of it is painted again; grown or shrunk in a shown window,
 // the window must show what a full paint draws. The filled button, whose fill is such a box, must
 // look and measure as a button whose style sheet had that fill and padding, and the framed line
-// edit as the line edit whose sheet had the frame, with and without the focus.
+// edit as the line edit whose sheet had the frame, with and without the focus. Both cover their
+// whole box on the page (their parent draws nothing under them): drawn on any other colour, they
+// are what the plain widgets draw on the page.
 #include "core/theme/app_theme.h"
 #include "features/study/flashcard/screens/card_view_parts.h"
 #include "features/study/flashcard/screens/conjugation_form.h"
@@ -182,7 +184,8 @@ private Q_SLOTS:
             const QSize size(step.width ? step.width : plain.sizeHint().width(), plain.sizeHint().height());
             button.resize(size);
             plain.resize(size);
-            QImage drawn = blank(size, ratio, p.page);
+            QVERIFY2(button.testAttribute(Qt::WA_OpaquePaintEvent), qPrintable(name + u"not opaque"_s));
+            QImage drawn = blank(size, ratio, kUnpainted);
             button.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
             QImage expected = blank(size, ratio, p.page);
             plain.render(&expected, QPoint(), QRegion(), QWidget::RenderFlags());
@@ -198,7 +201,7 @@ private Q_SLOTS:
         QFETCH(bool, focused);
         const StudyPalette& p = StudyPalette::of(dark);
         // Each in a window of its own, so that each can have the focus.
-        const auto drawn = [&](QLineEdit* edit, QSize size) {
+        const auto drawn = [&](QLineEdit* edit, QSize size, const QColor& ground) {
             QWidget window;
             edit->setParent(&window);
             edit->setText(u"Wörter 房子"_s);
@@ -212,7 +215,7 @@ private Q_SLOTS:
                 if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }))
                     return QImage();
             }
-            QImage image = blank(size, ratio, p.page);
+            QImage image = blank(size, ratio, ground);
             edit->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
             edit->setParent(nullptr);
             return image;
@@ -225,8 +228,10 @@ private Q_SLOTS:
             plain.setStyleSheet(studyFieldStyle(dark, fontPixels));
             QCOMPARE(framed.sizeHint(), plain.sizeHint());
             const QSize size(772, plain.sizeHint().height());
-            const QImage framedImage = drawn(&framed, size);
-            const QImage plainImage = drawn(&plain, size);
+            const QImage framedImage = drawn(&framed, size, kUnpainted);
+            // Its sheet was polished again in the window, and again when it left.
+            QVERIFY(framed.testAttribute(Qt::WA_OpaquePaintEvent));
+            const QImage plainImage = drawn(&plain, size, p.page);
             QVERIFY(!framedImage.isNull() && !plainImage.isNull());
             QVERIFY2(framedImage == plainImage,
                      qPrintable(u"%1 px: "_s.arg(fontPixels) + firstDifference(framedImage, plainImage)));

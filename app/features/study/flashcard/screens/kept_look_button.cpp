@@ -222,12 +222,34 @@ bool KeptLookButton::labelOnOpaque(const QImage& picture, const QStyleOptionButt
     return opaqueIn(picture, area);
 }
 
-void KeptLookButton::paintGround(QPainter&, const QRegion&) {}
+void KeptLookButton::setGround(const QColor& colour)
+{
+    if (colour == m_ground)
+        return;
+    m_ground = colour;
+    groundChanged();
+    update();
+}
 
-QString KeptLookButton::groundKey() const { return {}; }
+void KeptLookButton::groundChanged() { setAttribute(Qt::WA_OpaquePaintEvent, coversItself()); }
+
+bool KeptLookButton::coversItself() const { return m_ground.isValid() && m_ground.alpha() == 255; }
+
+void KeptLookButton::paintGround(QPainter& painter, const QRegion& region)
+{
+    if (!m_ground.isValid())
+        return;
+    for (const QRect& rect : region)
+        painter.fillRect(rect, m_ground);
+}
+
+QString KeptLookButton::groundKey() const { return m_ground.isValid() ? m_ground.name(QColor::HexArgb) : QString(); }
 
 void KeptLookButton::paintEvent(QPaintEvent* event)
 {
+    // A style polished again without telling it may have marked it see-through.
+    if (testAttribute(Qt::WA_OpaquePaintEvent) != coversItself())
+        groundChanged();
     QStyleOptionButton option;
     initStyleOption(&option);
     QStylePainter painter(this);
@@ -281,7 +303,11 @@ bool KeptLookButton::event(QEvent* event)
     // The sheets around it select it by its ancestors too.
     if (event->type() == QEvent::ParentChange)
         forgetLooks();
-    return QPushButton::event(event);
+    const bool handled = QPushButton::event(event);
+    // A style sheet's polish marks a button whose sheet has rounded corners as see-through.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        groundChanged();
+    return handled;
 }
 
 } // namespace qv::cardview

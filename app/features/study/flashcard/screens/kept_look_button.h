@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QPushButton>
@@ -25,14 +26,24 @@ public:
     explicit KeptLookButton(const QString& text, QWidget* parent = nullptr);
     ~KeptLookButton() override;
 
+    // The colour it stands on; invalid (the default): whatever its parent draws there. A colour is
+    // drawn under the style's drawing, and an opaque one makes the button cover its whole box, so
+    // that its parent draws nothing under it.
+    void setGround(const QColor& colour);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
-    // What a subclass paints under the style's drawing, where `region` reaches (the whole button
-    // in a picture), and a text that differs for each such ground.
+    // What is painted under the style's drawing, where `region` reaches (the whole button in a
+    // picture), and a text that differs for each such ground: the ground colour, unless a subclass
+    // paints its own (it then says whether the button is opaque).
     virtual void paintGround(QPainter& painter, const QRegion& region);
     virtual QString groundKey() const;
+    // Whether its ground covers every pixel of its box with opaque colour.
+    virtual bool coversItself() const;
+    // To be called when what `coversItself` answers may have changed.
+    void groundChanged();
 
 private:
     struct Look;
@@ -54,6 +65,7 @@ private:
     QList<Look> m_seen;   // looks painted once, in place
     QList<Look> m_proven; // looks, but for their text, whose copy was exact
     QString m_sheet;      // its own style sheet at the last change of style
+    QColor m_ground;
 };
 
 } // namespace qv::cardview

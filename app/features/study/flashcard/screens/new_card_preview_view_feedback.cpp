@@ -229,6 +229,9 @@ QPushButton* NewCardPreviewView::addButton(QVBoxLayout* layout, const QString& t
         button->setText(text);
     button->setEnabled(lowerButtonEnabled(name));
     setSheet(button, buttonSheet(background, foreground));
+    // It stands on the card's panel, whose inside is the page colour.
+    if (auto* kept = qobject_cast<KeptLookButton*>(button))
+        kept->setGround(StudyPalette::of(m_state.dark).page);
     layout->addWidget(button);
     return button;
 }

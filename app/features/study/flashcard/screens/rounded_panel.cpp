@@ -208,8 +208,10 @@ FilledButton::FilledButton(QWidget* parent) : KeptLookButton(parent) {}
 
 void FilledButton::setLook(const QColor& fill, const QColor& page, int radius, int extraHeight)
 {
-    if (m_box.setLook(fill, QColor(), page, radius))
+    if (m_box.setLook(fill, QColor(), page, radius)) {
+        groundChanged();
         update();
+    }
     if (extraHeight != m_extraHeight) {
         m_extraHeight = extraHeight;
         updateGeometry();
@@ -228,12 +230,28 @@ void FramedLineEdit::setLook(const QColor& fill, const QColor& border, const QCo
                              int radius, int focusBorderWidth)
 {
     const bool changed = m_box.setLook(fill, border, page, radius, 1);
-    if (m_focusBox.setLook(fill, focusBorder, page, radius, focusBorderWidth) || changed)
+    if (m_focusBox.setLook(fill, focusBorder, page, radius, focusBorderWidth) || changed) {
+        keepOpaque();
         update();
+    }
+}
+
+void FramedLineEdit::keepOpaque() { setAttribute(Qt::WA_OpaquePaintEvent, m_box.isOpaque()); }
+
+bool FramedLineEdit::event(QEvent* event)
+{
+    const bool handled = QLineEdit::event(event);
+    // A style sheet's polish marks a line edit whose sheet has no opaque background as see-through.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        keepOpaque();
+    return handled;
 }
 
 void FramedLineEdit::paintEvent(QPaintEvent* event)
 {
+    // A style polished again without telling it may have marked it see-through.
+    if (testAttribute(Qt::WA_OpaquePaintEvent) != m_box.isOpaque())
+        keepOpaque();
     {
         QPainter painter(this);
         (hasFocus() ? m_focusBox : m_box).paint(painter, size(), event->region());

@@ -35,6 +35,8 @@ public:
     void paint(QPainter& painter, QSize size, const QRegion& region);
     // How far its corners reach from its sides.
     int cornerReach() const;
+    // Whether it covers every pixel of its box: it does on an opaque page.
+    bool isOpaque() const { return m_look.page.isValid() && m_look.page.alpha() == 255; }
     // A text that differs for each look.
     QString lookKey() const;
 
@@ -106,6 +108,7 @@ public:
 protected:
     void paintGround(QPainter& painter, const QRegion& region) override;
     QString groundKey() const override;
+    bool coversItself() const override { return m_box.isOpaque(); }
 
 private:
     SheetBox m_box;
@@ -125,8 +128,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // On an opaque page its frame covers it all: its parent draws nothing under it.
+    void keepOpaque();
+
     SheetBox m_box, m_focusBox;
 };
 
