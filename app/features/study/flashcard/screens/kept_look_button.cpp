@@ -239,8 +239,8 @@ void KeptLookButton::paintGround(QPainter& painter, const QRegion& region)
 {
     if (!m_ground.isValid())
         return;
-    for (const QRect& rect : region)
-        painter.fillRect(rect, m_ground);
+    // Once over all of it: the painter's clip keeps the fill to the region.
+    painter.fillRect(region.boundingRect(), m_ground);
 }
 
 QString KeptLookButton::groundKey() const { return m_ground.isValid() ? m_ground.name(QColor::HexArgb) : QString(); }

@@ -35,9 +35,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
-    // What is painted under the style's drawing, where `region` reaches (the whole button in a
-    // picture), and a text that differs for each such ground: the ground colour, unless a subclass
-    // paints its own (it then says whether the button is opaque).
+    // What is painted under the style's drawing, where `region` reaches (the paint event's, to
+    // which the painter is clipped, or the whole button in a picture), and a text that differs for
+    // each such ground: the ground colour, unless a subclass paints its own (it then says whether
+    // the button is opaque).
     virtual void paintGround(QPainter& painter, const QRegion& region);
     virtual QString groundKey() const;
     // Whether its ground covers every pixel of its box with opaque colour.

@@ -113,7 +113,7 @@ const SheetBox::Pieces& SheetBox::pieces(qreal ratio)
     return *m_pieces;
 }
 
-void SheetBox::paint(QPainter& painter, QSize size, const QRegion& region)
+void SheetBox::paint(QPainter& painter, QSize size, const QRect& area)
 {
     // The device pixels per pixel of the paint device it draws on (in a backing store, or in an
     // image a render() draws into), and whether its pixels fall on whole device pixels.
@@ -124,7 +124,7 @@ void SheetBox::paint(QPainter& painter, QSize size, const QRegion& region)
     if (!whole || size.width() < side || size.height() < side) {
         // Too small for its corners, or corners that fall between device pixels: the whole box.
         painter.save();
-        painter.setClipRegion(region, Qt::IntersectClip);
+        painter.setClipRect(area, Qt::IntersectClip);
         if (m_whole.isNull() || m_wholeSize != size || m_wholeRatio != ratio) {
             m_whole = sheetPicture(size, ratio);
             m_wholeSize = size;
@@ -154,21 +154,21 @@ void SheetBox::paint(QPainter& painter, QSize size, const QRegion& region)
                 painter.fillRect(shown, run.colour);
         }
     };
-    for (const QRect& logical : region) {
-        const QRect dirty(logical.topLeft() * scale, logical.size() * scale);
-        for (int i = 0; i < 4; ++i) {
-            const QRect shown = corners[i] & dirty;
-            if (!shown.isEmpty())
-                painter.drawImage(shown, p.picture, shown.translated(pictureCorners[i] - corners[i].topLeft()));
-        }
-        fillRuns(QRect(c, 0, w - 2 * c, c), p.top, true, dirty);
-        fillRuns(QRect(c, h - c, w - 2 * c, c), p.bottom, true, dirty);
-        fillRuns(QRect(0, c, c, h - 2 * c), p.left, false, dirty);
-        fillRuns(QRect(w - c, c, c, h - 2 * c), p.right, false, dirty);
-        const QRect inside = QRect(c, c, w - 2 * c, h - 2 * c) & dirty;
-        if (!inside.isEmpty())
-            painter.fillRect(inside, p.inside);
+    // Each piece once, over all of the area: where a paint event's region is many rectangles (around
+    // the opaque children, say), the painter's clip keeps each fill to them.
+    const QRect dirty(area.topLeft() * scale, area.size() * scale);
+    for (int i = 0; i < 4; ++i) {
+        const QRect shown = corners[i] & dirty;
+        if (!shown.isEmpty())
+            painter.drawImage(shown, p.picture, shown.translated(pictureCorners[i] - corners[i].topLeft()));
     }
+    fillRuns(QRect(c, 0, w - 2 * c, c), p.top, true, dirty);
+    fillRuns(QRect(c, h - c, w - 2 * c, c), p.bottom, true, dirty);
+    fillRuns(QRect(0, c, c, h - 2 * c), p.left, false, dirty);
+    fillRuns(QRect(w - c, c, c, h - 2 * c), p.right, false, dirty);
+    const QRect inside = QRect(c, c, w - 2 * c, h - 2 * c) & dirty;
+    if (!inside.isEmpty())
+        painter.fillRect(inside, p.inside);
     painter.restore();
 }
 
@@ -189,7 +189,7 @@ void RoundedPanel::setLook(const QColor& background, const QColor& border, const
 void RoundedPanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    m_box.paint(painter, size(), event->region());
+    m_box.paint(painter, size(), event->rect());
 }
 
 void RoundedPanel::resizeEvent(QResizeEvent* event)
@@ -220,7 +220,10 @@ void FilledButton::setLook(const QColor& fill, const QColor& page, int radius, i
 
 QSize FilledButton::sizeHint() const { return QPushButton::sizeHint() + QSize(0, m_extraHeight); }
 
-void FilledButton::paintGround(QPainter& painter, const QRegion& region) { m_box.paint(painter, size(), region); }
+void FilledButton::paintGround(QPainter& painter, const QRegion& region)
+{
+    m_box.paint(painter, size(), region.boundingRect());
+}
 
 QString FilledButton::groundKey() const { return m_box.lookKey(); }
 
@@ -254,7 +257,7 @@ void FramedLineEdit::paintEvent(QPaintEvent* event)
         keepOpaque();
     {
         QPainter painter(this);
-        (hasFocus() ? m_focusBox : m_box).paint(painter, size(), event->region());
+        (hasFocus() ? m_focusBox : m_box).paint(painter, size(), event->rect());
     }
     QLineEdit::paintEvent(event);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QPainter;
+class QRect;
 class QRegion;
 
 namespace qv {
@@ -31,8 +32,9 @@ public:
     // `page` is the colour around the box, behind its rounded corners; an invalid `border` is none.
     // Whether the look changed.
     bool setLook(const QColor& background, const QColor& border, const QColor& page, int radius, int borderWidth = 1);
-    // Paints the box of `size` (the painter's logical pixels, from its origin) where `region` reaches.
-    void paint(QPainter& painter, QSize size, const QRegion& region);
+    // Paints the box of `size` (the painter's logical pixels, from its origin) within `area`; the
+    // painter's clip (in a paint event, the event's region) keeps it to where it reaches.
+    void paint(QPainter& painter, QSize size, const QRect& area);
     // How far its corners reach from its sides.
     int cornerReach() const;
     // Whether it covers every pixel of its box: it does on an opaque page.
