@@ -224,6 +224,15 @@ private Q_SLOTS:
         QTRY_VERIFY(launcher->isEnabled());
         QCOMPARE(launcher->status(), AiLauncherStatus::idle);
 
+        // It takes the look the screen's switch picks, each time.
+        auto* toggle = screen.findChild<QPushButton*>(QStringLiteral("themeSwitch"));
+        QVERIFY(toggle);
+        const bool dark = launcher->dark();
+        toggle->click();
+        QCOMPARE(launcher->dark(), !dark);
+        toggle->click();
+        QCOMPARE(launcher->dark(), dark);
+
         session.ai.busy = true;
         session.ai.notifyChanged();
         QCOMPARE(launcher->status(), AiLauncherStatus::busy);

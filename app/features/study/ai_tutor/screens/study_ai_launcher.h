@@ -22,6 +22,7 @@ public:
     void setStatus(AiLauncherStatus status);
     AiLauncherStatus status() const { return m_status; }
     void setDark(bool dark);
+    bool dark() const { return m_dark; }
     // 0.6, 0.8 or 1.0 of the window (aiLogoScale).
     void setScale(double scale);
     double scale() const { return m_scale; }

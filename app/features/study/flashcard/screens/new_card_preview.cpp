@@ -297,6 +297,9 @@ void NewCardPreview::buildView()
     m_panels = new CardPanels(*this);
     connect(m_view, &NewCardPreviewView::darkToggled, this, [this](bool dark) {
         m_dark = dark;
+        // The view has shown the new look; what else follows the screen's state (the tutor's
+        // launcher, the panels) follows it too.
+        Q_EMIT stateChanged();
         if (m_in.onDark)
             m_in.onDark(dark);
     });
