@@ -31,7 +31,10 @@ protected:
 
     void endStudyCase()
     {
+        // Until the queue is closed: a fixed wait was too short on a loaded machine, and the close
+        // still waiting when the test ended showed as a leak.
         lifecycle->dispose();
+        resultOf(lifecycle->ready());
         QTest::qWait(20);
         lifecycle.reset();
         endCase();
