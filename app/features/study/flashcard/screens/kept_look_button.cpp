@@ -248,8 +248,7 @@ QString KeptLookButton::groundKey() const { return m_ground.isValid() ? m_ground
 void KeptLookButton::paintEvent(QPaintEvent* event)
 {
     // A style polished again without telling it may have marked it see-through.
-    if (testAttribute(Qt::WA_OpaquePaintEvent) != coversItself())
-        groundChanged();
+    groundChanged();
     QStyleOptionButton option;
     initStyleOption(&option);
     QStylePainter painter(this);

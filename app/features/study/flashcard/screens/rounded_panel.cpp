@@ -253,8 +253,7 @@ bool FramedLineEdit::event(QEvent* event)
 void FramedLineEdit::paintEvent(QPaintEvent* event)
 {
     // A style polished again without telling it may have marked it see-through.
-    if (testAttribute(Qt::WA_OpaquePaintEvent) != m_box.isOpaque())
-        keepOpaque();
+    keepOpaque();
     {
         QPainter painter(this);
         (hasFocus() ? m_focusBox : m_box).paint(painter, size(), event->rect());
