@@ -128,6 +128,7 @@ private Q_SLOTS:
     void statusLine();
     void repaintsWhatItChanged();
     void eachRenderPlacesEachChildOnce();
+    void rendersOfOneTurnAreLaidOutOnceBeforeThePaint();
 };
 
 void TestAnswerControls::arrowsAndEnterOnChoiceCards()
@@ -968,6 +969,43 @@ void TestAnswerControls::eachRenderPlacesEachChildOnce()
             const QStringList twice = log.placedTwice();
             QVERIFY2(twice.isEmpty(), qPrintable(QString::fromLatin1(step.name) + u": "_s + twice.join(u", "_s)));
         }
+    }
+}
+
+void TestAnswerControls::rendersOfOneTurnAreLaidOutOnceBeforeThePaint()
+{
+    // A check, its saving and the next card can be rendered in one turn of the event loop (a
+    // store that answers at once). Laid out at each render, every child below the answer moved
+    // down for the checked card and back up for the next one. And the window's paint can come
+    // before the turn's other posted events: the card must be laid out by then.
+    NewCardPreviewView view;
+    view.resize(800, 900);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const auto placed = [&view] {
+        QHash<QWidget*, QRect> geometry;
+        for (QWidget* widget : view.findChildren<QWidget*>()) {
+            if (widget->isVisible())
+                geometry.insert(widget, widget->geometry());
+        }
+        return geometry;
+    };
+    for (const bool dark : {false, true}) {
+        QList<CardStep> steps = cardSteps(dark);
+        view.render(steps.at(0).state);
+        QCoreApplication::processEvents();
+        GeometryLog log(&view);
+        for (int i = 1; i <= 3; ++i)
+            view.render(steps.at(i).state);
+        QEvent update(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(view.window(), &update);
+        const QHash<QWidget*, QRect> painted = placed();
+        QCoreApplication::processEvents();
+        view.settleLayout();
+        QVERIFY2(painted == placed(), dark ? "dark" : "light");
+        const QStringList twice = log.placedTwice();
+        QVERIFY2(twice.isEmpty(), qPrintable(twice.join(u", "_s)));
+        QCOMPARE(view.findChild<QLineEdit*>(u"answer"_s)->text(), QString());
     }
 }
 

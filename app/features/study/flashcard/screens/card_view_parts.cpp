@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QSet>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace qv::cardview {
@@ -179,34 +181,77 @@ void settleBox(QWidget* box)
     box->setVisible(!laidOut.isEmpty());
 }
 
-HeldLayouts::HeldLayouts(const QList<QWidget*>& containers)
+DeferredLayouts::DeferredLayouts(QList<QWidget*> containers, QObject* parent)
+    : QObject(parent)
 {
-    for (QWidget* container : containers) {
-        QLayout* layout = container->layout();
+    for (QWidget* container : containers)
+        m_containers << container;
+}
+
+void DeferredLayouts::hold()
+{
+    if (held())
+        return;
+    for (const QPointer<QWidget>& container : std::as_const(m_containers)) {
+        QLayout* layout = container ? container->layout() : nullptr;
         if (layout && layout->isEnabled()) {
             layout->setEnabled(false);
             m_held << container;
         }
     }
+    if (!held())
+        return;
+    if (!m_posted) {
+        m_posted = true;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    // The window paints on an update request; a request posted before this turn's events began is
+    // delivered ahead of the settle posted now.
+    m_window = m_held.constFirst()->window();
+    m_window->installEventFilter(this);
 }
 
-HeldLayouts::~HeldLayouts()
+void DeferredLayouts::settle()
 {
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        m_window = nullptr;
+    }
+    const QList<QPointer<QWidget>> held = std::exchange(m_held, {});
     // A container whose content changed tells the layout around it only when its own layout is
     // next laid out, at the size it has then: laid out at the old size and again at the new one,
     // each child would be moved and drawn twice. Told first, innermost first (an invalidated
     // layout has no geometry), each outer layout gives the inner container its final size before
     // that one lays its children out.
-    for (auto container = m_held.crbegin(); container != m_held.crend(); ++container) {
-        if ((*container)->isVisible() && !(*container)->layout()->geometry().isValid())
+    for (auto container = held.crbegin(); container != held.crend(); ++container) {
+        if (*container && (*container)->isVisible() && !(*container)->layout()->geometry().isValid())
             (*container)->updateGeometry();
     }
-    for (QWidget* container : std::as_const(m_held)) {
+    for (const QPointer<QWidget>& container : held) {
+        if (!container)
+            continue;
         QLayout* layout = container->layout();
         layout->setEnabled(true);
         if (container->isVisible())
             layout->activate();
     }
+}
+
+bool DeferredLayouts::event(QEvent* event)
+{
+    if (event->type() == QEvent::User) {
+        m_posted = false;
+        settle();
+        return true;
+    }
+    return QObject::event(event);
+}
+
+bool DeferredLayouts::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::UpdateRequest)
+        settle();
+    return false;
 }
 
 KeptHintScrollBar::State KeptHintScrollBar::state() const

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QScrollBar>
 #include <QString>
 #include <QWidget>
@@ -61,20 +63,33 @@ void setSheet(QWidget* widget, const QString& sheet);
 // loop turn), and the box itself only when it holds any.
 void settleBox(QWidget* box);
 
-// Holds the layouts of the given containers, outermost first, while a render shows, hides and
-// fills their children: each child shown in a shown container would lay out every container
-// around it there and then. Released, each shown container is laid out once, outermost first, so
-// that each is laid out at its final size; a hidden one is laid out when it shows, as before.
-class HeldLayouts {
+// Holds the layouts of the given containers, outermost first, while the renders of one turn of
+// the event loop show, hide and fill their children: each child shown in a shown container would
+// lay out every container around it there and then, and each render would lay the card out again
+// (a check, its saving and the next card can come in one turn). Settled, each shown container is
+// laid out once, outermost first, so that each is laid out at its final size; a hidden one is laid
+// out when it shows, as before. It settles when the turn's posted events reach it, or at the
+// latest when the window is about to paint, or when asked to.
+class DeferredLayouts : public QObject {
 public:
-    explicit HeldLayouts(const QList<QWidget*>& containers);
-    ~HeldLayouts();
-    HeldLayouts(const HeldLayouts&) = delete;
-    HeldLayouts& operator=(const HeldLayouts&) = delete;
+    DeferredLayouts(QList<QWidget*> containers, QObject* parent);
+
+    // Holds the containers' layouts until the next settle (once held, again does nothing).
+    void hold();
+    // Lays out what is held, now; nothing when nothing is.
+    void settle();
+    bool held() const { return !m_held.isEmpty(); }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Only the ones this hold disabled: a render within a render leaves them to the outer one.
-    QList<QWidget*> m_held;
+    QList<QPointer<QWidget>> m_containers;
+    // Only the ones this hold disabled: a layout disabled by someone else is left alone.
+    QList<QPointer<QWidget>> m_held;
+    QPointer<QWidget> m_window; // watched for its paint until the settle
+    bool m_posted = false;
 };
 
 // A scroll bar that works its size hint out once for each state it is in: the card's scroll area

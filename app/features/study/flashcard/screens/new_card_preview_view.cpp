@@ -290,7 +290,10 @@ void NewCardPreviewView::buildCard()
                 m_examplePanels, m_tailEnd});
 
     m_scroll->setWidget(page);
+    m_layouts = new DeferredLayouts({page, m_column, m_panel}, this);
 }
+
+void NewCardPreviewView::settleLayout() { m_layouts->settle(); }
 
 bool NewCardPreviewView::wide() const { return isWide(width()); }
 
@@ -308,7 +311,7 @@ void NewCardPreviewView::resizeEvent(QResizeEvent* event)
 
 void NewCardPreviewView::render(const FlashcardViewState& state)
 {
-    const HeldLayouts held({m_column->parentWidget(), m_column, m_panel});
+    m_layouts->hold();
     m_state = state;
     m_renderedWide = wide();
     m_themeSwitch->setText(state.dark ? u"☀ 浅色模式"_s : u"☾ 深色护眼"_s);

@@ -31,6 +31,9 @@ namespace qv {
 
 class RoundedPanel;
 class StudyQuestionView;
+namespace cardview {
+class DeferredLayouts;
+}
 
 // Everything the flashcard screen's page shows, as the screen's state holds it.
 struct FlashcardViewState {
@@ -103,7 +106,10 @@ class NewCardPreviewView : public QWidget {
 public:
     explicit NewCardPreviewView(QWidget* parent = nullptr);
 
+    // Shows the state. The card's containers are laid out once for all renders of this turn of the
+    // event loop, before the window paints; settleLayout() lays them out now.
     void render(const FlashcardViewState& state);
+    void settleLayout();
     const FlashcardViewState& state() const { return m_state; }
     bool wide() const;
 
@@ -214,6 +220,7 @@ private:
     QPushButton* m_retry = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_column = nullptr;
+    cardview::DeferredLayouts* m_layouts = nullptr;
     QLabel* m_space = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_count = nullptr;
