@@ -16,6 +16,15 @@ inline constexpr qint64 stallBoundMs = 10000;
 inline constexpr qint64 stallBoundMs = 1000;
 #endif
 
+// How long a test waits for thousands of rows to be built while it measures the stalls (the time
+// itself is not its measure): the sanitizers slow each allocation several times, and a slow spell
+// of the machine can add half again; it stays within the test's own time limit.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int manyRowsWaitMs = 240000;
+#else
+inline constexpr int manyRowsWaitMs = 120000;
+#endif
+
 // Measures how long the event loop goes without a turn: a 0-ms timer notes the longest gap
 // between two of its runs while the meter lives (and runs the loop).
 class LoopStallMeter : public QObject {

@@ -278,7 +278,7 @@ void DictionaryScreenTest::longReplyKeepsTheWindowResponsive()
     LoopStallMeter meter;
     f.field()->setText(QStringLiteral("Haus"));
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.landing->findChildren<QWidget*>(QStringLiteral("wordResult")).size()), shown, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.landing->findChildren<QWidget*>(QStringLiteral("wordResult")).size()), shown, manyRowsWaitMs);
     qInfo("%d results: the longest stall of the event loop was %lld ms", count, meter.longest());
     QVERIFY2(meter.longest() < stallBoundMs, qPrintable(QStringLiteral("stalled %1 ms").arg(meter.longest())));
     QCOMPARE(screen->results().size(), size_t(shown));

@@ -413,7 +413,7 @@ void LibraryScreenTest::thousandsOfItemsKeepTheWindowResponsive()
     QVERIFY(f.loaded());
     LoopStallMeter meter;
     f.kind("sentences");
-    QTRY_COMPARE_WITH_TIMEOUT(f.cards(QStringLiteral("sentenceCard")), 5000, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.cards(QStringLiteral("sentenceCard")), 5000, manyRowsWaitMs);
     qInfo("5 000 items: the longest stall of the event loop was %lld ms", meter.longest());
     QVERIFY2(meter.longest() < stallBoundMs, qPrintable(QStringLiteral("stalled %1 ms").arg(meter.longest())));
     // The tags of all the items are offered, collected once.

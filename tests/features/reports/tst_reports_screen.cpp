@@ -333,7 +333,7 @@ void ReportsScreenTest::thousandsOfNotesKeepTheWindowResponsive()
     f.service.on("GET", kPublic, FakeReply::json(reply));
     LoopStallMeter meter;
     f.open();
-    QVERIFY(f.loaded(120000));
+    QVERIFY(f.loaded(manyRowsWaitMs));
     QCOMPARE(f.cards(), 5000);
     qInfo("5 000 notes: the longest stall of the event loop was %lld ms", meter.longest());
     QVERIFY2(meter.longest() < stallBoundMs, qPrintable(QStringLiteral("stalled %1 ms").arg(meter.longest())));
