@@ -174,15 +174,26 @@ private:
     QHash<QByteArray, QNetworkAccessManager*> m_managers;
 };
 
+thread_local QPointer<NetworkManagers> managersOfThisThread;
+
+// The pooled connections of a manager close in its HTTP thread when the manager goes. The main
+// thread's managers go while the application object is still whole (its post routines run first
+// in its destructor): a TLS connection closed after that finds Qt's TLS back end gone, and
+// OpenSSL's state of the connection is never freed.
+void dropMainThreadManagers()
+{
+    delete managersOfThisThread.data();
+}
+
 NetworkManagers& threadManagers()
 {
-    thread_local QPointer<NetworkManagers> managers;
+    QPointer<NetworkManagers>& managers = managersOfThisThread;
     if (!managers) {
         managers = new NetworkManagers;
         QCoreApplication* app = QCoreApplication::instance();
         if (app && app->thread() == QThread::currentThread()) {
-            // Owned by the application, so it goes before Qt's network machinery does at exit.
             managers->setParent(app);
+            qAddPostRoutine(dropMainThreadManagers);
         } else {
             NetworkManagers* raw = managers.data();
             QObject::connect(QThread::currentThread(), &QThread::finished, raw, [raw] { delete raw; },
