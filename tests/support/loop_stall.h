@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/gross_bound.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -10,11 +12,7 @@ namespace qv::test {
 
 // The gross bound a test puts on a stall it measures (the figure itself is printed): loose enough
 // for a loaded machine, and looser still where the sanitizers slow every allocation several times.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr qint64 stallBoundMs = 10000;
-#else
-inline constexpr qint64 stallBoundMs = 1000;
-#endif
+inline constexpr qint64 stallBoundMs = grossBoundMs(1000);
 
 // How long a test waits for thousands of rows to be built while it measures the stalls (the time
 // itself is not its measure): the sanitizers slow each allocation several times, and a slow spell

@@ -2,6 +2,7 @@
 #include "core/html/answer_document.h"
 #include "core/html/html_node.h"
 #include "core/html/note_html.h"
+#include "support/gross_bound.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -56,7 +57,7 @@ private Q_SLOTS:
         qInfo("%s: %lld ms", QTest::currentDataTag(), took);
         QCOMPARE(out, expected);
         // Quadratic removal took tens of seconds here; linear takes well under one.
-        QVERIFY2(took < 3000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+        QVERIFY2(took < test::grossBoundMs(3000), qPrintable(QStringLiteral("took %1 ms").arg(took)));
     }
 
     // The highlight of a note and the line breaks of an answer's code blocks, on small inputs.
@@ -136,7 +137,7 @@ private Q_SLOTS:
         qInfo("%s: %lld ms", QTest::currentDataTag(), took);
         QCOMPARE(out.count(piece), pieces);
         // One re-insertion among the siblings per match took tens of seconds here.
-        QVERIFY2(took < 3000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+        QVERIFY2(took < test::grossBoundMs(3000), qPrintable(QStringLiteral("took %1 ms").arg(took)));
     }
 };
 

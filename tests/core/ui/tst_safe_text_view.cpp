@@ -1,4 +1,5 @@
 #include "core/ui/safe_text_view.h"
+#include "support/gross_bound.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -420,7 +421,7 @@ void TestSafeTextView::manyBlocksTakeLinearTime()
     const QTextBlock last = view.document()->lastBlock();
     QCOMPARE(last.blockFormat().layoutDirection(), Qt::RightToLeft);
     QCOMPARE(last.blockFormat().alignment(), Qt::AlignHCenter);
-    QVERIFY2(took < 5000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+    QVERIFY2(took < test::grossBoundMs(5000), qPrintable(QStringLiteral("took %1 ms").arg(took)));
 }
 
 QTEST_MAIN(TestSafeTextView)
