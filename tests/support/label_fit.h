@@ -64,10 +64,13 @@ inline QStringList clippedLabels(const QWidget* root)
     return found;
 }
 
-// A gallery picture of `widget`, after checking that every label on it shows its whole text.
+// A gallery picture of `widget`, after checking that every label on it shows its whole text. A
+// change just made may still be settling: each layout pass can ask the one around it for another,
+// a turn of the event loop later, and a slow build takes a while to get there.
 inline QImage galleryShot(QWidget* widget)
 {
-    const QStringList clipped = clippedLabels(widget);
+    const bool whole = QTest::qWaitFor([widget] { return clippedLabels(widget).isEmpty(); }, 5000);
+    const QStringList clipped = whole ? QStringList() : clippedLabels(widget);
     QTest::qVerify(clipped.isEmpty(), "clippedLabels(widget).isEmpty()",
                    qPrintable(QStringLiteral("text cut on %1: %2").arg(widget->objectName(), clipped.join(QStringLiteral("; ")))),
                    __FILE__, __LINE__);

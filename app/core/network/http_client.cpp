@@ -178,8 +178,8 @@ thread_local QPointer<NetworkManagers> managersOfThisThread;
 
 // The pooled connections of a manager close in its HTTP thread when the manager goes. The main
 // thread's managers go while the application object is still whole (its post routines run first
-// in its destructor): a TLS connection closed after that finds Qt's TLS back end gone, and
-// OpenSSL's state of the connection is never freed.
+// in its destructor): a TLS connection closed after that has Qt look its TLS back end up again
+// with no application, and the connection's OpenSSL state can be left behind.
 void dropMainThreadManagers()
 {
     delete managersOfThisThread.data();
