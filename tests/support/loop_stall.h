@@ -17,11 +17,7 @@ inline constexpr qint64 stallBoundMs = grossBoundMs(1000);
 // How long a test waits for thousands of rows to be built while it measures the stalls (the time
 // itself is not its measure): the sanitizers slow each allocation several times, and a slow spell
 // of the machine can add half again; it stays within the test's own time limit.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr int manyRowsWaitMs = 240000;
-#else
-inline constexpr int manyRowsWaitMs = 120000;
-#endif
+inline constexpr int manyRowsWaitMs = sanitizerSlowdown > 1 ? 240000 : 120000;
 
 // Measures how long the event loop goes without a turn: a 0-ms timer notes the longest gap
 // between two of its runs while the meter lives (and runs the loop).
