@@ -130,6 +130,7 @@ bool isPictograph(char32_t code)
 // Puts a kept glyph in place of each emoji that stands as a word of its own, after the start of
 // its paragraph or a space and before a space: the line breaks there as it would at the emoji
 // (never between it and its space), and a sequence that joins or modifies emoji is left whole.
+// Where it puts any, the document is laid out once it is given a text width.
 bool keepColourGlyphs(QTextDocument& document)
 {
     QTextCursor cursor(&document);
@@ -161,6 +162,9 @@ bool keepColourGlyphs(QTextDocument& document)
     }
     if (any) {
         cursor.endEditBlock();
+        // A document lays itself out as its layout is made, unless its page has no size: the
+        // objects would be laid out there before their handler is known. It waits for its width.
+        document.setPageSize(QSizeF(0, 0));
         document.documentLayout()->registerHandler(keptGlyphObject, new KeptGlyphs(&document));
     }
     return any;
@@ -440,28 +444,27 @@ QTextDocument& RichTextLine::laidOut(Layout& layout, qreal width) const
     const bool fresh = !layout.document || layout.look != now;
     if (fresh) {
         layout.look = now;
-        layout.document = lineDocument(true, &layout.keepsGlyphs);
-        layout.document->setTextWidth(width);
+        layout.document = lineDocument(true, &layout.keepsGlyphs, width);
     } else if (layout.document->textWidth() != width) {
         layout.document->setTextWidth(width);
     }
     if (layout.keepsGlyphs && standsAlone(*layout.document)) {
         // So narrow that an emoji and its space make a line: the emoji's own font sets that
         // line's height and baseline, as it does in a label.
-        layout.document = lineDocument(false, &layout.keepsGlyphs);
-        layout.document->setTextWidth(width);
+        layout.document = lineDocument(false, &layout.keepsGlyphs, width);
     }
     return *layout.document;
 }
 
-std::unique_ptr<QTextDocument> RichTextLine::lineDocument(bool keepEmoji, bool* keptAny) const
+std::unique_ptr<QTextDocument> RichTextLine::lineDocument(bool keepEmoji, bool* keptAny, qreal width) const
 {
-    // A new document has no layout until it is given its width: its blocks keep their glyphs
-    // once laid out, or each drawing would shape the text again.
+    // Laid out once, when it is given its width: its blocks keep their glyphs from then on, or
+    // each drawing would shape the text again.
     auto document = labelDocument(font(), alignment());
     document->setHtml(text());
     *keptAny = keepEmoji && keepColourGlyphs(*document);
     keepGlyphs(*document);
+    document->setTextWidth(width);
     return document;
 }
 

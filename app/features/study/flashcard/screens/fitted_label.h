@@ -94,8 +94,9 @@ private:
     Look look() const;
     // The text as the label would lay it out, at `width` (its text width), in `layout`.
     QTextDocument& laidOut(Layout& layout, qreal width) const;
-    // The document a label would make of the text, with its emoji kept as glyphs where they can be.
-    std::unique_ptr<QTextDocument> lineDocument(bool keepEmoji, bool* keptAny) const;
+    // The document a label would make of the text, with its emoji kept as glyphs where they can be,
+    // laid out at `width`.
+    std::unique_ptr<QTextDocument> lineDocument(bool keepEmoji, bool* keptAny, qreal width) const;
     int extraWidth() const;
     int extraHeight() const;
     // The text width it is drawn at, and whether its text stands on one line there and at `width`.
